@@ -1,0 +1,23 @@
+// Entry point of both editions: the build decides the edition, the main window does the rest.
+#include "console/frmMain.h"
+
+#include <QApplication>
+
+#ifndef VELT_VIEWER_EDITION
+#define VELT_VIEWER_EDITION 0
+#endif
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VeltDICOM"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(VELT_VERSION_MAJOR)
+                                            .arg(VELT_VERSION_MINOR)
+                                            .arg(VELT_VERSION_PATCH));
+    frmMain window(VELT_VIEWER_EDITION != 0);
+    if (!window.Form_Load())
+        return 0;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The installed printers and the program's current printer.
+#include <QString>
+#include <QStringList>
+
+namespace Printers {
+
+// Device names of the installed printers, in the platform's order.
+QStringList InstalledNames();
+// The system's default printer ("" when none is installed).
+QString DefaultName();
+// The program's current printer: the default until Select() changes it.
+QString CurrentName();
+// Makes the first installed printer whose name equals deviceName exactly current; false when none does.
+bool Select(const QString &deviceName);
+
+} // namespace Printers

@@ -1,0 +1,21 @@
+#pragma once
+// Window placement, taskbar, INI files, message processing and printer choice.
+#include <QString>
+
+class QWidget;
+
+// The taskbar's height in pixels: positive at the bottom, negative at the top, minus the screen
+// height when it stands at the left or right.
+qint16 GetTaskbarHeight();
+// One value of an INI file (at most 254 characters); the default when file, section or key is missing.
+QString ReadIniString(const QString &section, const QString &key, const QString &defaultValue,
+                      const QString &iniFilePath);
+// Put the window above all others, or back among them, without activating it.
+void SetTopmost(QWidget *window);
+void SetNotTopmost(QWidget *window);
+// Trims trailing blanks and appends "\" unless the text ends with "\" or "/"; changes the caller's text.
+QString AddBackslash(QString &path);
+// Processes pending window messages count + 1 times (none for a negative count).
+void DoEventsLoop(int count);
+// Makes the printer with exactly this device name current; no match leaves the current printer.
+void SelectPrinter(const QString &deviceName);

@@ -1,0 +1,33 @@
+#pragma once
+// Module-level state the console's windows share: the edition flag, console state and hand-over variables.
+#include <QDate>
+#include <QString>
+#include <array>
+
+// Edition flag: set once at start-up from the build-time switch (true in the viewer edition).
+inline bool IsViewerEdition = false;
+
+// Device name of the printer current when the program started.
+inline QString DefaultPrinterName;
+
+// Console state.
+inline int SurveyInterval = 6000;    // survey timer period, ms
+inline bool ModalWindowOpen = false; // the viewer, About box, settings dialog or tools window is loaded
+inline int SeriesToBurnCount = 0;    // not-burned count of the last burn check
+inline QString BurnStagingPath;      // "c:\ToBurn.tmp", mapped to its Linux place
+inline QString DicomStagingPath;     // "c:\DCM", mapped to its Linux place
+inline bool ExamOpen = false;        // an examination is open on page 2
+inline QString CurrentSeriesInst;    // SeriesInst of the examination open or being opened
+inline QDate CurrentDay;             // the day the calendars were last set to
+
+// Viewer hand-over.
+inline QString ViewerImagePath;  // full path of the image to show; empty: browse the open examination
+inline int ImageStep = 0;        // 0 first, 1 next, -1 previous, 99999 single image
+inline QString ViewerPatientName;
+inline QString ViewerExamDate;   // DD/MM/YYYY
+inline bool ImagePrinted = false;
+
+// Report hand-over.
+inline QString ReportFile;
+inline bool TemplateMode = false;
+inline std::array<QString, 17> MergeValues; // slots 1 to 8 used
