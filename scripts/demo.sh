@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Fresh machine to a running console: installs the dependencies, builds, makes a demo server database
+# with its images, and starts the full console on it. The demo keeps its own settings and data folders
+# (under the demo folder), so the user's own settings are left alone.
+# Options: --viewer starts the viewer edition; --keep reuses an existing demo folder.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+edition=VeltDicomViewer
+keep=0
+for arg in "$@"; do
+  case "$arg" in
+    --viewer) edition=VeltDicomViewer-viewer ;;
+    --keep) keep=1 ;;
+  esac
+done
+bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/build.sh"
+build="${VELT_BUILD_DIR:-$here/build}"
+demo="${VELT_DEMO_DIR:-$here/build/demo}"
+export XDG_CONFIG_HOME="$demo/config"
+export XDG_DATA_HOME="$demo/appdata"
+if [ "$keep" = 0 ] || [ ! -f "$demo/dbase/conquest.db3" ]; then
+  rm -rf "$demo"
+  mkdir -p "$demo"
+  "$build/bin/velt-make-demo" --write-settings "$demo"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: starting the console under Xvfb (set DISPLAY to see it)." >&2
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$edition"
+fi
+exec "$build/bin/$edition"
