@@ -2,6 +2,7 @@
 # Fresh machine to a running console: installs the dependencies, builds, makes a demo server database
 # with its images, and starts the full console on it. The demo keeps its own settings and data folders
 # (under the demo folder), so the user's own settings are left alone.
+# A stand-in for the server adds an examination every 20 seconds (VELT_DEMO_INTERVAL) while it runs.
 # Options: --viewer starts the viewer edition; --keep reuses an existing demo folder.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,8 +25,13 @@ if [ "$keep" = 0 ] || [ ! -f "$demo/dbase/conquest.db3" ]; then
   mkdir -p "$demo"
   "$build/bin/velt-make-demo" --write-settings "$demo"
 fi
+# The server goes on receiving examinations while the console runs.
+"$build/bin/velt-demo-server" --interval "${VELT_DEMO_INTERVAL:-20}" "$demo" >"$demo/server.log" 2>&1 &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the console under Xvfb (set DISPLAY to see it)." >&2
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$edition"
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$edition"
+else
+  "$build/bin/$edition"
 fi
-exec "$build/bin/$edition"
