@@ -6,4 +6,5 @@ bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
 build="${VELT_BUILD_DIR:-$here/build}"
 export QT_QPA_PLATFORM=offscreen
+bash "$here/scripts/fetch-testdata.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for a data control: runs one query on a database file, keeps its rows in memory, moves
 // over them and saves edits of the current row by rowid. No read transaction stays open.
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,18 +14,25 @@ public:
     void setDatabaseName(const QString &path);
     QString databaseName() const;
 
-    // The query of the next Refresh. Values are bound to the "?" placeholders in order.
-    // editTable names the table whose rows Update() writes (the query must read it as its only table).
+    // The query of the next Refresh. Values are bound to the "?" placeholders in order (see
+    // Database::Bind for how each kind of value is written).
+    // editTable names the table whose rows Update() and Delete() write (the query must read it as
+    // its only table). Left empty, a query of the form "SELECT * FROM table ..." edits that table;
+    // any other query gives read-only rows.
     void setRecordSource(const QString &sql, const QVariantList &values = {}, const QString &editTable = {});
     QString recordSource() const;
 
     // Runs the query, reads every row and finishes the statement; the current row becomes the first.
+    // On failure the control holds no rows and lastError() tells why.
     bool Refresh();
     QString lastError() const;
+    // Forgets the rows (nothing else is held open between two calls).
+    void Close();
 
     int RecordCount() const;
     bool EOF_() const; // past the last row (or no rows)
     bool BOF() const;  // before the first row (or no rows)
+    // Moves discard an edit not saved yet.
     void MoveFirst();
     void MoveLast();
     void MoveNext();
@@ -32,19 +40,28 @@ public:
     int AbsolutePosition() const; // 0-based, -1 when on no row
     void setAbsolutePosition(int row);
 
+    // Column names as the query returned them; names are matched without regard to case.
     QStringList columns() const;
     // The current row's value: text columns come back as QString (decoded from the server's raw bytes),
-    // integers as qlonglong, NULL as a null QVariant.
+    // integers as qlonglong, NULL as a null QVariant. A null QVariant too when on no row.
     QVariant Value(const QString &column) const;
     QVariant ValueAt(int row, const QString &column) const;
+    QVariant ValueAt(int row, int column) const;
 
-    // Edit of the current row: SetValue buffers, Update writes the buffered columns by rowid.
+    // True when the rows carry their rowid, so that Update() and Delete() can write them.
+    bool CanUpdate() const;
+    // Edit of the current row: SetValue buffers, Update writes the buffered columns by rowid and reads
+    // them back into the row. SetValue without Edit starts the edit.
     void Edit();
+    bool EditMode() const;
     void SetValue(const QString &column, const QVariant &value);
     bool Update();
     void CancelUpdate();
+    // Deletes the current row from its table; the next row (or the end) becomes current.
+    bool Delete();
 
     // Moves to the first row whose column equals value; stays put and returns false when none does.
+    // Numbers compare by value (true stands for -1), texts exactly.
     bool FindFirst(const QString &column, const QVariant &value);
 
 private:
@@ -56,10 +73,13 @@ private:
     QString m_sql;
     QVariantList m_values;
     QString m_editTable;
+    QString m_activeEditTable; // the table the rows of the last Refresh can be written to
     QStringList m_columns;
     QVector<Row> m_rows;
     int m_pos = -1;
+    bool m_editing = false;
     QVector<QPair<QString, QVariant>> m_pending;
     QString m_error;
     int columnIndex(const QString &column) const;
+    bool onRow() const;
 };

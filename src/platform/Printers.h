@@ -14,4 +14,8 @@ QString CurrentName();
 // Makes the first installed printer whose name equals deviceName exactly current; false when none does.
 bool Select(const QString &deviceName);
 
+// The matching rule of Select(), on a given list: the first name equal to deviceName, letter case
+// counting; "" when none is (tests use it where no printer is installed).
+QString FirstExactMatch(const QStringList &installedNames, const QString &deviceName);
+
 } // namespace Printers

@@ -1,0 +1,265 @@
+#include "console/frmAbout.h"
+#include "shared/API.h"
+#include "shared/Globals.h"
+#include "platform/MsgBox.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QToolButton>
+
+#ifndef VELT_VERSION_MAJOR
+#define VELT_VERSION_MAJOR 0
+#endif
+#ifndef VELT_VERSION_MINOR
+#define VELT_VERSION_MINOR 0
+#endif
+#ifndef VELT_VERSION_PATCH
+#define VELT_VERSION_PATCH 0
+#endif
+
+namespace {
+
+const QColor kOrange(255, 128, 0);
+
+void setTextColour(QWidget *w, const QColor &colour)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    w->setPalette(palette);
+}
+
+QLabel *makeLabel(const QString &text, const QRect &geometry, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setGeometry(geometry);
+    setTextColour(label, Qt::white);
+    return label;
+}
+
+// The title strip behind "A propos....".
+QPixmap titleStrip(const QSize &size)
+{
+    QPixmap strip(size);
+    QPainter p(&strip);
+    QLinearGradient g(0, 0, size.width(), 0);
+    g.setColorAt(0, QColor(20, 60, 140));
+    g.setColorAt(0.7, QColor(10, 24, 60));
+    g.setColorAt(1, Qt::black);
+    p.fillRect(strip.rect(), g);
+    return strip;
+}
+
+// The program's picture: an exposed film with a round field and a check mark of light.
+QPixmap programPicture(int side)
+{
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF film(2, 2, side - 4, side - 4);
+    QLinearGradient base(film.topLeft(), film.bottomRight());
+    base.setColorAt(0, QColor(70, 90, 120));
+    base.setColorAt(1, QColor(15, 20, 35));
+    p.setPen(QPen(QColor(180, 190, 210), 1.5));
+    p.setBrush(base);
+    p.drawRoundedRect(film, 6, 6);
+    QRadialGradient glow(film.center(), film.width() * 0.38);
+    glow.setColorAt(0, QColor(235, 240, 255));
+    glow.setColorAt(0.7, QColor(150, 170, 210));
+    glow.setColorAt(1, QColor(60, 80, 120, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(film.center(), film.width() * 0.36, film.height() * 0.36);
+    QPen mark(kOrange, side * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(mark);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF{{side * 0.30, side * 0.34}, {side * 0.50, side * 0.70}, {side * 0.70, side * 0.34}});
+    return picture;
+}
+
+// The close button's picture: a door with an arrow leaving it.
+QIcon closePicture(int side)
+{
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(200, 200, 200), 1.5));
+    p.setBrush(QColor(90, 60, 40));
+    p.drawRect(QRectF(side * 0.15, side * 0.12, side * 0.42, side * 0.76));
+    p.setPen(QPen(kOrange, side * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(side * 0.40, side * 0.5), QPointF(side * 0.88, side * 0.5));
+    p.drawPolyline(QPolygonF{{side * 0.72, side * 0.34}, {side * 0.88, side * 0.5}, {side * 0.72, side * 0.66}});
+    return QIcon(picture);
+}
+
+} // namespace
+
+QString frmAbout::VersionText()
+{
+    return QStringLiteral("Version %1.%2.%3").arg(VELT_VERSION_MAJOR).arg(VELT_VERSION_MINOR).arg(VELT_VERSION_PATCH);
+}
+
+frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(400, 230);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(1, 1, width() - 2, 26);
+    Image1->setPixmap(titleStrip(Image1->size()));
+    Label1 = makeLabel(QStringLiteral("   A propos...."), Image1->geometry(), this);
+    QFont strong = Label1->font();
+    strong.setBold(true);
+    Label1->setFont(strong);
+
+    picIcon = new QLabel(this);
+    picIcon->setGeometry(16, 40, 56, 56);
+    picIcon->setPixmap(programPicture(56));
+
+    lblTitle = makeLabel(QStringLiteral("Titre de l'application"), QRect(88, 36, 296, 28), this);
+    QFont title;
+    title.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    title.setStyleHint(QFont::SansSerif);
+    title.setPointSizeF(14.25);
+    title.setBold(true);
+    title.setItalic(true);
+    lblTitle->setFont(title);
+
+    lblVersion = makeLabel(QStringLiteral("Version"), QRect(88, 66, 296, 18), this);
+    lblDescription[0] = makeLabel(QStringLiteral("Système d'impression et de visualisation d'images radiologiques"),
+                                  QRect(88, 86, 296, 36), this);
+    lblDescription[1] = makeLabel(QStringLiteral("Ce programme nécessite l'installation préalable du MicroPACS "
+                                                 "CONQUEST, configuré pour utiliser une base de donnée au format "
+                                                 "Access®.")
+                                      + QString(29, QLatin1Char(' ')),
+                                  QRect(16, 126, 368, 52), this);
+    for (QLabel *label : lblDescription) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    setTextColour(lblDescription[1], QColor(200, 200, 200));
+
+    for (int i = 0; i < 2; ++i) {
+        Line1[static_cast<std::size_t>(i)] = new QFrame(this);
+        Line1[static_cast<std::size_t>(i)]->setGeometry(16, 184 + i, width() - 32, 1);
+        Line1[static_cast<std::size_t>(i)]->setAutoFillBackground(true);
+        QPalette palette = Line1[static_cast<std::size_t>(i)]->palette();
+        palette.setColor(QPalette::Window, i == 0 ? QColor(110, 110, 110) : QColor(230, 230, 230));
+        Line1[static_cast<std::size_t>(i)]->setPalette(palette);
+    }
+
+    Label2 = makeLabel(QStringLiteral("Initialisation ... Veuillez patienter"), QRect(16, 194, 320, 24), this);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFont(strong);
+    setTextColour(Label2, kOrange);
+
+    cmdSysInfo = new QPushButton(QStringLiteral("&Infos système..."), this);
+    cmdSysInfo->setGeometry(236, 194, 108, 26);
+    cmdSysInfo->setAutoDefault(false);
+    cmdSysInfo->hide();
+
+    Button2 = new QToolButton(this);
+    Button2->setGeometry(width() - 48, 190, 32, 32);
+    Button2->setIcon(closePicture(28));
+    Button2->setIconSize(QSize(28, 28));
+    Button2->setAutoRaise(true);
+    Button2->setToolTip(QStringLiteral("Quitter cette fenêtre..."));
+
+    connect(Button2, &QToolButton::clicked, this, &frmAbout::Button2_Click);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    Form_Load();
+}
+
+frmAbout::~frmAbout()
+{
+    Form_Unload();
+}
+
+void frmAbout::ShowModal(QWidget *parent)
+{
+    frmAbout box(parent);
+    box.exec();
+}
+
+void frmAbout::Form_Load()
+{
+    ModalWindowOpen = true;
+    lblVersion->setText(VersionText());
+    lblTitle->setText(QStringLiteral("VeltDICOM"));
+    if (IsViewerEdition) {
+        lblTitle->setText(QStringLiteral("VeltDICOM Viewer"));
+        lblDescription[0]->setText(QStringLiteral("Système de visualisation d'images radiologiques"));
+    }
+}
+
+void frmAbout::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    ModalWindowOpen = false;
+}
+
+void frmAbout::done(int result)
+{
+    QDialog::done(result);
+    Form_Unload();
+}
+
+void frmAbout::Button2_Click()
+{
+    done(QDialog::Accepted);
+}
+
+void frmAbout::cmdSysInfo_Click()
+{
+    StartSysInfo();
+}
+
+void frmAbout::StartSysInfo()
+{
+    // No system-information tool is known on this platform.
+    MsgBox::Show(QStringLiteral("Les informations système ne sont pas disponibles actuellement"),
+                 QCoreApplication::applicationName(), MsgBox::NoIcon, MsgBox::Ok, this);
+}
+
+bool frmAbout::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        SetTopmost(this);
+    return QDialog::event(e);
+}
+
+void frmAbout::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *e)
+{
+    // Only the close button takes the box away.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Window-system services of the console: the taskbar band, the topmost band, the application-wide
+// pointer and one pass of pending events.
+#include <QRect>
+#include <Qt>
+
+class QWidget;
+
+namespace WindowSystem {
+
+// The taskbar's height as Windows' shell reports it, computed from a screen's full rectangle and
+// the part of it left to ordinary windows (the band the desktop's panels reserve):
+//   band at the bottom  -> +its height
+//   band at the top     -> -its height
+//   band at the left or right side -> -the screen's height (the taskbar's rectangle then starts at
+//                          the top of the screen and spans its whole height)
+//   no band             -> 0
+// When several sides are reserved (a top bar and a bottom dock), the bottom band wins, then the top.
+int TaskbarHeight(const QRect &screenGeometry, const QRect &availableGeometry);
+// The same for the primary screen (0 when there is none).
+int TaskbarHeight();
+
+// Puts a top-level window into the topmost band (on) or back among ordinary windows (off), keeping
+// its place and size and without activating it. The change is made on the window's native handle
+// (no hide and re-show), so a modal dialog running its own loop keeps running; calling it again
+// with the same state changes nothing, which makes it safe in an activation handler. A window not
+// shown yet only gets the flag and is NOT shown here (Windows' SWP_SHOWWINDOW would show it): its
+// owner shows it, so that a later QDialog::exec() is still modal.
+void SetStaysOnTop(QWidget *window, bool on);
+bool IsStaysOnTop(const QWidget *window);
+
+// The application-wide pointer: any shape but the default shows over every window of the program.
+// Pointer(Qt::ArrowCursor) is the VB "arrow" (not the default); ResetPointer() is the VB default.
+void SetPointer(Qt::CursorShape shape);
+void ResetPointer();
+
+// Processes the pending events once (one pass of VB's DoEvents).
+void ProcessPendingEventsOnce();
+
+} // namespace WindowSystem

@@ -1,0 +1,46 @@
+#include "shared/API.h"
+
+#include "platform/IniFile.h"
+#include "platform/Printers.h"
+#include "platform/WindowSystem.h"
+
+qint16 GetTaskbarHeight()
+{
+    return static_cast<qint16>(WindowSystem::TaskbarHeight());
+}
+
+QString ReadIniString(const QString &section, const QString &key, const QString &defaultValue, const QString &iniFilePath)
+{
+    return IniFile::ReadString(section, key, defaultValue, iniFilePath);
+}
+
+void SetTopmost(QWidget *window)
+{
+    WindowSystem::SetStaysOnTop(window, true);
+}
+
+void SetNotTopmost(QWidget *window)
+{
+    WindowSystem::SetStaysOnTop(window, false);
+}
+
+QString AddBackslash(QString &path)
+{
+    while (path.endsWith(QLatin1Char(' '))) // VB's RTrim: blanks only
+        path.chop(1);
+    // Paths may hold either separator on Linux: a final "/" counts as the separator already there.
+    if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('\\');
+    return path;
+}
+
+void DoEventsLoop(int count)
+{
+    for (int i = 0; i <= count; ++i)
+        WindowSystem::ProcessPendingEventsOnce();
+}
+
+void SelectPrinter(const QString &deviceName)
+{
+    Printers::Select(deviceName);
+}

@@ -1,0 +1,16 @@
+#include "shared/ShellFunctions.h"
+
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "shared/VbError.h"
+
+void ShellAndWait(const QString &program, const QStringList &arguments, qint16 windowStyle)
+{
+    Q_UNUSED(windowStyle);
+    const Process::RunResult result = Process::RunAndWait(Paths::ToNative(program), arguments);
+    if (result.started)
+        return;
+    if (result.programMissing)
+        throw VbError(53);
+    throw VbError(5);
+}

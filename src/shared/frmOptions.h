@@ -1,0 +1,96 @@
+#pragma once
+// The settings dialog "Configuration...": edits every stored setting, writes them back and reloads the copies.
+#include <QDialog>
+#include <QRect>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabBar;
+
+class frmOptions : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmOptions(QWidget *parent = nullptr);
+    ~frmOptions() override;
+
+    // Opens the dialog modally; returns when OK or Cancel has closed it.
+    static void ShowModal(QWidget *parent = nullptr);
+
+    // The image folder that goes with a database path: the path without the server's database file name.
+    static QString ImageDirFromDbPath(const QString &dbPath);
+    // The folder part of a chosen file: everything up to and including the last "\" or "/".
+    static QString FolderOfChosenFile(const QString &path);
+
+    // What a file dialog is asked for, and the hook that answers it (nothing for Cancel).
+    struct FileRequest {
+        QString title;
+        QStringList filters;      // Qt filter texts, the first one chosen
+        QString proposedFileName; // empty: none
+        bool mustExist = true;
+    };
+    static std::function<std::optional<QString>(QWidget *parent, const FileRequest &)> ChooseFile;
+    // The installed printers offered by the three printer lists.
+    static std::function<QStringList()> InstalledPrinters;
+    // The main window: its re-layout after saving, and its geometry in pixels while it is in its normal state.
+    static std::function<void()> MainWindowRelayout;
+    static std::function<std::optional<QRect>()> MainWindowNormalGeometry;
+
+    // Controls.
+    QTabBar *tbsOptions = nullptr;
+    std::array<QWidget *, 7> picOptions{}; // 0 to 3 for the tabs, 6 for the window placement
+    QLineEdit *Text11 = nullptr;           // database file
+    QPushButton *Command1 = nullptr;       // browse for the database
+    QLineEdit *Text2 = nullptr;            // image folder
+    std::array<QComboBox *, 4> Combo1{};   // image, label and report printers; production console
+    QLineEdit *Text4 = nullptr;            // print header
+    QCheckBox *Check1 = nullptr;           // grey-level inversion
+    QCheckBox *Check3 = nullptr;           // label printing
+    QGroupBox *Frame2 = nullptr;           // label options
+    std::array<QRadioButton *, 2> Option2{}; // label type
+    QComboBox *Combo2 = nullptr;           // labels per print
+    QCheckBox *Check4 = nullptr;           // automatic labels on burning
+    std::array<QLineEdit *, 11> Text1{};   // 1: NetPix export path, 10: practitioner initials
+    std::array<QPushButton *, 1> Command2{}; // browse for the NetPix folder
+    std::array<QRadioButton *, 5> Option1{}; // window placement
+    QCheckBox *Check2 = nullptr;           // always on top
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdApply = nullptr;
+
+public Q_SLOTS:
+    void cmdApply_Click();
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void Command1_Click();
+    void Command2_Click(int index = 0);
+    void tbsOptions_Click();
+
+public:
+    void done(int result) override;
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildPages();
+    void Form_Load();
+    void Form_Unload();
+    void Check3_StateChanged();
+    void placeCheck3();
+
+    QFrame *m_tabBody = nullptr;
+    int m_lastCheck3State = 0;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,742 @@
+// The settings copies, the settings dialog, the wait boxes and the About box, driven through their widgets.
+#include "../TestSupport.h"
+
+#include "console/frmAbout.h"
+#include "platform/MsgBox.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+#include "shared/frmOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+
+namespace {
+
+const QString kAbsent = QStringLiteral("<absent>");
+
+struct Stored {
+    QString section, key, value;
+};
+
+void clearStore()
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettingsApplication, kSettingsApplication);
+    s.clear();
+    s.sync();
+}
+
+void store(const QList<Stored> &values)
+{
+    for (const auto &v : values)
+        WriteSetting(v.section, v.key, v.value);
+}
+
+QString stored(const QString &section, const QString &key)
+{
+    return ReadSetting(section, key, kAbsent);
+}
+
+QVariant copyNamed(const QString &name)
+{
+    static const QHash<QString, std::function<QVariant()>> copies = {
+        {"ConquestDbPath", [] { return QVariant(ConquestDbPath); }},
+        {"ConquestImageDir", [] { return QVariant(ConquestImageDir); }},
+        {"WatchedImageDir", [] { return QVariant(WatchedImageDir); }},
+        {"PrintHeader", [] { return QVariant(PrintHeader); }},
+        {"PrintInverse", [] { return QVariant(PrintInverse); }},
+        {"WindowPosition", [] { return QVariant(int(WindowPosition)); }},
+        {"WindowLeft", [] { return QVariant(int(WindowLeft)); }},
+        {"WindowTop", [] { return QVariant(int(WindowTop)); }},
+        {"AlwaysOnTop", [] { return QVariant(AlwaysOnTop); }},
+        {"PrintLabels", [] { return QVariant(PrintLabels); }},
+        {"ImagePrinterName", [] { return QVariant(ImagePrinterName); }},
+        {"LabelPrinterName", [] { return QVariant(LabelPrinterName); }},
+        {"ReportPrinterName", [] { return QVariant(ReportPrinterName); }},
+        {"LabelFormat", [] { return QVariant(int(LabelFormat)); }},
+        {"LabelCount", [] { return QVariant(int(LabelCount)); }},
+        {"LabelAutoPrint", [] { return QVariant(LabelAutoPrint); }},
+        {"NetPixExportPath", [] { return QVariant(NetPixExportPath); }},
+        {"PractitionerInitials", [] { return QVariant(PractitionerInitials); }},
+    };
+    return copies.value(name)();
+}
+
+void resetCopies()
+{
+    ConquestDbPath = ConquestImageDir = WatchedImageDir = PrintHeader = QString();
+    ImagePrinterName = LabelPrinterName = ReportPrinterName = NetPixExportPath = PractitionerInitials = QString();
+    PrintInverse = AlwaysOnTop = PrintLabels = LabelAutoPrint = false;
+    WindowPosition = WindowLeft = WindowTop = LabelFormat = LabelCount = 0;
+}
+
+// Every key the dialog writes, with what an empty store leads OK to write.
+const QList<Stored> kFirstRunSave = {
+    {"Conquest", "ConquestPath", ""},
+    {"Conquest", "ConquestImagePath", ""},
+    {"Print", "Entete", ""},
+    {"Print", "Inverse", "0"},
+    {"Print", "IsEtiquette", "0"},
+    {"Print", "EtiquetteAutoPrint", "0"},
+    {"Print", "ImagePrinter", "Imprimante Test"},
+    {"Print", "EtiquettePrinter", "Imprimante Test"},
+    {"Print", "CR_Printer", "Imprimante Test"},
+    {"Print", "NbEtiquette", "1"},
+    {"WorkList", "FujiCheminNetpix", ""},
+    {"WorkList", "FujiPraticien", "VD"},
+    {"Print", "FormatEtiquette", "1"},
+    {"Windows", "Position", "0"},
+    {"Windows", "LetOnTop", "1"},
+};
+
+// A store filled with values other than the defaults, including greyed check boxes and a printer since removed.
+const QList<Stored> kCustomStore = {
+    {"Conquest", "ConquestPath", "C:\\Conquest\\dbase\\conquestpacs_s.mdb"},
+    {"Conquest", "ConquestImagePath", "E:\\images\\"},
+    {"Print", "Entete", "Cabinet de radiologie"},
+    {"Print", "Inverse", "2"},
+    {"Print", "IsEtiquette", "1"},
+    {"Print", "EtiquetteAutoPrint", "1"},
+    {"Print", "ImagePrinter", "Laser A"},
+    {"Print", "EtiquettePrinter", "Ancienne imprimante"},
+    {"Print", "CR_Printer", "Etiqueteuse"},
+    {"Print", "NbEtiquette", "4"},
+    {"WorkList", "FujiCheminNetpix", "\\\\netpix\\wl\\"},
+    {"WorkList", "FujiPraticien", "AB"},
+    {"Print", "FormatEtiquette", "0"},
+    {"Windows", "Position", "4"},
+    {"Windows", "LetOnTop", "0"},
+};
+
+} // namespace
+
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+
+    QList<MsgBox::Request> m_boxes;
+    QList<frmOptions::FileRequest> m_fileRequests;
+    std::optional<QString> m_chosenFile;
+
+private Q_SLOTS:
+    void init()
+    {
+        clearStore();
+        resetCopies();
+        DefaultPrinterName = QStringLiteral("Imprimante Test");
+        IsViewerEdition = false;
+        ModalWindowOpen = false;
+        m_boxes.clear();
+        m_fileRequests.clear();
+        m_chosenFile.reset();
+        MsgBox::SetHandler([this](const MsgBox::Request &r) {
+            m_boxes << r;
+            return MsgBox::AnswerOk;
+        });
+        frmOptions::InstalledPrinters = [] {
+            return QStringList{QStringLiteral("Laser A"), QStringLiteral("Imprimante Test"), QStringLiteral("Etiqueteuse")};
+        };
+        frmOptions::ChooseFile = [this](QWidget *, const frmOptions::FileRequest &request) {
+            m_fileRequests << request;
+            return m_chosenFile;
+        };
+        frmOptions::MainWindowRelayout = nullptr;
+        frmOptions::MainWindowNormalGeometry = nullptr;
+    }
+
+    // ---- Settings copies ----
+
+    void settingsCopies_data()
+    {
+        QTest::addColumn<QList<Stored>>("values");
+        QTest::addColumn<bool>("reload");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QVariant>("expected");
+
+        for (bool reload : {false, true}) {
+            const char *load = reload ? "reload" : "start-up";
+            auto row = [&](const char *name) { return &QTest::addRow("%s: %s", load, name); };
+            *row("stored 2 for Inverse reads yes") << QList<Stored>{{"Print", "Inverse", "2"}} << reload << "PrintInverse" << QVariant(true);
+            *row("stored 2 for LetOnTop reads yes") << QList<Stored>{{"Windows", "LetOnTop", "2"}} << reload << "AlwaysOnTop" << QVariant(true);
+            *row("stored 2 for IsEtiquette reads yes") << QList<Stored>{{"Print", "IsEtiquette", "2"}} << reload << "PrintLabels" << QVariant(true);
+            *row("stored 2 for EtiquetteAutoPrint reads yes") << QList<Stored>{{"Print", "EtiquetteAutoPrint", "2"}} << reload << "LabelAutoPrint" << QVariant(true);
+            *row("text without a number reads no") << QList<Stored>{{"Print", "Inverse", "oui"}} << reload << "PrintInverse" << QVariant(false);
+            *row("empty NbEtiquette gives 0, not the default") << QList<Stored>{{"Print", "NbEtiquette", ""}} << reload << "LabelCount" << QVariant(0);
+            *row("absent NbEtiquette gives 1") << QList<Stored>{} << reload << "LabelCount" << QVariant(1);
+            *row("leading number after blanks, half to even") << QList<Stored>{{"Print", "NbEtiquette", "  2.5 étiquettes"}} << reload << "LabelCount" << QVariant(2);
+            *row("3.5 rounds to 4") << QList<Stored>{{"Print", "NbEtiquette", "3.5"}} << reload << "LabelCount" << QVariant(4);
+            *row("empty FujiPraticien stays empty") << QList<Stored>{{"WorkList", "FujiPraticien", ""}} << reload << "PractitionerInitials" << QVariant(QString());
+            *row("absent FujiPraticien gives VD") << QList<Stored>{} << reload << "PractitionerInitials" << QVariant(QStringLiteral("VD"));
+            *row("absent printer gives the start-up printer") << QList<Stored>{} << reload << "ReportPrinterName" << QVariant(QStringLiteral("Imprimante Test"));
+            *row("absent EtiquetteAutoPrint reads yes") << QList<Stored>{} << reload << "LabelAutoPrint" << QVariant(true);
+            *row("absent LetOnTop reads yes") << QList<Stored>{} << reload << "AlwaysOnTop" << QVariant(true);
+            *row("ImagePath is read") << QList<Stored>{{"Image", "ImagePath", "D:\\Photos"}} << reload << "WatchedImageDir" << QVariant(QStringLiteral("D:\\Photos"));
+        }
+        QTest::newRow("start-up: absent FormatEtiquette gives 1") << QList<Stored>{} << false << "LabelFormat" << QVariant(1);
+        QTest::newRow("reload: absent FormatEtiquette gives 0") << QList<Stored>{} << true << "LabelFormat" << QVariant(0);
+        QTest::newRow("start-up: PositionLeft not read") << QList<Stored>{{"Windows", "PositionLeft", "-60"}} << false << "WindowLeft" << QVariant(0);
+        QTest::newRow("start-up: PositionTop not read") << QList<Stored>{{"Windows", "PositionTop", "450"}} << false << "WindowTop" << QVariant(0);
+        QTest::newRow("reload: PositionLeft read") << QList<Stored>{{"Windows", "PositionLeft", "-60"}} << true << "WindowLeft" << QVariant(-60);
+        QTest::newRow("reload: PositionTop read") << QList<Stored>{{"Windows", "PositionTop", "450"}} << true << "WindowTop" << QVariant(450);
+    }
+
+    void settingsCopies()
+    {
+        QFETCH(QList<Stored>, values);
+        QFETCH(bool, reload);
+        QFETCH(QString, copy);
+        QFETCH(QVariant, expected);
+        store(values);
+        if (reload)
+            ReloadSettings();
+        else
+            LoadSettings();
+        QCOMPARE(copyNamed(copy), expected);
+    }
+
+    // ---- Settings dialog ----
+
+    void firstOpeningWithEmptyStore()
+    {
+        {
+            frmOptions dialog;
+            QVERIFY(ModalWindowOpen);
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Configuration..."));
+            QCOMPARE(dialog.size(), QSize(560, 328));
+
+            for (QLineEdit *box : {dialog.Text11, dialog.Text2, dialog.Text4, dialog.Text1[1]})
+                QCOMPARE(box->text(), QString());
+            QCOMPARE(dialog.Text1[10]->text(), QStringLiteral("VD"));
+            QCOMPARE(dialog.Check2->text(), QStringLiteral("Toujours visible"));
+            QCOMPARE(dialog.Check2->checkState(), Qt::Checked);
+            QCOMPARE(dialog.Check1->checkState(), Qt::Unchecked);
+            QCOMPARE(dialog.Check3->checkState(), Qt::Unchecked);
+            QCOMPARE(dialog.Check4->checkState(), Qt::Unchecked);
+            QVERIFY(!dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
+            QVERIFY(!dialog.Check3->isHidden());
+            QVERIFY(!dialog.Option2[0]->isChecked());
+            QVERIFY(dialog.Option2[1]->isChecked());
+            QCOMPARE(dialog.Option2[1]->text(), QStringLiteral("Date, Nom Prénom"));
+            QCOMPARE(dialog.Combo2->currentText(), QStringLiteral("1"));
+            QVERIFY(dialog.Option1[0]->isChecked());
+
+            const QStringList installed{"Laser A", "Imprimante Test", "Etiqueteuse"};
+            for (int i : {0, 1, 2}) {
+                QCOMPARE(dialog.Combo1[i]->currentText(), QStringLiteral("Imprimante Test"));
+                QStringList entries;
+                for (int e = 0; e < dialog.Combo1[i]->count(); ++e)
+                    entries << dialog.Combo1[i]->itemText(e);
+                QCOMPARE(entries, installed);
+            }
+            QCOMPARE(dialog.Combo1[3]->currentText(), QStringLiteral("Fuji NetPix"));
+            QVERIFY(!dialog.Combo1[3]->isEnabled());
+
+            // The first tab's page is in place, the others out of sight and disabled.
+            QCOMPARE(dialog.tbsOptions->currentIndex(), 0);
+            QCOMPARE(dialog.picOptions[0]->x(), 14);
+            QVERIFY(dialog.picOptions[0]->isEnabled());
+            for (int i : {1, 2, 3}) {
+                QCOMPARE(dialog.picOptions[i]->x(), -1400);
+                QVERIFY(!dialog.picOptions[i]->isEnabled());
+            }
+
+            dialog.cmdOK->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(!ModalWindowOpen);
+        }
+        QVERIFY(!ModalWindowOpen);
+
+        for (const auto &v : kFirstRunSave)
+            QVERIFY2(stored(v.section, v.key) == v.value, qPrintable(v.key + " = " + stored(v.section, v.key)));
+        // No main window: its edges are not written.
+        QCOMPARE(stored("Windows", "PositionLeft"), kAbsent);
+        QCOMPARE(stored("Windows", "PositionTop"), kAbsent);
+
+        // The copies were reloaded; the dialog's own default for automatic labels wins over the copy's.
+        QCOMPARE(LabelAutoPrint, false);
+        QCOMPARE(LabelFormat, qint16(1));
+        QCOMPARE(LabelCount, qint16(1));
+        QCOMPARE(AlwaysOnTop, true);
+        QCOMPARE(PractitionerInitials, QStringLiteral("VD"));
+        QCOMPARE(LabelPrinterName, QStringLiteral("Imprimante Test"));
+    }
+
+    void tabCaptionsAndTooltips()
+    {
+        frmOptions dialog;
+        const QList<QPair<QString, QString>> tabs = {
+            {"Serveur Conquest", "Configurer les chemins du serveur Conquest à surveiller"},
+            {"Modalités d'impression Windows®...", "Définir les modalités d'impression"},
+            {"Impression DICOM...", "Définir les modalités d'impression DICOM"},
+            {"WorkList...", "Configuration de la WorkList"},
+        };
+        QCOMPARE(dialog.tbsOptions->count(), tabs.size());
+        for (int i = 0; i < tabs.size(); ++i) {
+            QCOMPARE(dialog.tbsOptions->tabText(i), tabs[i].first);
+            QCOMPARE(dialog.tbsOptions->tabToolTip(i), tabs[i].second);
+        }
+        QCOMPARE(dialog.cmdOK->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Annuler"));
+        QCOMPARE(dialog.cmdApply->text(), QStringLiteral("Appliquer"));
+        QCOMPARE(dialog.Frame2->title(), QStringLiteral("Etiquettes :"));
+        QCOMPARE(dialog.Command2[0]->toolTip(), QStringLiteral("Parcourir..."));
+        QCOMPARE(dialog.Option1[4]->text(), QStringLiteral("Position définie par l'utilisateur"));
+        QCOMPARE(dialog.Option1[4]->toolTip(), QStringLiteral("La position actuelle sera sauvegardée"));
+        QStringList labels;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            labels << label->text();
+        for (const char *text : {"Base de données : ", "Répertoire images Dicom : ", "Entête sur impression : ",
+                                 "Impression automatique des étiquettes  à la gravure :", "Type d'étiquette : ",
+                                 "Option non disponible dans catte version ", "Initiales du praticien : ",
+                                 "Chemin d'exportation (sur la console NetPix) :"})
+            QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+    }
+
+    void storedValuesComeBackUnchanged()
+    {
+        store(kCustomStore);
+        frmOptions dialog;
+        // The stored image folder wins over the one derived from the database path.
+        QCOMPARE(dialog.Text2->text(), QStringLiteral("E:\\images\\"));
+        QCOMPARE(dialog.Check1->checkState(), Qt::PartiallyChecked);
+        QVERIFY(dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
+        QCOMPARE(dialog.Combo1[1]->currentText(), QStringLiteral("Ancienne imprimante"));
+        QVERIFY(dialog.Option1[4]->isChecked());
+        QVERIFY(dialog.Option2[0]->isChecked());
+
+        dialog.cmdApply->click();
+        for (const auto &v : kCustomStore)
+            QVERIFY2(stored(v.section, v.key) == v.value, qPrintable(v.key + " = " + stored(v.section, v.key)));
+        QVERIFY(dialog.result() != int(QDialog::Accepted)); // Apply leaves the dialog open
+        QVERIFY(ModalWindowOpen);
+        QCOMPARE(ConquestImageDir, QStringLiteral("E:\\images\\"));
+        QCOMPARE(PrintInverse, true);
+        QCOMPARE(LabelPrinterName, QStringLiteral("Ancienne imprimante"));
+    }
+
+    void oddStoredValues_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("saved");
+
+        QTest::newRow("greyed label box is ticked") << "Print" << "IsEtiquette" << "2" << "1";
+        QTest::newRow("greyed automatic labels stays greyed") << "Print" << "EtiquetteAutoPrint" << "2" << "2";
+        QTest::newRow("greyed always on top stays greyed") << "Windows" << "LetOnTop" << "2" << "2";
+        QTest::newRow("check box number above 2 is ticked") << "Print" << "Inverse" << "5" << "1";
+        QTest::newRow("label count without entry: one") << "Print" << "NbEtiquette" << "7" << "1";
+        QTest::newRow("empty label count: one") << "Print" << "NbEtiquette" << "" << "1";
+        QTest::newRow("label count by its number") << "Print" << "NbEtiquette" << "3.0" << "3";
+        QTest::newRow("label type without option: none") << "Print" << "FormatEtiquette" << "2" << "2";
+        QTest::newRow("negative label type: none") << "Print" << "FormatEtiquette" << "-1" << "2";
+        QTest::newRow("placement without option: none") << "Windows" << "Position" << "9" << "5";
+        QTest::newRow("empty printer stays") << "Print" << "CR_Printer" << "" << "";
+        QTest::newRow("printer of other case kept as stored") << "Print" << "ImagePrinter" << "laser a" << "laser a";
+    }
+
+    void oddStoredValues()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, saved);
+        WriteSetting(section, key, value);
+        frmOptions dialog;
+        dialog.cmdApply->click();
+        QCOMPARE(stored(section, key), saved);
+    }
+
+    void labelSwitch()
+    {
+        frmOptions dialog;
+        QVERIFY(!dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
+        dialog.tbsOptions->setCurrentIndex(1);
+        dialog.Check3->click();
+        QVERIFY(dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
+        dialog.Check3->click();
+        QVERIFY(!dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
+
+        WriteSetting("Print", "IsEtiquette", "2");
+        frmOptions greyed;
+        QCOMPARE(greyed.Check3->checkState(), Qt::Checked);
+        QVERIFY(greyed.Frame2->isEnabledTo(greyed.picOptions[1]));
+    }
+
+    void databasePathRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("imageDir");
+        QTest::newRow("server database") << "C:\\Conquest\\dbase\\conquestpacs_s.mdb" << "C:\\Conquest\\";
+        QTest::newRow("folder in other case") << "C:\\Conquest\\DBASE\\conquestpacs_s.mdb" << "C:\\Conquest\\DBASE\\conquestpacs_s.mdb";
+        QTest::newRow("file in other case") << "C:\\Conquest\\dbase\\ConquestPACS_S.mdb" << "C:\\Conquest\\dbase\\ConquestPACS_S.mdb";
+        QTest::newRow("other database") << "D:\\pacs\\base.mdb" << "D:\\pacs\\base.mdb";
+        QTest::newRow("Linux server") << "/srv/conquest/dbase/conquest.db3" << "/srv/conquest/";
+        QTest::newRow("Linux server, other case") << "/srv/conquest/dbase/Conquest.db3" << "/srv/conquest/dbase/Conquest.db3";
+        QTest::newRow("relative") << "dbase\\conquestpacs_s.mdb" << "";
+    }
+
+    void databasePathRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, imageDir);
+        QCOMPARE(frmOptions::ImageDirFromDbPath(typed), imageDir);
+
+        frmOptions dialog;
+        dialog.Text2->setText(QStringLiteral("X:\\before"));
+        QTest::keyClicks(dialog.Text11, typed);
+        QCOMPARE(dialog.Text2->text(), imageDir);
+    }
+
+    void ctrlTab_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        QTest::newRow("fourth wraps to first") << 3 << int(Qt::ControlModifier) << 0;
+        QTest::newRow("first to second") << 0 << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Tab alone stays") << 2 << int(Qt::NoModifier) << 2;
+        QTest::newRow("Ctrl+Shift+Tab stays") << 1 << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
+    }
+
+    void ctrlTab()
+    {
+        QFETCH(int, from);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
+        frmOptions dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.tbsOptions->setCurrentIndex(from);
+        QLineEdit *focus = from == 3 ? dialog.Text1[1] : dialog.Text11;
+        if (from == 0 || from == 3) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        } else {
+            QTest::keyClick(&dialog, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        }
+        QCOMPARE(dialog.tbsOptions->currentIndex(), to);
+        QCOMPARE(dialog.picOptions[to]->x(), 14);
+        QVERIFY(dialog.picOptions[to]->isEnabled());
+        for (int i = 0; i < 4; ++i) {
+            if (i != to) {
+                QCOMPARE(dialog.picOptions[i]->x(), -1400);
+                QVERIFY(!dialog.picOptions[i]->isEnabled());
+            }
+        }
+        dialog.cmdCancel->click();
+    }
+
+    void viewerEditionKeepsLabelSettings()
+    {
+        const QList<Stored> labels = {
+            {"Print", "IsEtiquette", "1"},
+            {"Print", "EtiquettePrinter", "Etiqueteuse"},
+            {"Print", "FormatEtiquette", "0"},
+            {"Print", "NbEtiquette", "4"},
+            {"Print", "EtiquetteAutoPrint", "1"},
+        };
+        store(labels);
+        IsViewerEdition = true;
+        frmOptions dialog;
+        QVERIFY(dialog.Check3->isHidden());
+        QVERIFY(!dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
+        dialog.cmdApply->click();
+        for (const auto &v : labels)
+            QCOMPARE(stored(v.section, v.key), v.value);
+    }
+
+    void windowEdges_data()
+    {
+        QTest::addColumn<int>("state"); // 0 no main window, 1 maximised or minimised, 2 normal
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("no main window") << 0 << "300" << "450";
+        QTest::newRow("not in normal state") << 1 << "300" << "450";
+        QTest::newRow("normal state, in twips") << 2 << "-60" << "120";
+    }
+
+    void windowEdges()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, left);
+        QFETCH(QString, top);
+        store({{"Windows", "PositionLeft", "300"}, {"Windows", "PositionTop", "450"}});
+        if (state > 0)
+            frmOptions::MainWindowNormalGeometry = [state]() -> std::optional<QRect> {
+                if (state == 2)
+                    return QRect(-4, 8, 800, 600);
+                return std::nullopt;
+            };
+        frmOptions dialog;
+        dialog.cmdApply->click();
+        QCOMPARE(stored("Windows", "PositionLeft"), left);
+        QCOMPARE(stored("Windows", "PositionTop"), top);
+        QCOMPARE(int(WindowLeft), left.toInt());
+        QCOMPARE(int(WindowTop), top.toInt());
+    }
+
+    void relayoutAfterReloadAndItsErrorPassedOver()
+    {
+        QString seenDbPath;
+        int calls = 0;
+        frmOptions::MainWindowRelayout = [&] {
+            ++calls;
+            seenDbPath = ConquestDbPath;
+            throw std::runtime_error("layout failed");
+        };
+        frmOptions dialog;
+        dialog.Text11->setText(QStringLiteral("/srv/conquest/dbase/conquest.db3"));
+        dialog.cmdOK->click();
+        QCOMPARE(calls, 1);
+        QCOMPARE(seenDbPath, QStringLiteral("/srv/conquest/dbase/conquest.db3"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(stored("Conquest", "ConquestImagePath"), QStringLiteral("/srv/conquest/"));
+    }
+
+    void netPixBrowse_data()
+    {
+        QTest::addColumn<std::optional<QString>>("chosen");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("proposed name in a folder") << std::optional<QString>("/mnt/netpix/worklist/Choisir le répertoire") << "/mnt/netpix/worklist/";
+        QTest::newRow("Windows share") << std::optional<QString>("\\\\netpix\\wl\\Choisir le répertoire") << "\\\\netpix\\wl\\";
+        QTest::newRow("a file chosen") << std::optional<QString>("/mnt/netpix/in/old.txt") << "/mnt/netpix/in/";
+        QTest::newRow("cancel") << std::optional<QString>() << "X:\\old\\";
+    }
+
+    void netPixBrowse()
+    {
+        QFETCH(std::optional<QString>, chosen);
+        QFETCH(QString, path);
+        WriteSetting("WorkList", "FujiCheminNetpix", "X:\\old\\");
+        m_chosenFile = chosen;
+        frmOptions dialog;
+        dialog.tbsOptions->setCurrentIndex(3);
+        dialog.Command2[0]->click();
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests[0].proposedFileName, QStringLiteral("Choisir le répertoire"));
+        QCOMPARE(m_fileRequests[0].filters, QStringList{QStringLiteral("Tous les fichiers(*.*)")});
+        QCOMPARE(dialog.Text1[1]->text(), path);
+    }
+
+    void databaseBrowse()
+    {
+        m_chosenFile = QStringLiteral("/srv/conquest/dbase/conquest.db3");
+        frmOptions dialog;
+        dialog.Command1->click();
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests[0].filters,
+                 (QStringList{QStringLiteral("Base de données (*.mdb *.db3)"), QStringLiteral("Tous les fichiers(*.*)")}));
+        QCOMPARE(dialog.Text11->text(), QStringLiteral("/srv/conquest/dbase/conquest.db3"));
+        QCOMPARE(dialog.Text2->text(), QStringLiteral("/srv/conquest/"));
+
+        m_chosenFile.reset();
+        dialog.Command1->click();
+        QCOMPARE(dialog.Text11->text(), QStringLiteral("/srv/conquest/dbase/conquest.db3"));
+    }
+
+    void cancelWritesNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Annuler") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void cancelWritesNothing()
+    {
+        QFETCH(bool, escape);
+        store(kCustomStore);
+        frmOptions dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // What Apply wrote stays; what was changed afterwards does not reach the store.
+        dialog.Text4->setText(QStringLiteral("Applied header"));
+        dialog.cmdApply->click();
+        dialog.Text11->setText(QStringLiteral("D:\\other.mdb"));
+        dialog.Check1->click();
+        dialog.Text1[10]->setText(QStringLiteral("ZZ"));
+        if (escape)
+            QTest::keyClick(dialog.Text11, Qt::Key_Escape);
+        else
+            dialog.cmdCancel->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!ModalWindowOpen);
+        QCOMPARE(stored("Print", "Entete"), QStringLiteral("Applied header"));
+        QCOMPARE(stored("Conquest", "ConquestPath"), QStringLiteral("C:\\Conquest\\dbase\\conquestpacs_s.mdb"));
+        QCOMPARE(stored("Print", "Inverse"), QStringLiteral("2"));
+        QCOMPARE(stored("WorkList", "FujiPraticien"), QStringLiteral("AB"));
+    }
+
+    void initialsAtMostTwoCharacters()
+    {
+        frmOptions dialog;
+        dialog.tbsOptions->setCurrentIndex(3);
+        dialog.Text1[10]->clear();
+        QTest::keyClicks(dialog.Text1[10], QStringLiteral("XYZ"));
+        QCOMPARE(dialog.Text1[10]->text(), QStringLiteral("XY"));
+    }
+
+    // ---- Wait and confirmation boxes ----
+
+    void waitBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("labelGeometry");
+        QTest::newRow("frmWaitLoad") << 0 << "Veuillez patienter :  Réceptions des images en cours..." << QRect(57, 15, 289, 37);
+        QTest::newRow("frmWLOK") << 1 << "Veuillez patienter :  Chargement de l'image en cours..." << QRect(57, 15, 289, 37);
+        QTest::newRow("frmWLOK2") << 2 << "Envoi vers la Worklist effectué" << QRect(57, 21, 289, 16);
+    }
+
+    void waitBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QRect, labelGeometry);
+        std::unique_ptr<WaitBox> box;
+        QLabel *label = nullptr;
+        if (kind == 0) {
+            auto *b = new frmWaitLoad;
+            label = b->Message;
+            box.reset(b);
+        } else if (kind == 1) {
+            auto *b = new frmWLOK;
+            label = b->Label1;
+            box.reset(b);
+        } else {
+            auto *b = new frmWLOK2;
+            label = b->Label1;
+            box.reset(b);
+        }
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->geometry(), labelGeometry);
+        QCOMPARE(label->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+        QVERIFY(label->font().bold());
+        QCOMPARE(box->size(), QSize(347, 60));
+        QVERIFY(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(box->windowFlags().testFlag(Qt::Tool));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QTest::keyClick(box.get(), Qt::Key_Escape); // nothing but the caller or the box's timer closes it
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->grab().toImage().pixelColor(box->width() - 3, 3), QColor(255, 255, 128));
+    }
+
+    void waitLoadStartsFromItsOwnText()
+    {
+        frmWaitLoad *box = frmWaitLoad::Load();
+        QCOMPARE(frmWaitLoad::Load(), box); // one box at a time
+        box->Message->setText(QStringLiteral("Préparation des fichiers pour la gravure. Merci de patienter..."));
+        box->show();
+        frmWaitLoad::Unload();
+        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(frmWaitLoad::Load()->Message->text(), QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
+        frmWaitLoad::Unload();
+    }
+
+    void confirmationClosesItself()
+    {
+        frmWLOK2 box;
+        box.open();
+        QVERIFY(box.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 10000);
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+
+        frmWLOK2::Load()->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!frmWLOK2::IsLoaded(), 10000);
+
+        // The modal call returns on its own.
+        frmWLOK2::ShowModal();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<frmWLOK2 *>(w) && w->isVisible()));
+    }
+
+    // ---- About box ----
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("full edition") << false << "VeltDICOM" << "Système d'impression et de visualisation d'images radiologiques";
+        QTest::newRow("viewer edition") << true << "VeltDICOM Viewer" << "Système de visualisation d'images radiologiques";
+    }
+
+    void aboutBox()
+    {
+        QFETCH(bool, viewer);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        IsViewerEdition = viewer;
+        frmAbout box;
+        QVERIFY(ModalWindowOpen);
+        QCOMPARE(box.lblTitle->text(), title);
+        QCOMPARE(box.lblDescription[0]->text(), description);
+        QCOMPARE(box.Label1->text(), QStringLiteral("   A propos...."));
+        QCOMPARE(box.lblVersion->text(), QStringLiteral("Version %1.%2.%3").arg(VELT_VERSION_MAJOR).arg(VELT_VERSION_MINOR).arg(VELT_VERSION_PATCH));
+        QVERIFY(QRegularExpression(QStringLiteral("^Version (0|[1-9]\\d*)\\.(0|[1-9]\\d*)\\.(0|[1-9]\\d*)$")).match(box.lblVersion->text()).hasMatch());
+        QCOMPARE(box.lblDescription[1]->text(),
+                 QStringLiteral("Ce programme nécessite l'installation préalable du MicroPACS CONQUEST, configuré pour "
+                                "utiliser une base de donnée au format Access®.")
+                     + QString(29, QLatin1Char(' ')));
+        QCOMPARE(box.Label2->text(), QStringLiteral("Initialisation ... Veuillez patienter"));
+        QVERIFY(!box.Label2->isHidden());
+        QVERIFY(box.cmdSysInfo->isHidden());
+        QCOMPARE(box.cmdSysInfo->text(), QStringLiteral("&Infos système..."));
+        QCOMPARE(box.Button2->toolTip(), QStringLiteral("Quitter cette fenêtre..."));
+        QCOMPARE(box.lblTitle->font().pointSizeF(), 14.25);
+        QVERIFY(box.lblTitle->font().bold() && box.lblTitle->font().italic());
+
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(box.isVisible());
+        box.Button2->click();
+        QVERIFY(!box.isVisible());
+        QVERIFY(!ModalWindowOpen);
+    }
+
+    void aboutBoxAsSplash()
+    {
+        auto *splash = new frmAbout;
+        splash->show();
+        QVERIFY(ModalWindowOpen);
+        delete splash;
+        QVERIFY(!ModalWindowOpen);
+
+        QTimer::singleShot(0, [] {
+            auto *box = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(ModalWindowOpen);
+            box->Button2->click();
+        });
+        frmAbout::ShowModal();
+        QVERIFY(!ModalWindowOpen);
+    }
+
+    void systemInformationUnavailable()
+    {
+        frmAbout box;
+        box.cmdSysInfo->click();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
+        QCOMPARE(m_boxes[0].icon, MsgBox::NoIcon);
+        QCOMPARE(m_boxes[0].buttons, MsgBox::Ok);
+    }
+};
+
+VELT_TEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"
