@@ -2,6 +2,7 @@
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,40 +15,32 @@
 
 namespace {
 
-struct Timing {
-    double median = 0;
-    double mean = 0;
-    double best = 0;
+struct Case {
+    const char *label;
+    QString program;
+    QStringList arguments;
+    std::vector<double> times; // milliseconds
 };
 
-// Runs the program `runs` times after two warm-up runs; milliseconds per run, or a negative median on failure.
-Timing Time(const QString &program, const QStringList &arguments, int runs)
+// Milliseconds for one run of the program, or a negative value when it fails.
+double RunOnce(const Case &c)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs + 2; ++i) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, arguments);
-        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-            return {-1, -1, -1};
-        }
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (i >= 2)
-            times.push_back(ms);
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(c.program, c.arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(c.program), process.readAllStandardError().constData());
+        return -1;
     }
-    std::sort(times.begin(), times.end());
-    Timing t;
-    t.median = times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    t.mean = std::accumulate(times.begin(), times.end(), 0.0) / static_cast<double>(times.size());
-    t.best = times.front();
-    return t;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-void Print(const char *label, const Timing &t)
+double Median(std::vector<double> times)
 {
-    std::printf("%-34s median %8.1f ms   mean %8.1f ms   best %8.1f ms\n", label, t.median, t.mean, t.best);
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
 } // namespace
@@ -57,7 +50,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
 
-    QTemporaryDir dir;
+    // A folder given as second argument keeps the images for a closer look; otherwise a temporary one.
+    QTemporaryDir tmp;
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path());
+    if (!dir.exists() && !QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(dir.path()));
+        return 1;
+    }
     PacsSim::ImageSpec spec;
     spec.rows = 2048;
     spec.columns = 2048;
@@ -79,19 +78,34 @@ int main(int argc, char **argv)
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     const QString sy[] = {QStringLiteral("-s"), QStringLiteral("y")};
 
+    std::vector<Case> cases = {
+        {"dcmj2pnm +oj (.dcm, full size)", dcmj2pnm,
+         {QStringLiteral("+oj"), dcm, dir.filePath(QStringLiteral("reference.jpg"))}, {}},
+        {"dcm2jpg.sys (.dcm, full size)", bin + QStringLiteral("dcm2jpg.sys"), {sy[0], sy[1], dcm}, {}},
+        {"dcm2jpeg.sys (.dcm, thumbnail)", bin + QStringLiteral("dcm2jpeg.sys"), {sy[0], sy[1], dcm}, {}},
+        {"dcm2jpg.sys (.v2, full size)", bin + QStringLiteral("dcm2jpg.sys"), {sy[0], sy[1], v2}, {}},
+    };
+    // Two warm-up rounds, then the programs take turns so that a passing load on the machine hits all alike.
+    for (int round = 0; round < runs + 2; ++round) {
+        for (Case &c : cases) {
+            const double ms = RunOnce(c);
+            if (ms < 0)
+                return 1;
+            if (round >= 2)
+                c.times.push_back(ms);
+        }
+    }
     std::printf("2048 x 2048, 16-bit MONOCHROME2, %d runs each after 2 warm-up runs\n", runs);
-    const Timing reference = Time(dcmj2pnm, {QStringLiteral("+oj"), dcm, dir.filePath(QStringLiteral("ref.jpg"))}, runs);
-    const Timing full = Time(bin + QStringLiteral("dcm2jpg.sys"), {sy[0], sy[1], dcm}, runs);
-    const Timing thumbnail = Time(bin + QStringLiteral("dcm2jpeg.sys"), {sy[0], sy[1], dcm}, runs);
-    const Timing fullV2 = Time(bin + QStringLiteral("dcm2jpg.sys"), {sy[0], sy[1], v2}, runs);
-    if (reference.median < 0 || full.median < 0 || thumbnail.median < 0 || fullV2.median < 0)
-        return 1;
-    Print("dcmj2pnm +oj (.dcm, full size)", reference);
-    Print("dcm2jpg.sys (.dcm, full size)", full);
-    Print("dcm2jpeg.sys (.dcm, thumbnail)", thumbnail);
-    Print("dcm2jpg.sys (.v2, full size)", fullV2);
-    const double ratio = full.median / reference.median;
-    std::printf("ratio dcm2jpg.sys / dcmj2pnm (medians): %.2f (limit 0.80: %s)\n", ratio, ratio <= 0.8 ? "met" : "NOT met");
-    std::printf("ratio dcm2jpeg.sys / dcmj2pnm (medians): %.2f\n", thumbnail.median / reference.median);
+    for (const Case &c : cases) {
+        std::printf("%-32s median %7.1f ms   mean %7.1f ms   best %7.1f ms\n", c.label, Median(c.times),
+                    std::accumulate(c.times.begin(), c.times.end(), 0.0) / static_cast<double>(c.times.size()),
+                    *std::min_element(c.times.begin(), c.times.end()));
+    }
+    const double reference = Median(cases[0].times);
+    const double ratio = Median(cases[1].times) / reference;
+    std::printf("ratio dcm2jpg.sys / dcmj2pnm (medians): %.2f (limit 0.80: %s)\n", ratio,
+                ratio <= 0.8 ? "met" : "NOT met");
+    std::printf("ratio dcm2jpeg.sys / dcmj2pnm (medians): %.2f\n", Median(cases[2].times) / reference);
+    std::printf("ratio dcm2jpg.sys on the .v2 file / dcmj2pnm (medians): %.2f\n", Median(cases[3].times) / reference);
     return 0;
 }

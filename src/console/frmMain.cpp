@@ -50,6 +50,15 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     connect(&TimerDay, &VbTimer::Timer, this, &frmMain::TimerDay_Timer);
     connect(&TimerMessage, &VbTimer::Timer, this, &frmMain::TimerMessage_Timer);
     qApp->installEventFilter(this);
+    frmOptions::MainWindowRelayout = [] {
+        if (g_instance)
+            g_instance->Form_Resize();
+    };
+    frmOptions::MainWindowNormalGeometry = []() -> std::optional<QRect> {
+        if (!g_instance || g_instance->isMinimized() || g_instance->isMaximized())
+            return std::nullopt;
+        return g_instance->frameGeometry();
+    };
     if (!OpenSettingsDialog)
         OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
 }

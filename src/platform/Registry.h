@@ -41,7 +41,7 @@ QString RootName(qint32 root);
 // The raw value; false when the root, the key or the value does not exist.
 bool Query(qint32 root, const QString &keyName, const QString &valueName, Value &value);
 
-// The read of the About box's GetKeyValue (Part 2.109), step for step:
+// The read of the About box's GetKeyValue, step for step:
 //  - a missing root, key or value, or data longer than the 1024-character buffer: value = "", false;
 //  - otherwise the data's characters, one fewer when the last is the NUL character;
 //    type 1 (text): value = that text; type 4 (32-bit number): value = the number in decimal

@@ -30,7 +30,8 @@ void SetStaysOnTop(QWidget *window, bool on);
 bool IsStaysOnTop(const QWidget *window);
 
 // The application-wide pointer: any shape but the default shows over every window of the program.
-// Pointer(Qt::ArrowCursor) is the VB "arrow" (not the default); ResetPointer() is the VB default.
+// SetPointer(Qt::ArrowCursor) is VB's arrow (not the default: it hides the windows' own pointers);
+// ResetPointer() is VB's default (each window's own pointer shows again).
 void SetPointer(Qt::CursorShape shape);
 void ResetPointer();
 

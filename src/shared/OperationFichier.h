@@ -1,6 +1,6 @@
 #pragma once
 // Shell file operations, whole-file text input and output, a pause and path pieces (module
-// OperationFichier, Part 1.106). Paths may use "\" or "/" as separators.
+// OperationFichier). Paths may use "\" or "/" as separators.
 #include <QString>
 
 // Copy, move and delete of one path: a file, a folder, or a folder followed by a wildcard name such

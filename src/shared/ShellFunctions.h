@@ -13,7 +13,7 @@ constexpr qint16 MinimizedNoFocus = 6;
 // Starts program with its arguments and waits for its end without a time-out, blocking the
 // user-interface thread meanwhile; the exit code is not read.
 //
-// The spec's command line ("program" -option "path" ...) is given here as the program and one list
+// The console's command line ("program" -option "path" ...) is given here as the program and one list
 // element per argument, so a blank inside a path needs no quotation marks and nothing goes through a
 // shell. The program's path may use "\" or "/" (it is made native); the arguments are passed as they
 // are, so callers pass path arguments in native form (Paths::ToNative).

@@ -1,5 +1,5 @@
 #pragma once
-// Recursive file search (class clsFindFile, Part 1.107).
+// Recursive search of a folder for the files matching a name mask, files of a folder before its subfolders.
 #include <QObject>
 #include <QString>
 #include <QStringList>

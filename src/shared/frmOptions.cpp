@@ -140,7 +140,8 @@ QString frmOptions::FolderOfChosenFile(const QString &path)
 frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Configuration..."));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    // A fixed dialog frame with a title and a close button, kept out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(8400 / kTwipsPerPixel, 4920 / kTwipsPerPixel);
     // The dialog is laid out for a small dialog font, so that the four tabs fit side by side.

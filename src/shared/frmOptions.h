@@ -42,7 +42,8 @@ public:
     static std::function<std::optional<QString>(QWidget *parent, const FileRequest &)> ChooseFile;
     // The installed printers offered by the three printer lists.
     static std::function<QStringList()> InstalledPrinters;
-    // The main window: its re-layout after saving, and its geometry in pixels while it is in its normal state.
+    // The main window: its re-layout after saving, and its outer geometry in pixels (left and top edges of
+    // its frame) while it is in its normal state, nothing while it is minimised or maximised.
     static std::function<void()> MainWindowRelayout;
     static std::function<std::optional<QRect>()> MainWindowNormalGeometry;
 

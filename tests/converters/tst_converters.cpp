@@ -227,6 +227,10 @@ void TestConverters::realFiles()
     QCOMPARE(thumbnail.size(), thumbnailSize);
     QVERIFY2(GreyRange(full) >= 64, qPrintable(QString::number(GreyRange(full))));
     QVERIFY2(GreyRange(thumbnail) >= 64, qPrintable(QString::number(GreyRange(thumbnail))));
+    // The thumbnail is the full-size picture made smaller: same window, same greys and colours.
+    const QImage reduced = full.scaled(thumbnail.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double difference = MeanDifference(reduced, thumbnail, false);
+    QVERIFY2(difference < 6.0, qPrintable(QString::number(difference)));
 
     if (colourBars) {
         // Bars of 10 rows: red at the top, then light red, green, light green, blue...

@@ -4,10 +4,10 @@
 // "<image>.jpg"); in both names every ".v2" is removed. The arguments may come in any order. Reads Part 10
 // files and the server's dataset-only ".v2" files, uncompressed or compressed with JPEG, JPEG-LS or RLE.
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QSize>
 #include <QString>
 
@@ -21,9 +21,43 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+
+// Every block of 2 MiB or more (the pixel buffers DCMTK and this program allocate) is backed by transparent
+// huge pages where the system offers them on request: a 2048 x 2048 16-bit image passes through several such
+// buffers, and touching them one 4 KiB page at a time costs more than the whole JPEG encoding. Everything
+// else comes from malloc unchanged; the array, sized and nothrow forms of the standard library call these.
+void *operator new(std::size_t size)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    void *block = nullptr;
+    if (size >= kHugePage) {
+        if (posix_memalign(&block, kHugePage, size) == 0)
+            madvise(block, size & ~(kHugePage - 1), MADV_HUGEPAGE); // a hint: refused where not offered
+    } else {
+        block = std::malloc(size ? size : 1);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -66,9 +100,27 @@ QString CompanionPath(const QString &imagePath)
     return path;
 }
 
+// The rendered frame as an 8-bit picture that owns its pixels (grey, or RGB for colour images).
+QImage Picture(DicomImage &image, const char *path, QString *error)
+{
+    const int width = static_cast<int>(image.getWidth());
+    const int height = static_cast<int>(image.getHeight());
+    const bool mono = image.isMonochrome();
+    const qsizetype bytesPerLine = mono ? width : qsizetype(width) * 3;
+    const unsigned long size = static_cast<unsigned long>(bytesPerLine) * static_cast<unsigned long>(height);
+    std::unique_ptr<uchar[]> pixels(width > 0 && height > 0 ? new uchar[size] : nullptr);
+    if (!pixels || !image.getOutputData(pixels.get(), size, 8, 0, 0)) {
+        *error = QStringLiteral("cannot render %1: no pixel data").arg(QFile::decodeName(path));
+        return {};
+    }
+    uchar *data = pixels.release();
+    return QImage(data, width, height, bytesPerLine, mono ? QImage::Format_Grayscale8 : QImage::Format_RGB888,
+                  [](void *p) { delete[] static_cast<uchar *>(p); }, data);
+}
+
 // Renders the first frame to 8 bits: the file's first window, else its first VOI LUT, else the pixel
-// range; the modality rescale and MONOCHROME1 inversion come from DicomImage.
-// The returned picture is a copy and outlives the DICOM objects.
+// range; the modality rescale and MONOCHROME1 inversion come from DicomImage. The thumbnail is scaled
+// down by DicomImage before the output is made, averaging the pixels it merges.
 QImage Render(const char *path, QString *error)
 {
     DcmFileFormat file;
@@ -96,25 +148,48 @@ QImage Render(const char *path, QString *error)
         if (!windowed)
             image.setMinMaxWindow(0);
     }
-    const int width = static_cast<int>(image.getWidth());
-    const int height = static_cast<int>(image.getHeight());
-    const bool mono = image.isMonochrome();
-    const void *pixels = image.getOutputData(8, 0, 0);
-    if (!pixels || width <= 0 || height <= 0) {
-        *error = QStringLiteral("cannot render %1: no pixel data").arg(QFile::decodeName(path));
+    const QSize size(static_cast<int>(image.getWidth()), static_cast<int>(image.getHeight()));
+    if (!kThumbnail || (size.width() <= kThumbnailBound && size.height() <= kThumbnailBound))
+        return Picture(image, path, error);
+    const QSize bounded = size.scaled(kThumbnailBound, kThumbnailBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const std::unique_ptr<DicomImage> thumbnail(
+        image.createScaledImage(static_cast<unsigned long>(bounded.width()),
+                                static_cast<unsigned long>(bounded.height()), 1 /* pbmplus: averages */));
+    if (!thumbnail || thumbnail->getStatus() != EIS_Normal) {
+        *error = QStringLiteral("cannot scale %1").arg(QFile::decodeName(path));
         return {};
     }
-    const QImage view(static_cast<const uchar *>(pixels), width, height, mono ? width : width * 3,
-                      mono ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    if (!kThumbnail || (width <= kThumbnailBound && height <= kThumbnailBound))
-        return view.copy();
-    const QSize size = QSize(width, height)
-                           .scaled(kThumbnailBound, kThumbnailBound, Qt::KeepAspectRatio)
-                           .expandedTo(QSize(1, 1));
-    QImage thumbnail = view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (mono && thumbnail.format() != QImage::Format_Grayscale8)
-        thumbnail.convertTo(QImage::Format_Grayscale8);
-    return thumbnail;
+    return Picture(*thumbnail, path, error);
+}
+
+// Writes the JPEG beside the target under a temporary name, then renames it over the target: no
+// half-written companion is ever seen. (QSaveFile does the same but syncs to disk before the rename,
+// which takes longer than the whole encoding.)
+bool WriteJpeg(const QImage &picture, const QString &target, QString *error)
+{
+    QFile out(target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = out.errorString();
+        return false;
+    }
+    QImageWriter writer(&out, QByteArrayLiteral("jpeg"));
+    writer.setQuality(kJpegQuality);
+    bool written = writer.write(picture);
+    if (!written)
+        *error = writer.errorString();
+    out.close();
+    if (written && out.error() != QFileDevice::NoError) {
+        *error = out.errorString();
+        written = false;
+    }
+    const QByteArray from = QFile::encodeName(out.fileName()), to = QFile::encodeName(target);
+    if (written && std::rename(from.constData(), to.constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    if (!written)
+        out.remove();
+    return written;
 }
 
 } // namespace
@@ -145,18 +220,8 @@ int main(int argc, char **argv)
     if (picture.isNull())
         return Fail(error);
 
-    // QSaveFile writes beside the target and renames on commit: no half-written companion is ever seen.
     const QString target = CompanionPath(QFile::decodeName(input));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return Fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    QImageWriter writer(&out, QByteArrayLiteral("jpeg"));
-    writer.setQuality(kJpegQuality);
-    if (!writer.write(picture)) {
-        out.cancelWriting();
-        return Fail(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
-    }
-    if (!out.commit())
-        return Fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    if (!WriteJpeg(picture, target, &error))
+        return Fail(QStringLiteral("cannot write %1: %2").arg(target, error));
     return 0;
 }

@@ -1,0 +1,325 @@
+// Start-up of the console: single instance, first start, database failures, pages and the layout rule.
+#include "TestSupport.h"
+
+#include "console/MainWindowLayout.h"
+#include "console/frmMain.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
+#include "platform/SingleInstance.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/frmOptions.h"
+#include "tools/pacssim/PacsSim.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTimer>
+
+namespace {
+// Every message box shown, answered with a chosen button.
+struct BoxRecorder {
+    QList<MsgBox::Request> seen;
+    MsgBox::Answer answer = MsgBox::AnswerOk;
+    BoxRecorder()
+    {
+        MsgBox::SetHandler([this](const MsgBox::Request &r) {
+            seen.append(r);
+            return r.buttons == MsgBox::YesNo ? answer : MsgBox::AnswerOk;
+        });
+    }
+    ~BoxRecorder() { MsgBox::SetHandler({}); }
+};
+
+void clearSettings()
+{
+    QFile::remove(SettingsStore::FilePath(kSettingsApplication));
+}
+
+// Runs action on the first modal dialog of type T that opens.
+template<typename T>
+void whenModal(std::function<void(T *)> action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            action(dlg);
+        }
+    });
+    poll->start();
+}
+
+QString makeServerDatabase(const QString &folder)
+{
+    PacsSim::Server server(folder + QStringLiteral("/dbase/conquest.db3"), folder + QStringLiteral("/data/"));
+    server.CreateDatabase();
+    PacsSim::ImageSpec spec;
+    server.Store(spec);
+    return server.dbPath();
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        ExamOpen = false;
+        IsViewerEdition = false;
+        frmMain::OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
+    }
+
+    // Runs first: another process holds the program's lock.
+    void secondInstanceIsRefused()
+    {
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-instance")});
+        QVERIFY(holder.waitForReadyRead(10000)); // the holder says when it has the lock
+        BoxRecorder boxes;
+        bool settingsOpened = false;
+        frmMain::OpenSettingsDialog = [&](QWidget *) { settingsOpened = true; };
+        {
+            frmMain w(false);
+            QVERIFY(!w.Form_Load());
+            QVERIFY(!w.isVisible());
+        }
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Ce programme est déjà lancé sur votre machine !"));
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Velt Corvane"));
+        QCOMPARE(boxes.seen[0].icon, MsgBox::Exclamation);
+        QVERIFY(boxes.seen[0].systemModal);
+        QVERIFY(!settingsOpened); // nothing else ran
+        QCOMPARE(holder.state(), QProcess::Running); // the first instance keeps running
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    void firstStartOpensSettingsBeforeTheWindow()
+    {
+        clearSettings();
+        QTemporaryDir dir;
+        const QString db = makeServerDatabase(dir.path());
+        bool windowShownDuringDialog = true;
+        frmMain w(false);
+        // The real dialog: type the database path and press OK.
+        QString initials;
+        whenModal<frmOptions>([&](frmOptions *dlg) {
+            windowShownDuringDialog = w.isVisible();
+            initials = dlg->Text1[10]->text();
+            dlg->Text11->setText(db);
+            dlg->cmdOK->click();
+        });
+        BoxRecorder boxes;
+        QVERIFY(w.Form_Load());
+        QVERIFY(!windowShownDuringDialog);
+        QCOMPARE(initials, QStringLiteral("VD"));
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(ConquestDbPath, db);
+
+        // OK stored every key in its stored form.
+        const auto stored = [](const char *section, const char *key) {
+            return SettingsStore::Read(kSettingsApplication, QString::fromLatin1(section), QString::fromLatin1(key));
+        };
+        QCOMPARE(stored("Conquest", "ConquestPath"), std::optional<QString>(db));
+        QCOMPARE(stored("Conquest", "ConquestImagePath"), std::optional<QString>(dir.path() + QStringLiteral("/")));
+        QCOMPARE(stored("Print", "Inverse"), std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(stored("Print", "IsEtiquette"), std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(stored("Print", "EtiquetteAutoPrint"), std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(stored("Print", "FormatEtiquette"), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(stored("Print", "NbEtiquette"), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(stored("WorkList", "FujiPraticien"), std::optional<QString>(QStringLiteral("VD")));
+        QCOMPARE(stored("Windows", "LetOnTop"), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(stored("Windows", "Position"), std::optional<QString>(QStringLiteral("0")));
+
+        // The database was extended on the way.
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            c.setDatabaseName(db);
+            QVERIFY(c.open());
+            QSqlQuery q(c);
+            QVERIFY(q.exec(QStringLiteral("SELECT Compteur, Burned FROM DICOMSeries")));
+            QVERIFY(q.next());
+            QVERIFY(!q.value(0).isNull());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+
+        // Start-up state.
+        QCOMPARE(w.SelectedTab(), 1);
+        QCOMPARE(w.ShownPage(), 1);
+        QCOMPARE(w.TimerSurvey.Interval(), 6000);
+        QCOMPARE(w.TimerDay.Interval(), 60000);
+        QCOMPARE(CurrentDay, QDate::currentDate());
+        QVERIFY(QDir(BurnStagingPath).exists());
+        QVERIFY(QDir(DicomStagingPath).exists());
+        QVERIFY(BurnStagingPath.startsWith(Paths::AppDataFolder()));
+
+        // A second start reads the stored settings and asks for nothing.
+        bool settingsOpened = false;
+        frmMain::OpenSettingsDialog = [&](QWidget *) { settingsOpened = true; };
+        frmMain again(false);
+        QVERIFY(again.Form_Load());
+        QVERIFY(!settingsOpened);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(ConquestDbPath, db);
+    }
+
+    void databaseFailureEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("missing file, Yes") << QStringLiteral("/nonexistent/conquest.db3") << int(MsgBox::AnswerYes);
+        QTest::newRow("missing file, No") << QStringLiteral("/nonexistent/conquest.db3") << int(MsgBox::AnswerNo);
+        QTest::newRow("not a database") << QStringLiteral("TEXT") << int(MsgBox::AnswerNo);
+    }
+    void databaseFailureEndsTheProgram()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, answer);
+        QTemporaryDir dir;
+        if (path == QLatin1String("TEXT")) {
+            path = dir.filePath(QStringLiteral("notes.db3"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        clearSettings();
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), path);
+        int settingsOpened = 0;
+        frmMain::OpenSettingsDialog = [&](QWidget *) { ++settingsOpened; };
+        BoxRecorder boxes;
+        boxes.answer = MsgBox::Answer(answer);
+        frmMain w(false);
+        QVERIFY(!w.Form_Load());
+        QCOMPARE(w.TimerSurvey.Interval(), 0); // start-up went no further
+        const bool yes = answer == MsgBox::AnswerYes;
+        QCOMPARE(boxes.seen.size(), yes ? 3 : 2);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Erreur à l'ouverture de la base de données"));
+        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Impossible d'ouvrir la base de données du PACS :")));
+        QCOMPARE(boxes.seen[0].icon, MsgBox::Critical);
+        QCOMPARE(boxes.seen[1].title, QStringLiteral("VeltDICOM"));
+        QCOMPARE(boxes.seen[1].buttons, MsgBox::YesNo);
+        QCOMPARE(settingsOpened, yes ? 1 : 0);
+        if (yes)
+            QCOMPARE(boxes.seen[2].text, QStringLiteral("Veuillez relancer VeltDICOM pour que la configuration prenne effet."));
+        QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/conquest.db3")));
+    }
+
+    void pagesFollowTheTabStrip()
+    {
+        QTemporaryDir dir;
+        clearSettings();
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        int settingsOpened = 0;
+        frmMain::OpenSettingsDialog = [&](QWidget *) { ++settingsOpened; };
+        BoxRecorder boxes;
+        frmMain w(false);
+        QVERIFY(w.Form_Load());
+
+        // Tab 2 without an open examination: the message, then page 1 with the survey running.
+        w.VeltTab1->setCurrentIndex(1);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Vous n'avez pas sélectionné de patient.\r\nVeuillez choisir un patient "
+                                                    "dans une des listes, puis cliquer sur 'Ouvrir l'examen'."));
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("VeltDicom"));
+        QCOMPARE(w.SelectedTab(), 1);
+        QCOMPARE(w.ShownPage(), 1);
+        QCOMPARE(w.TimerSurvey.Interval(), 6000);
+
+        // Tab 3 stops the survey; tab 4 opens the settings and comes back to page 1.
+        w.VeltTab1->setCurrentIndex(2);
+        QCOMPARE(w.ShownPage(), 3);
+        QCOMPARE(w.TimerSurvey.Interval(), 0);
+        w.VeltTab1->setCurrentIndex(3);
+        QCOMPARE(settingsOpened, 1);
+        QCOMPARE(w.SelectedTab(), 1);
+        QCOMPARE(w.ShownPage(), 1);
+        QCOMPARE(w.TimerSurvey.Interval(), 6000);
+
+        // With an examination open, tab 2 shows page 2 and stops the survey; Esc goes back.
+        ExamOpen = true;
+        w.VeltTab1->setCurrentIndex(1);
+        QCOMPARE(w.ShownPage(), 2);
+        QCOMPARE(w.TimerSurvey.Interval(), 0);
+        w.show();
+        QTest::keyClick(w.VeltTab1, Qt::Key_Escape);
+        QVERIFY(!ExamOpen);
+        QCOMPARE(w.ShownPage(), 1);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
+    void viewerEditionShowsItsMark()
+    {
+        QTemporaryDir dir;
+        clearSettings();
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        frmMain full(false);
+        QVERIFY(full.Form_Load());
+        QVERIFY(full.LogoViewer->isHidden());
+        frmMain viewer(true);
+        QVERIFY(viewer.Form_Load());
+        QVERIFY(IsViewerEdition);
+        QVERIFY(!viewer.LogoViewer->isHidden());
+        QCOMPARE(viewer.LogoViewer->text(), QStringLiteral("Viewer"));
+    }
+
+    void windowSitsBesideTheTaskbar_data()
+    {
+        QTest::addColumn<int>("taskbar");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("bottom") << 30 << QRect(0, 0, 1280, 994);
+        QTest::newRow("top") << -30 << QRect(0, 30, 1280, 994);
+        QTest::newRow("none") << 0 << QRect(0, 0, 1280, 1024);
+    }
+    void windowSitsBesideTheTaskbar()
+    {
+        QFETCH(int, taskbar);
+        QFETCH(QRect, expected);
+        QCOMPARE(MainWindowLayout::WindowRect(QRect(0, 0, 1280, 1024), taskbar), expected);
+    }
+
+    void minimisingSetsTheTaskbarCaption()
+    {
+        QTemporaryDir dir;
+        clearSettings();
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        frmMain w(false);
+        QVERIFY(w.Form_Load());
+        w.show();
+        w.setWindowState(Qt::WindowMinimized);
+        QTRY_COMPARE(w.windowTitle(), QStringLiteral("VeltDicom"));
+        w.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(w.windowTitle(), QString());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--hold-instance") == 0) {
+        // Plays the first instance in the parent's folders: takes the program's lock, says so, waits.
+        QCoreApplication app(argc, argv);
+        if (SingleInstance::AnotherInstanceRunning())
+            return 1;
+        fputs("ready\n", stdout);
+        fflush(stdout);
+        return app.exec();
+    }
+    TestSupport::IsolateUserFolders();
+    QApplication app(argc, argv);
+    TestStartup tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_startup.moc"
