@@ -1,4 +1,4 @@
-// Part 1.106 (API, Misc, ShellFunctions, OperationFichier) and Part 1.107 (clsFindFile).
+// Helpers of the API, Misc, ShellFunctions and OperationFichier modules, and clsFindFile.
 #include "../TestSupport.h"
 
 #include "platform/MsgBox.h"
@@ -70,7 +70,7 @@ QStringList subFolders(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-// The order Part 1.107 defines, computed independently: the folder's matches, then each subfolder
+// The order the search promises, computed independently: the folder's matches, then each subfolder
 // in listing order, depth first.
 void expectedOrder(const QString &folder, const QString &suffix, QStringList &out)
 {

@@ -1,4 +1,4 @@
-// The platform stand-ins under Part 1.106: shell file operations, INI files, the registry store,
+// The platform stand-ins under the helpers: shell file operations, INI files, the registry store,
 // programs, the single-instance lock.
 #include "../TestSupport.h"
 
