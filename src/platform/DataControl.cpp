@@ -193,6 +193,7 @@ bool DataControl::Refresh()
         }
         if (!statement.ok()) {
             m_error = statement.error();
+            notifyRows();
             return false;
         }
     } // the statement is finalized here: the read transaction ends with it
@@ -200,6 +201,7 @@ bool DataControl::Refresh()
     m_columns = columns;
     m_rows = std::move(rows);
     m_pos = m_rows.isEmpty() ? -1 : 0;
+    notifyRows();
     return true;
 }
 
@@ -216,6 +218,7 @@ void DataControl::Close()
     m_pos = -1;
     m_error.clear();
     CancelUpdate();
+    notifyRows();
 }
 
 int DataControl::RecordCount() const
@@ -237,12 +240,14 @@ void DataControl::MoveFirst()
 {
     CancelUpdate();
     m_pos = m_rows.isEmpty() ? -1 : 0;
+    notifyPosition();
 }
 
 void DataControl::MoveLast()
 {
     CancelUpdate();
     m_pos = static_cast<int>(m_rows.size()) - 1;
+    notifyPosition();
 }
 
 void DataControl::MoveNext()
@@ -250,6 +255,7 @@ void DataControl::MoveNext()
     CancelUpdate();
     if (m_pos < m_rows.size())
         ++m_pos;
+    notifyPosition();
 }
 
 void DataControl::MovePrevious()
@@ -257,6 +263,7 @@ void DataControl::MovePrevious()
     CancelUpdate();
     if (m_pos >= 0)
         --m_pos;
+    notifyPosition();
 }
 
 int DataControl::AbsolutePosition() const
@@ -270,6 +277,7 @@ void DataControl::setAbsolutePosition(int row)
         return;
     CancelUpdate();
     m_pos = row;
+    notifyPosition();
 }
 
 QStringList DataControl::columns() const
@@ -385,6 +393,7 @@ bool DataControl::Update()
     }
     m_pending.clear();
     m_editing = false;
+    notifyRows();
     return true;
 }
 
@@ -412,6 +421,7 @@ bool DataControl::Delete()
     }
     CancelUpdate();
     m_rows.removeAt(m_pos);
+    notifyRows();
     return true;
 }
 
@@ -425,6 +435,7 @@ bool DataControl::FindFirst(const QString &column, const QVariant &value)
             if (row != m_pos)
                 CancelUpdate();
             m_pos = row;
+            notifyPosition();
             return true;
         }
     }
@@ -443,4 +454,16 @@ int DataControl::columnIndex(const QString &column) const
 bool DataControl::onRow() const
 {
     return m_pos >= 0 && m_pos < m_rows.size();
+}
+
+void DataControl::notifyRows()
+{
+    if (OnRowsChanged)
+        OnRowsChanged();
+}
+
+void DataControl::notifyPosition()
+{
+    if (OnPositionChanged)
+        OnPositionChanged();
 }

@@ -3,6 +3,7 @@
 // over them and saves edits of the current row by rowid. No read transaction stays open.
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -64,7 +65,14 @@ public:
     // Numbers compare by value (true stands for -1), texts exactly.
     bool FindFirst(const QString &column, const QVariant &value);
 
+    // Told when the rows change (refresh, close, a saved or deleted row) and when the current row
+    // moves; a bound grid listens here.
+    std::function<void()> OnRowsChanged;
+    std::function<void()> OnPositionChanged;
+
 private:
+    void notifyRows();
+    void notifyPosition();
     struct Row {
         qint64 rowid = -1;
         QVector<QVariant> values;
