@@ -1,10 +1,21 @@
 #include "shared/ConquestDatabaseConnector.h"
 
+#include "platform/DataControl.h"
 #include "platform/Database.h"
+#include "platform/FileList.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/PictureBox.h"
+#include "shared/API.h"
 #include "shared/Globals.h"
+#include "shared/Misc.h"
 #include "shared/Settings.h"
+#include "shared/ShellFunctions.h"
+#include "shared/VbError.h"
+#include "shared/WaitBoxes.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <sqlite3.h>
@@ -172,4 +183,187 @@ bool InitConquestDatabase()
                      QStringLiteral("VeltDICOM"), MsgBox::Exclamation);
     }
     return false;
+}
+
+// ---- Checks, JPEG export and thumbnails on the main window's controls ----
+
+namespace {
+
+MainWindowControls g_controls;
+
+// The images of one series in arrival order.
+const QString kSeriesImagesQuery = QStringLiteral("SELECT * FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur");
+
+// The image folder with its final separator.
+QString ImageFolder()
+{
+    QString folder = ConquestImageDir;
+    return AddBackslash(folder);
+}
+
+// The full path of an image file from its ObjectFile (either separator).
+QString ImageFullPath(const QString &objectFile)
+{
+    return ImageFolder() + objectFile;
+}
+
+// The companion the converters write beside an image: its path followed by suffix, every ".v2" removed.
+QString CompanionOf(const QString &imagePath, const QString &suffix)
+{
+    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+}
+
+QString CleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QDir(Paths::ToNative(path)).absolutePath());
+}
+
+// True when path names a file below the image folder (not the folder itself), once ".." is resolved.
+bool InImageFolder(const QString &path)
+{
+    const QString folder = ImageFolder();
+    return !ConquestImageDir.trimmed().isEmpty() && Paths::IsInside(folder, path)
+           && CleanAbsolute(path) != CleanAbsolute(folder);
+}
+
+// An image the converters may read, and whose two companions they may write, without leaving the
+// image folder. A name read from the database that leads elsewhere ("..", or a ".v2" whose removal
+// makes one) is not converted.
+bool MayConvert(const QString &imagePath)
+{
+    return InImageFolder(imagePath) && InImageFolder(CompanionOf(imagePath, QStringLiteral(".jpeg")))
+           && InImageFolder(CompanionOf(imagePath, QStringLiteral(".jpg")));
+}
+
+// Runs one converter on the image and waits for it; throws VbError when it cannot be started.
+void RunConverter(const QString &converter, const QString &imagePath)
+{
+    ShellAndWait(Paths::ProgramFolder() + QLatin1Char('/') + converter,
+                 {QStringLiteral("-s"), QStringLiteral("y"), Paths::ToNative(imagePath)}, WindowStyle::MinimizedNoFocus);
+}
+
+// The export's walk over the series' rows; false on the first failure.
+bool ExportRows(DataControl *conn, const QString &seriesInst)
+{
+    conn->setDatabaseName(ConquestDbPath);
+    conn->setRecordSource(kSeriesImagesQuery, {seriesInst});
+    if (!conn->Refresh())
+        return false;
+    for (conn->MoveFirst(); !conn->EOF_(); conn->MoveNext()) {
+        if (conn->Value(QStringLiteral("JpegExported")).toLongLong() != 0)
+            continue;
+        conn->Edit();
+        const QString imagePath = ImageFullPath(conn->Value(QStringLiteral("ObjectFile")).toString());
+        if (MayConvert(imagePath)) {
+            try {
+                RunConverter(QStringLiteral("dcm2jpeg.sys"), imagePath);
+                RunConverter(QStringLiteral("dcm2jpg.sys"), imagePath);
+            } catch (const VbError &) {
+                conn->CancelUpdate();
+                return false;
+            }
+        }
+        // Marked whatever the converters wrote: an image they cannot read is not tried again.
+        conn->SetValue(QStringLiteral("JpegExported"), true);
+        if (!conn->Update())
+            return false;
+    }
+    conn->Close();
+    return true;
+}
+
+} // namespace
+
+void SetMainWindowControls(const MainWindowControls &controls)
+{
+    g_controls = controls;
+}
+
+QString ThumbnailPathOf(const QString &objectFile)
+{
+    return Paths::ToNative(CompanionOf(ImageFullPath(objectFile), QStringLiteral(".jpeg")));
+}
+
+bool HasImagesToPrint()
+{
+    DataControl *conn = g_controls.Conn;
+    if (!conn || !g_controls.File1 || !g_controls.Label1)
+        return false;
+    // One row is enough to answer; the index on Printed finds it without reading the others.
+    conn->setDatabaseName(ConquestDbPath);
+    conn->setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 LIMIT 1"));
+    if (!conn->Refresh())
+        return false;
+    bool answer = conn->RecordCount() > 0;
+    g_controls.File1->Path = WatchedImageDir;
+    if (!g_controls.File1->Refresh())
+        return answer;
+    if (g_controls.File1->ListCount() > 0)
+        answer = true;
+    g_controls.Label1->setText(answer ? QStringLiteral("Il y a des images à imprimer")
+                                      : QStringLiteral("Il n'y a pas d'images à imprimer"));
+    return answer;
+}
+
+bool HasSeriesToBurn()
+{
+    DataControl *conn = g_controls.Conn;
+    DataControl *notBurned = g_controls.ConnPatientNotBurned;
+    if (!conn || !notBurned)
+        return false;
+    const QString imagesQuery = QStringLiteral("SELECT * FROM DICOMImages WHERE Burned = 0");
+    conn->setDatabaseName(ConquestDbPath);
+    conn->setRecordSource(imagesQuery);
+    if (!conn->Refresh())
+        return false;
+    // The list's query is set for the caller's refresh; until then it keeps its previous rows.
+    notBurned->setDatabaseName(ConquestDbPath);
+    notBurned->setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
+    conn->setDatabaseName(ConquestDbPath);
+    if (!conn->Refresh())
+        return false;
+    // The list holds all its rows, so its count needs no walk to the last row.
+    SeriesToBurnCount = notBurned->RecordCount();
+    return SeriesToBurnCount != 0;
+}
+
+bool ExportSeriesJpeg(const QString &seriesInst)
+{
+    frmWaitLoad::Load()->show();
+    DoEventsLoop(20);
+    const bool ok = g_controls.Conn && ExportRows(g_controls.Conn, seriesInst);
+    frmWaitLoad::Unload();
+    return ok;
+}
+
+void LoadSeriesThumbnails(const QString &seriesInst, int firstIndex)
+{
+    for (PictureBox *box : g_controls.Thumbnail) {
+        if (box) {
+            box->ClearPicture();
+            box->Tag.clear();
+        }
+    }
+    DataControl *conn = g_controls.Conn;
+    if (!conn)
+        return;
+    conn->setDatabaseName(ConquestDbPath);
+    conn->setRecordSource(kSeriesImagesQuery, {seriesInst});
+    if (!conn->Refresh())
+        return;
+    std::size_t loaded = 0;
+    int index = 0;
+    for (conn->MoveFirst(); !conn->EOF_() && loaded < g_controls.Thumbnail.size(); conn->MoveNext(), ++index) {
+        if (index < firstIndex)
+            continue;
+        const QString objectFile = conn->Value(QStringLiteral("ObjectFile")).toString();
+        const QString path = ThumbnailPathOf(objectFile);
+        PictureBox *box = g_controls.Thumbnail.at(loaded);
+        // A companion missing, unreadable or outside the image folder ends the loading here.
+        if (!box || !InImageFolder(path) || !box->LoadPicture(path))
+            return;
+        box->Tag = objectFile;
+        ++loaded;
+    }
+    conn->Close();
 }

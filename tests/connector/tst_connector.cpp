@@ -1,0 +1,467 @@
+// The checks for images to print and series to burn, the JPEG export of a series and its thumbnails.
+#include "TestSupport.h"
+
+#include "platform/DataControl.h"
+#include "platform/Database.h"
+#include "platform/FileList.h"
+#include "platform/PictureBox.h"
+#include "shared/ConquestDatabaseConnector.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+#include "tools/pacssim/PacsSim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// The companion a converter writes for an image file: its name followed by suffix, every ".v2" removed.
+QString Companion(const QString &filePath, const QString &suffix)
+{
+    QString path = filePath + suffix;
+    path.remove(QStringLiteral(".v2"));
+    return path;
+}
+
+bool HasCompanions(const QString &filePath)
+{
+    return QFile::exists(Companion(filePath, QStringLiteral(".jpeg"))) && QFile::exists(Companion(filePath, QStringLiteral(".jpg")));
+}
+
+bool HasNoCompanion(const QString &filePath)
+{
+    return !QFile::exists(Companion(filePath, QStringLiteral(".jpeg"))) && !QFile::exists(Companion(filePath, QStringLiteral(".jpg")));
+}
+
+} // namespace
+
+// Drives the four procedures on controls of its own, as the main window hands over its.
+class TestConnector : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PacsSim::Server> m_server;
+    DataControl m_conn;
+    DataControl m_notBurned;
+    FileList m_file1{QStringLiteral("*.jpg;*.bmp;*.jpeg")};
+    std::unique_ptr<QLabel> m_label;
+    std::array<std::unique_ptr<PictureBox>, 14> m_boxes;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // Stores count images of one series (numbers 1 to count) as the server does.
+    QList<PacsSim::StoredImage> storeSeries(const QString &seriesUid, int count, bool v2File = false,
+                                            bool backslashPath = false, bool writeFile = true)
+    {
+        QList<PacsSim::StoredImage> out;
+        for (int i = 1; i <= count; ++i) {
+            PacsSim::ImageSpec spec;
+            spec.seriesUid = seriesUid;
+            spec.imageNumber = i;
+            spec.rows = spec.columns = 64;
+            spec.v2File = v2File;
+            spec.backslashPath = backslashPath;
+            spec.writeFile = writeFile;
+            PacsSim::StoredImage stored;
+            QString error;
+            if (!m_server->Store(spec, &stored, &error))
+                qFatal("Store: %s", qPrintable(error));
+            out.append(stored);
+        }
+        return out;
+    }
+
+    // The first column of every row of a query on the test database.
+    QVariantList column(const QString &sql, const QVariantList &values = {})
+    {
+        DataControl probe;
+        probe.setDatabaseName(m_server->dbPath());
+        probe.setRecordSource(sql, values);
+        if (!probe.Refresh())
+            qWarning() << probe.lastError() << sql;
+        QVariantList out;
+        for (int row = 0; row < probe.RecordCount(); ++row)
+            out.append(probe.ValueAt(row, 0));
+        return out;
+    }
+
+    QVariantList exportedFlags(const QString &seriesUid)
+    {
+        return column(QStringLiteral("SELECT JpegExported FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur"), {seriesUid});
+    }
+
+    void execute(const QString &sql, const QVariantList &values = {})
+    {
+        QString error;
+        if (!Database::Execute(m_server->dbPath(), sql, values, &error))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(error));
+    }
+
+    PictureBox *box(int i) { return m_boxes.at(i).get(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_server = std::make_unique<PacsSim::Server>(path(QStringLiteral("conquest.db")), path(QStringLiteral("images")));
+        QString error;
+        if (!m_server->CreateDatabase(&error))
+            qFatal("CreateDatabase: %s", qPrintable(error));
+        const ConquestDatabaseResult upgraded = OpenConquestDatabase(m_server->dbPath(), false);
+        if (!upgraded.ok)
+            qFatal("upgrade: %s", qPrintable(upgraded.error));
+        ConquestDbPath = m_server->dbPath();
+        ConquestImageDir = m_server->imageDir();
+        WatchedImageDir.clear();
+        SeriesToBurnCount = 0;
+
+        m_conn.Close();
+        m_notBurned = DataControl();
+        m_label = std::make_unique<QLabel>();
+        MainWindowControls controls;
+        controls.Conn = &m_conn;
+        controls.ConnPatientNotBurned = &m_notBurned;
+        controls.File1 = &m_file1;
+        controls.Label1 = m_label.get();
+        for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+            m_boxes[i] = std::make_unique<PictureBox>();
+            controls.Thumbnail[i] = m_boxes[i].get();
+        }
+        SetMainWindowControls(controls);
+    }
+
+    void cleanup()
+    {
+        SetMainWindowControls({});
+        frmWaitLoad::Unload();
+        Database::Close(m_server->dbPath());
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    // A series of 20 images, whether the server wrote ".dcm" or ".v2" files named with "/" or "\".
+    void exportThenThumbnails_data()
+    {
+        QTest::addColumn<bool>("v2File");
+        QTest::addColumn<bool>("backslashPath");
+        QTest::newRow(".dcm, /") << false << false;
+        QTest::newRow(".v2, \\") << true << true;
+    }
+    void exportThenThumbnails()
+    {
+        QFETCH(bool, v2File);
+        QFETCH(bool, backslashPath);
+        const QString series = QStringLiteral("1.2.840.1");
+        const QList<PacsSim::StoredImage> images = storeSeries(series, 20, v2File, backslashPath);
+        const QList<PacsSim::StoredImage> other = storeSeries(QStringLiteral("1.2.840.2"), 1);
+
+        QVERIFY(ExportSeriesJpeg(series));
+        QVERIFY(!frmWaitLoad::IsLoaded());
+        for (const PacsSim::StoredImage &image : images)
+            QVERIFY2(HasCompanions(image.filePath), qPrintable(image.filePath));
+        QCOMPARE(exportedFlags(series), QVariantList(20, qlonglong(-1)));
+        // Another series is left alone.
+        QVERIFY(HasNoCompanion(other.first().filePath));
+        QCOMPARE(exportedFlags(QStringLiteral("1.2.840.2")), QVariantList{qlonglong(0)});
+        QCOMPARE(m_conn.RecordCount(), 0); // closed after a normal run
+
+        LoadSeriesThumbnails(series, 0);
+        for (int i = 0; i < 14; ++i) {
+            QVERIFY2(box(i)->HasPicture(), qPrintable(QString::number(i)));
+            QCOMPARE(box(i)->Tag, images.at(i).objectFile);
+        }
+
+        // The third image's thumbnail companion missing: loading ends there, even though later ones exist.
+        QVERIFY(QFile::remove(Companion(images.at(2).filePath, QStringLiteral(".jpeg"))));
+        LoadSeriesThumbnails(series, 0);
+        QVERIFY(box(0)->HasPicture() && box(1)->HasPicture());
+        QCOMPARE(box(1)->Tag, images.at(1).objectFile);
+        for (int i = 2; i < 14; ++i) {
+            QVERIFY2(!box(i)->HasPicture(), qPrintable(QString::number(i)));
+            QVERIFY(box(i)->Tag.isEmpty());
+        }
+
+        // Counting starts at the first index given.
+        LoadSeriesThumbnails(series, 3);
+        for (int i = 0; i < 14; ++i)
+            QCOMPARE(box(i)->Tag, images.at(i + 3).objectFile);
+    }
+
+    // Images marked exported are skipped: no converter runs on them, and the result is still true.
+    void exportSkipsExportedImages_data()
+    {
+        QTest::addColumn<QList<int>>("markedBefore");
+        QTest::newRow("all exported") << QList<int>{0, 1, 2};
+        QTest::newRow("first exported") << QList<int>{0};
+        QTest::newRow("none exported") << QList<int>{};
+    }
+    void exportSkipsExportedImages()
+    {
+        QFETCH(QList<int>, markedBefore);
+        const QString series = QStringLiteral("1.2.840.3");
+        const QList<PacsSim::StoredImage> images = storeSeries(series, 3);
+        for (int i : markedBefore)
+            execute(QStringLiteral("UPDATE DICOMImages SET JpegExported = -1 WHERE ObjectFile = ?"), {images.at(i).objectFile});
+
+        QVERIFY(ExportSeriesJpeg(series));
+        for (int i = 0; i < images.size(); ++i) {
+            if (markedBefore.contains(i))
+                QVERIFY2(HasNoCompanion(images.at(i).filePath), qPrintable(QString::number(i)));
+            else
+                QVERIFY2(HasCompanions(images.at(i).filePath), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(exportedFlags(series), QVariantList(3, qlonglong(-1)));
+    }
+
+    // A row whose file is not written yet and a file that is no image: the converters fail on them,
+    // the rows are marked all the same and the rest of the series is exported.
+    void unreadableImagesDoNotStopTheExport()
+    {
+        const QString series = QStringLiteral("1.2.840.4");
+        QList<PacsSim::StoredImage> images = storeSeries(series, 1);
+        images += storeSeries(series, 1, false, false, /*writeFile*/ false);
+        images += storeSeries(series, 1);
+        images += storeSeries(series, 1, true);
+        QFile corrupt(images.at(2).filePath);
+        QVERIFY(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        corrupt.write("not a DICOM file at all");
+        corrupt.close();
+
+        QVERIFY(ExportSeriesJpeg(series));
+        QCOMPARE(exportedFlags(series), QVariantList(4, qlonglong(-1)));
+        QVERIFY(HasCompanions(images.at(0).filePath));
+        QVERIFY(HasNoCompanion(images.at(1).filePath));
+        QVERIFY(HasNoCompanion(images.at(2).filePath));
+        QVERIFY(HasCompanions(images.at(3).filePath));
+
+        LoadSeriesThumbnails(series, 0);
+        QVERIFY(box(0)->HasPicture());
+        QVERIFY(!box(1)->HasPicture());
+        QVERIFY(!box(3)->HasPicture());
+    }
+
+    // An ObjectFile that leads out of the image folder, directly or once ".v2" is taken out of the
+    // companion's name: no converter runs, so nothing is written outside; the row is marked like any
+    // image that cannot be converted and the next image is still exported.
+    void objectFileOutsideTheImageFolder_data()
+    {
+        QTest::addColumn<QString>("objectFile");
+        QTest::addColumn<QString>("fileAt");       // where the image file is put, under the test folder
+        QTest::addColumn<QString>("forbiddenJpeg"); // the companion the converter would write
+        QTest::newRow("..") << QStringLiteral("../outside/x.dcm") << QStringLiteral("outside/x.dcm")
+                            << QStringLiteral("outside/x.dcm.jpeg");
+        QTest::newRow("..\\") << QStringLiteral("..\\outside\\x.dcm") << QStringLiteral("outside/x.dcm")
+                              << QStringLiteral("outside/x.dcm.jpeg");
+        QTest::newRow(".v2 removal makes ..") << QStringLiteral("P1/.v2../.v2../x.dcm")
+                                              << QStringLiteral("images/P1/.v2../.v2../x.dcm") << QStringLiteral("x.dcm.jpeg");
+    }
+    void objectFileOutsideTheImageFolder()
+    {
+        QFETCH(QString, objectFile);
+        QFETCH(QString, fileAt);
+        QFETCH(QString, forbiddenJpeg);
+        const QString series = QStringLiteral("1.2.840.5");
+        const QList<PacsSim::StoredImage> images = storeSeries(series, 2);
+        QVERIFY(QDir().mkpath(QFileInfo(path(fileAt)).absolutePath()));
+        QVERIFY(QFile::copy(images.at(0).filePath, path(fileAt)));
+        execute(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE ObjectFile = ?"), {objectFile, images.at(0).objectFile});
+
+        QVERIFY(ExportSeriesJpeg(series));
+        QVERIFY(!QFile::exists(path(forbiddenJpeg)));
+        QVERIFY(!QFile::exists(Companion(path(forbiddenJpeg).chopped(5), QStringLiteral(".jpg"))));
+        QCOMPARE(exportedFlags(series), QVariantList(2, qlonglong(-1)));
+        QVERIFY(HasCompanions(images.at(1).filePath));
+    }
+
+    // The wait box is up, with its text, when the export starts, and gone afterwards, also on failure.
+    void waitBoxDuringExport()
+    {
+        const QString series = QStringLiteral("1.2.840.6");
+        storeSeries(series, 1);
+        QString shownText;
+        QTimer::singleShot(0, this, [&shownText] {
+            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible())
+                shownText = frmWaitLoad::Instance()->Message->text();
+        });
+        QVERIFY(ExportSeriesJpeg(series));
+        QCOMPARE(shownText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
+        QVERIFY(!frmWaitLoad::IsLoaded());
+
+        ConquestDbPath = path(QStringLiteral("missing.db"));
+        QVERIFY(!ExportSeriesJpeg(series));
+        QVERIFY(!frmWaitLoad::IsLoaded());
+    }
+
+    void thumbnailPath_data()
+    {
+        QTest::addColumn<QString>("imageDir");
+        QTest::addColumn<QString>("objectFile");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("\\ and .v2") << QStringLiteral("/srv/pacs") << QStringLiteral("P1\\IMG1.v2") << QStringLiteral("/srv/pacs/P1/IMG1.jpeg");
+        QTest::newRow("folder ends with /") << QStringLiteral("/srv/pacs/") << QStringLiteral("P1\\IMG1.v2") << QStringLiteral("/srv/pacs/P1/IMG1.jpeg");
+        QTest::newRow("folder ends with \\") << QStringLiteral("/srv/pacs\\") << QStringLiteral("P1/IMG1.v2") << QStringLiteral("/srv/pacs/P1/IMG1.jpeg");
+        QTest::newRow(".dcm") << QStringLiteral("/srv/pacs") << QStringLiteral("P1/IMG1.dcm") << QStringLiteral("/srv/pacs/P1/IMG1.dcm.jpeg");
+        QTest::newRow("case counts") << QStringLiteral("/srv/pacs") << QStringLiteral("P1\\IMG1.V2") << QStringLiteral("/srv/pacs/P1/IMG1.V2.jpeg");
+        QTest::newRow("every .v2") << QStringLiteral("/srv/pacs") << QStringLiteral("P1/a.v2.v2") << QStringLiteral("/srv/pacs/P1/a.jpeg");
+    }
+    void thumbnailPath()
+    {
+        QFETCH(QString, imageDir);
+        QFETCH(QString, objectFile);
+        QFETCH(QString, expected);
+        ConquestImageDir = imageDir;
+        QCOMPARE(ThumbnailPathOf(objectFile), expected);
+    }
+
+    void imagesToPrint_data()
+    {
+        QTest::addColumn<bool>("unprinted");
+        QTest::addColumn<QString>("watched");  // "" setting, "empty", "missing", or a file name put in the folder
+        QTest::addColumn<bool>("brokenDatabase");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<QString>("label");    // empty: left as it was
+        const QString none = QStringLiteral("Il n'y a pas d'images à imprimer");
+        const QString some = QStringLiteral("Il y a des images à imprimer");
+        QTest::newRow("nothing, no folder set") << false << QStringLiteral("") << false << false << none;
+        QTest::newRow("nothing, empty folder") << false << QStringLiteral("empty") << false << false << none;
+        QTest::newRow("nothing, no picture in folder") << false << QStringLiteral("notes.txt") << false << false << none;
+        QTest::newRow("picture .JPG in folder") << false << QStringLiteral("SCAN.JPG") << false << true << some;
+        QTest::newRow("picture .bmp in folder") << false << QStringLiteral("scan.bmp") << false << true << some;
+        QTest::newRow("picture .jpeg in folder") << false << QStringLiteral("scan.jpeg") << false << true << some;
+        QTest::newRow("unprinted image") << true << QStringLiteral("") << false << true << some;
+        QTest::newRow("unprinted image, missing folder") << true << QStringLiteral("missing") << false << true << QString();
+        QTest::newRow("nothing, missing folder") << false << QStringLiteral("missing") << false << false << QString();
+        QTest::newRow("database fails") << true << QStringLiteral("scan.bmp") << true << false << QString();
+    }
+    void imagesToPrint()
+    {
+        QFETCH(bool, unprinted);
+        QFETCH(QString, watched);
+        QFETCH(bool, brokenDatabase);
+        QFETCH(bool, expected);
+        QFETCH(QString, label);
+        storeSeries(QStringLiteral("1.2.840.7"), 2, false, false, false);
+        if (!unprinted)
+            execute(QStringLiteral("UPDATE DICOMImages SET Printed = -1"));
+        if (watched == QLatin1String("missing")) {
+            WatchedImageDir = path(QStringLiteral("no such folder"));
+        } else if (!watched.isEmpty()) {
+            WatchedImageDir = path(QStringLiteral("watched"));
+            QVERIFY(QDir().mkpath(WatchedImageDir));
+            if (watched != QLatin1String("empty")) {
+                QFile file(WatchedImageDir + QLatin1Char('/') + watched);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        if (brokenDatabase)
+            ConquestDbPath = path(QStringLiteral("missing.db"));
+        const QString before = QStringLiteral("Il n'y a pas de nouveau dossier à traiter");
+        m_label->setText(before);
+
+        QCOMPARE(HasImagesToPrint(), expected);
+        QCOMPARE(m_label->text(), label.isEmpty() ? before : label);
+    }
+
+    // The answer and the count describe the not-burned list as the caller last loaded it.
+    void seriesToBurn()
+    {
+        // A list never loaded counts no rows.
+        SeriesToBurnCount = 5;
+        QVERIFY(!HasSeriesToBurn());
+        QCOMPARE(SeriesToBurnCount, 0);
+        QCOMPARE(m_notBurned.recordSource(), QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
+
+        storeSeries(QStringLiteral("1.2.840.8"), 2);
+        QVERIFY(m_notBurned.Refresh()); // the caller's refresh
+        QVERIFY(HasSeriesToBurn());
+        QCOMPARE(SeriesToBurnCount, 1);
+
+        // A new examination arrives: the list shows it only after the caller refreshes.
+        storeSeries(QStringLiteral("1.2.840.9"), 1);
+        QVERIFY(HasSeriesToBurn());
+        QCOMPARE(SeriesToBurnCount, 1);
+        QCOMPARE(m_notBurned.RecordCount(), 1);
+        QVERIFY(m_notBurned.Refresh());
+        QCOMPARE(m_notBurned.RecordCount(), 2);
+        m_notBurned.MoveLast();
+        QCOMPARE(m_notBurned.Value(QStringLiteral("SeriesInst")).toString(), QStringLiteral("1.2.840.9"));
+        QVERIFY(HasSeriesToBurn());
+        QCOMPARE(SeriesToBurnCount, 2);
+
+        // Burned series leave the list at its next refresh.
+        execute(QStringLiteral("UPDATE DICOMSeries SET Burned = -1"));
+        QVERIFY(m_notBurned.Refresh());
+        QVERIFY(!HasSeriesToBurn());
+        QCOMPARE(SeriesToBurnCount, 0);
+
+        // A database error answers no and keeps the last count.
+        execute(QStringLiteral("UPDATE DICOMSeries SET Burned = 0"));
+        QVERIFY(m_notBurned.Refresh());
+        QVERIFY(HasSeriesToBurn());
+        ConquestDbPath = path(QStringLiteral("missing.db"));
+        QVERIFY(!HasSeriesToBurn());
+        QCOMPARE(SeriesToBurnCount, 2);
+    }
+
+    // A series identifier is matched as it is, quotes included.
+    void quotedSeriesIdentifier()
+    {
+        const QList<PacsSim::StoredImage> quoted = storeSeries(QStringLiteral("1.2'3"), 2);
+        const QList<PacsSim::StoredImage> doubled = storeSeries(QStringLiteral("1.2''3"), 1);
+        const QList<PacsSim::StoredImage> plain = storeSeries(QStringLiteral("1.2"), 1);
+
+        QVERIFY(ExportSeriesJpeg(QStringLiteral("1.2'3")));
+        QCOMPARE(exportedFlags(QStringLiteral("1.2'3")), QVariantList(2, qlonglong(-1)));
+        QCOMPARE(exportedFlags(QStringLiteral("1.2''3")), QVariantList{qlonglong(0)});
+        QCOMPARE(exportedFlags(QStringLiteral("1.2")), QVariantList{qlonglong(0)});
+
+        LoadSeriesThumbnails(QStringLiteral("1.2'3"), 0);
+        QCOMPARE(box(0)->Tag, quoted.at(0).objectFile);
+        QCOMPARE(box(1)->Tag, quoted.at(1).objectFile);
+        QVERIFY(!box(2)->HasPicture());
+        QVERIFY(box(2)->Tag.isEmpty());
+    }
+
+    // The thumbnail box: a failed load keeps the picture; the picture is fitted with its proportions.
+    void pictureBox()
+    {
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString picture = path(QStringLiteral("red.jpeg"));
+        QVERIFY(red.save(picture, "JPEG"));
+        QFile text(path(QStringLiteral("text.jpeg")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("no picture");
+        text.close();
+
+        PictureBox b;
+        b.resize(100, 100);
+        QVERIFY(!b.HasPicture());
+        QVERIFY(b.LoadPicture(picture));
+        QVERIFY(!b.LoadPicture(path(QStringLiteral("missing.jpeg"))));
+        QVERIFY(!b.LoadPicture(text.fileName()));
+        QVERIFY(b.HasPicture());
+        QCOMPARE(b.Picture().size(), QSize(40, 20));
+
+        // 40 x 20 in 100 x 100: a 100 x 50 band in the middle, black above and below.
+        const QImage shown = b.grab().toImage();
+        const QColor middle = shown.pixelColor(50, 50);
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+        QCOMPARE(shown.pixelColor(50, 10), QColor(Qt::black));
+        QCOMPARE(shown.pixelColor(50, 90), QColor(Qt::black));
+
+        b.ClearPicture();
+        QVERIFY(!b.HasPicture());
+        QCOMPARE(b.grab().toImage().pixelColor(50, 50), QColor(Qt::black));
+    }
+};
+
+VELT_TEST_MAIN(TestConnector)
+#include "tst_connector.moc"
