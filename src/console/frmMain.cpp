@@ -1,6 +1,12 @@
 #include "console/frmMain.h"
+#include "console/ArrivalWatch.h"
+#include "console/SeriesLists.h"
 #include "console/MainWindowLayout.h"
+#include "console/SystemTray.h"
 #include "console/frmAbout.h"
+#include "console/frmMainIcons.h"
+#include "platform/DataGrid.h"
+#include "platform/PictureBox.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Printers.h"
@@ -12,32 +18,38 @@
 #include "shared/frmOptions.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 frmMain *g_instance = nullptr;
 
 const QColor kBandGrey(32, 32, 32);
 
-// Small drawn pictures for the band's image buttons.
-QIcon drawnIcon(const std::function<void(QPainter &)> &paint)
+// Back colours of an image button: normal, pointer over, pressed.
+QString buttonColours(const QColor &normal, const QColor &over, const QColor &pressed)
 {
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return QIcon(pm);
+    return QStringLiteral("QToolButton { background: %1; border: 1px solid %1; border-radius: 3px;"
+                          " color: rgb(255,255,0); padding: 2px; }"
+                          "QToolButton:hover { background: %2; border-color: rgb(255,255,0); }"
+                          "QToolButton:pressed { background: %3; }")
+        .arg(normal.name(), over.name(), pressed.name());
 }
 } // namespace
 
@@ -46,6 +58,8 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     g_instance = this;
     IsViewerEdition = viewerEdition;
     buildWindow();
+    connectControls();
+    SetMainWindowControls({&Conn, &ConnPatientNotBurned, &File1, Label1, Thumbnail});
     connect(&TimerSurvey, &VbTimer::Timer, this, &frmMain::TimerSurvey_Timer);
     connect(&TimerDay, &VbTimer::Timer, this, &frmMain::TimerDay_Timer);
     connect(&TimerMessage, &VbTimer::Timer, this, &frmMain::TimerMessage_Timer);
@@ -61,10 +75,18 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     };
     if (!OpenSettingsDialog)
         OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
+    if (!ShellOpen)
+        ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
 frmMain::~frmMain()
 {
+    qApp->removeEventFilter(this);
+    // The grids let go of the data controls before these go away with the window.
+    for (DataGrid *grid : TDBGrid1)
+        grid->setDataControl(nullptr);
+    ConnExamenStudy.OnRowsChanged = nullptr;
+    ConnExamenStudy.OnPositionChanged = nullptr;
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -87,9 +109,23 @@ void frmMain::buildWindow()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    buildTopBand();
+    outer->addWidget(TopBand);
+    buildPages();
+    outer->addWidget(Pages, 1);
 
+    connect(VeltTab1, &QTabBar::currentChanged, this, [this](int index) {
+        const int previous = m_currentTab;
+        m_currentTab = index + 1;
+        VeltTab1_TabChange(previous);
+    });
+}
+
+void frmMain::buildTopBand()
+{
     // The tab strip carries the top band on every page.
     TopBand = new QWidget(this);
+    TopBand->setObjectName(QStringLiteral("TopBand"));
     TopBand->setAutoFillBackground(true);
     QPalette bandPal = TopBand->palette();
     bandPal.setColor(QPalette::Window, kBandGrey);
@@ -101,13 +137,8 @@ void frmMain::buildWindow()
     Image2 = new QLabel(TopBand);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setToolTip(QStringLiteral("Menu..."));
-    Image2->setPixmap(drawnIcon([](QPainter &p) {
-                          p.setBrush(QColor(255, 255, 0));
-                          p.setPen(Qt::NoPen);
-                          p.drawEllipse(QRectF(3, 3, 22, 22));
-                          p.setBrush(kBandGrey);
-                          p.drawEllipse(QRectF(9, 9, 10, 10));
-                      }).pixmap(28, 28));
+    Image2->setPixmap(DrawButtonPicture(ButtonPicture::Logo, 30));
+    Image2->setCursor(Qt::PointingHandCursor);
     band->addWidget(Image2);
 
     VeltTab1 = new QTabBar(TopBand);
@@ -131,11 +162,7 @@ void frmMain::buildWindow()
 
     Image5 = new QLabel(TopBand);
     Image5->setObjectName(QStringLiteral("Image5"));
-    Image5->setPixmap(drawnIcon([](QPainter &p) {
-                          p.setBrush(QColor(255, 128, 0));
-                          p.setPen(Qt::NoPen);
-                          p.drawRoundedRect(QRectF(4, 7, 20, 14), 3, 3);
-                      }).pixmap(28, 28));
+    Image5->setPixmap(DrawButtonPicture(ButtonPicture::Arrival, 28));
     Image5->hide();
     band->addWidget(Image5);
 
@@ -143,6 +170,11 @@ void frmMain::buildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: rgb(255,255,192);"));
     band->addWidget(Label1, 1);
+
+    Image4 = new QLabel(TopBand);
+    Image4->setObjectName(QStringLiteral("Image4"));
+    Image4->setPixmap(DrawButtonPicture(ButtonPicture::Band, 28));
+    band->addWidget(Image4);
 
     LogoViewer = new QLabel(QStringLiteral("Viewer"), TopBand);
     LogoViewer->setObjectName(QStringLiteral("LogoViewer"));
@@ -155,45 +187,82 @@ void frmMain::buildWindow()
     band->addWidget(LogoViewer);
     band->addSpacing(80); // room for the two buttons placed against the right edge
 
-    auto makeBandButton = [this](const QString &name, const QString &tip, const QIcon &icon) {
+    auto makeBandButton = [this](const QString &name, const QString &tip, ButtonPicture picture) {
         auto *b = new QToolButton(TopBand);
         b->setObjectName(name);
         b->setToolTip(tip);
-        b->setIcon(icon);
+        b->setIcon(ButtonIcon(picture, 24));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFixedSize(32, 32);
         return b;
     };
-    Button4 = makeBandButton(QStringLiteral("Button4"), QStringLiteral("Iconiser..."), drawnIcon([](QPainter &p) {
-                                 p.setPen(QPen(QColor(128, 128, 255), 3));
-                                 p.drawLine(6, 20, 22, 20);
-                             }));
-    Button2 = makeBandButton(QStringLiteral("Button2"), QStringLiteral("Quitter..."), drawnIcon([](QPainter &p) {
-                                 p.setPen(QPen(QColor(255, 80, 80), 3));
-                                 p.drawLine(7, 7, 21, 21);
-                                 p.drawLine(21, 7, 7, 21);
-                             }));
+    Button4 = makeBandButton(QStringLiteral("Button4"), QStringLiteral("Iconiser..."), ButtonPicture::Minimise);
+    Button2 = makeBandButton(QStringLiteral("Button2"), QStringLiteral("Quitter..."), ButtonPicture::Quit);
+}
+
+void frmMain::connectControls()
+{
     connect(Button2, &QToolButton::clicked, this, &frmMain::Button2_Click);
     connect(Button4, &QToolButton::clicked, this, &frmMain::Button4_Click);
-    outer->addWidget(TopBand);
 
-    Pages = new QStackedWidget(this);
-    for (int i = 0; i <= 4; ++i) {
-        Fond[i] = new QWidget(Pages);
-        Fond[i]->setObjectName(QStringLiteral("Fond%1").arg(i));
-        Fond[i]->setAutoFillBackground(true);
-        Fond[i]->setPalette(pal);
-        Pages->addWidget(Fond[i]);
+    // Lists of page 1 and the image list of page 2.
+    DataControl *const bound[4] = {&ConnSeriesData, &ConnPatientSeries, &ConnPatientNotBurned, &ConnExamen};
+    for (int i = 0; i < 4; ++i) {
+        TDBGrid1[i]->setDataControl(bound[i]);
+        connect(TDBGrid1[i], &DataGrid::ButtonClick, this, [this, i](int column) { TDBGrid1_ButtonClick(i, column); });
+        connect(TDBGrid1[i], &DataGrid::DblClick, this, [this, i] { TDBGrid1_DblClick(i); });
     }
-    Pages->setCurrentWidget(Fond[1]);
-    outer->addWidget(Pages, 1);
+    for (int i = 0; i < 3; ++i)
+        connect(Button8[i], &QToolButton::clicked, this, [this, i] { Button8_Click(i); });
+    for (QCalendarWidget *calendar : CalendarVB1)
+        connect(calendar, &QCalendarWidget::clicked, this, [this] { CalendarVB1_DateClick(); });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
 
-    connect(VeltTab1, &QTabBar::currentChanged, this, [this](int index) {
-        const int previous = m_currentTab;
-        m_currentTab = index + 1;
-        VeltTab1_TabChange(previous);
-    });
+    // Labels bound to the open examination's rows.
+    connect(TDBGrid1[3], &DataGrid::RowsChanged, this, &frmMain::showExamenRow);
+    connect(TDBGrid1[3], &DataGrid::PositionChanged, this, &frmMain::showExamenRow);
+    ConnExamenStudy.OnRowsChanged = [this] { showStudyRow(); };
+    ConnExamenStudy.OnPositionChanged = [this] { showStudyRow(); };
+
+    for (int i = 0; i < 14; ++i) {
+        connect(Thumbnail[i], &PictureBox::Click, this, [this, i] { Thumbnail_Click(i); });
+        connect(Thumbnail[i], &PictureBox::DblClick, this, [this, i] { Thumbnail_DblClick(i); });
+    }
+
+    const std::pair<QToolButton *, void (frmMain::*)()> commands[] = {
+        {Button1, &frmMain::Button1_Click},   {Button3, &frmMain::Button3_Click},   {Button5, &frmMain::Button5_Click},
+        {Button6, &frmMain::Button6_Click},   {Button7, &frmMain::Button7_Click},   {Button10, &frmMain::Button10_Click},
+        {Button11, &frmMain::Button11_Click}, {Button12, &frmMain::Button12_Click}, {Button13, &frmMain::Button13_Click},
+        {Button14, &frmMain::Button14_Click}, {Button15, &frmMain::Button15_Click}, {Button18, &frmMain::Button18_Click},
+        {Button19, &frmMain::Button19_Click}, {Button20, &frmMain::Button20_Click}, {Button21, &frmMain::Button21_Click},
+        {Button22, &frmMain::Button22_Click}, {Button23, &frmMain::Button23_Click},
+    };
+    for (const auto &[button, handler] : commands)
+        connect(button, &QToolButton::clicked, this, handler);
+}
+
+void frmMain::showExamenRow()
+{
+    NomPatient->setText(ConnExamen.Value(QStringLiteral("PatientName")).toString());
+    DateExam->setText(DataGrid::FormatDate(ConnExamen.Value(QStringLiteral("ScanDate"))));
+}
+
+void frmMain::showStudyRow()
+{
+    Label6->setText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString());
+}
+
+void frmMain::ApplyButtonColours()
+{
+    const QColor grey(32, 32, 32), navy(0, 0, 64);
+    Button6->setStyleSheet(buttonColours(Qt::black, Qt::black, Qt::black));
+    for (QToolButton *b : {Button1, Button3, Button5, Button7, Button10, Button11, Button12, Button13, Button14,
+                           Button15, Button16, Button17, Button19, Button20, Button21, Button22, Button23})
+        b->setStyleSheet(buttonColours(grey, grey, grey));
+    for (QToolButton *b : {Button8[0], Button8[1], Button8[2], Button18})
+        b->setStyleSheet(buttonColours(navy, navy, navy));
+    Button4->setStyleSheet(buttonColours(QColor(128, 128, 255), QColor(0, 0, 255), QColor(128, 128, 255)));
 }
 
 void frmMain::layoutBand()
@@ -229,7 +298,8 @@ bool frmMain::Form_Load()
     }
     // 5.
     SurveyInterval = 6000;
-    // 6. The image buttons keep the colours they are drawn with.
+    // 6. Back colours of the image buttons.
+    ApplyButtonColours();
     // 7. Staging folders; failures are left to their users.
     BurnStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\ToBurn.tmp"));
     DicomStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\DCM"));
@@ -254,9 +324,12 @@ bool frmMain::Form_Load()
     TimerSurvey_Timer();
     // 14.
     ShowPage(1);
-    // 15. and 16.
+    // 15.
     CurrentDay = QDate::currentDate();
-    // 17. The not-burned list's open button follows the list (comes with the lists).
+    // 16. Both calendars on today, which lists today's series.
+    SetCalendarsToToday();
+    // 17. The not-burned list's open button follows the list.
+    Button8[2]->setVisible(ConnPatientNotBurned.RecordCount() > 0);
     // 18.
     SelectTab(1);
     ShowPage(1);
@@ -287,6 +360,17 @@ void frmMain::Form_Resize()
 
 void frmMain::MakeViewer()
 {
+    for (QWidget *w : {static_cast<QWidget *>(Button19), static_cast<QWidget *>(Button5), static_cast<QWidget *>(Button20),
+                       static_cast<QWidget *>(Button10), static_cast<QWidget *>(Button11), static_cast<QWidget *>(Button13),
+                       static_cast<QWidget *>(Button23), static_cast<QWidget *>(Button6)})
+        w->hide();
+    for (int caption : {17, 13, 14, 7, 3, 4, 9})
+        Label2[caption]->hide();
+    // The whole not-burned section.
+    Shape2[2]->hide();
+    TDBGrid1[2]->hide();
+    Button8[2]->hide();
+    Label4[2]->hide();
     LogoViewer->show();
 }
 
@@ -342,19 +426,49 @@ void frmMain::VeltTab1_TabChange(int previousTab)
 
 void frmMain::SetName()
 {
+    // Errors are left for the next tick: every row not processed yet is taken up again then.
+    ::SetName(Conn, DataIdentities);
 }
 
 void frmMain::TimerSurvey_Timer()
 {
     if (TimerSurvey.Interval() == 0)
         return;
+    SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
+                    [] { return HasSeriesToBurn(); });
+    const SurveyTickResult r = tick.Run();
+    Button8[0]->setVisible(r.byDateHasRows);
+    Button8[1]->setVisible(r.byNameHasRows);
+    if (IsViewerEdition) {
+        Image5->hide();
+        Label1->hide();
+        return;
+    }
+    const ArrivalNotice notice = ComputeArrivalNotice(r.n, r.c, r.old);
+    Button8[2]->setVisible(notice.openButtonVisible);
+    Label1->setText(notice.text);
+    Label1->show();
+    Image5->setVisible(notice.iconShown);
+    TimerMessage.SetInterval(notice.blinkInterval);
+}
+
+void frmMain::SetCalendarsToToday()
+{
+    const QDate today = QDate::fromString(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                          QStringLiteral("dd/MM/yyyy"));
+    CalendarVB1[0]->setSelectedDate(today);
+    CalendarVB1[1]->setSelectedDate(today);
+    // Setting the days also lists their series, as picking them does.
+    CalendarVB1_DateClick();
 }
 
 void frmMain::TimerDay_Timer()
 {
     const QDate today = QDate::currentDate();
-    if (today != CurrentDay)
-        CurrentDay = today;
+    if (today == CurrentDay)
+        return;
+    SetCalendarsToToday();
+    CurrentDay = today;
 }
 
 void frmMain::TimerMessage_Timer()
@@ -373,13 +487,36 @@ void frmMain::Button4_Click()
     showMinimized();
 }
 
+QString frmMain::HelpFilePath()
+{
+    QString folder = Paths::ProgramFolder();
+    return QDir(folder).filePath(QStringLiteral("Aide.chm"));
+}
+
+void frmMain::Button22_Click()
+{
+    ShellOpen(HelpFilePath());
+}
+
 bool frmMain::Form_KeyDown(QKeyEvent *event)
 {
     const int page = m_currentTab;
     switch (event->key()) {
+    case Qt::Key_F1:
+        Button22_Click();
+        return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return page == 1 || page == 2;
+        if (page == 1) {
+            if (!Button8[2]->isHidden())
+                Button8_Click(2);
+            return true;
+        }
+        if (page == 2) {
+            Button15_Click();
+            return true;
+        }
+        return false;
     case Qt::Key_Escape:
         if (page != 2)
             return false;
@@ -387,21 +524,96 @@ bool frmMain::Form_KeyDown(QKeyEvent *event)
         SelectTab(1);
         return true;
     case Qt::Key_F12:
-        return page == 2;
+        if (page != 2)
+            return false;
+        Button10_Click();
+        return true;
     default:
         return false;
     }
 }
 
+void frmMain::PopupSystrayMenu()
+{
+    SystemTray::Instance()->PopupMenu(QCursor::pos());
+}
+
+void frmMain::Form_MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        PopupSystrayMenu();
+}
+
+void frmMain::Label1_MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        PopupSystrayMenu();
+}
+
+void frmMain::VeltTab1_MouseDown(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        PopupSystrayMenu();
+}
+
+void frmMain::Image2_MouseDown(Qt::MouseButton)
+{
+    PopupSystrayMenu();
+}
+
+void frmMain::Image1_MouseDown(Qt::MouseButton button)
+{
+    // Window drag by the strip of the hidden panel.
+    if (button == Qt::LeftButton && !isMaximized() && windowHandle())
+        windowHandle()->startSystemMove();
+}
+
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    // Key preview: the window sees every key before the control that has the focus.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this) {
-        if (Form_KeyDown(static_cast<QKeyEvent *>(event)))
+    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Key preview: the window sees every key before the control that has the focus. A key the
+        // focused control leaves goes on to its parents; the window acts on it only once.
+        if (event == m_previewedKey)
+            return false;
+        m_previewedKey = event;
+        QMetaObject::invokeMethod(this, [this] { m_previewedKey = nullptr; }, Qt::QueuedConnection);
+        return Form_KeyDown(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease:
+        m_previewedKey = nullptr;
+        break;
+    case QEvent::MouseButtonPress: {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (watched == Label1) {
+            Label1_MouseDown(button);
+        } else if (watched == VeltTab1 || watched == TopBand) {
+            VeltTab1_MouseDown(button);
+        } else if (watched == Image2) {
+            Image2_MouseDown(button);
             return true;
+        } else if (watched == Image1) {
+            Image1_MouseDown(button);
+            return true;
+        } else {
+            break;
+        }
+        // A right press that opened the menu goes no further (the band would open it again).
+        return button == Qt::RightButton;
+    }
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::mousePressEvent(QMouseEvent *event)
+{
+    // Only a press on the window's own surface, not one a child control passed on.
+    if (!childAt(event->position().toPoint()))
+        Form_MouseDown(event->button());
+    QWidget::mousePressEvent(event);
 }
 
 void frmMain::resizeEvent(QResizeEvent *event)
@@ -424,5 +636,73 @@ void frmMain::closeEvent(QCloseEvent *event)
     TimerSurvey.SetInterval(0);
     TimerDay.SetInterval(0);
     TimerMessage.SetInterval(0);
+    Form_Unload();
     QApplication::closeAllWindows();
 }
+
+void frmMain::Form_Unload()
+{
+    SystemTray::Unload();
+}
+
+// Lists of page 1: the searches, the survey's refresh and the opening are wired in here.
+void frmMain::CalendarVB1_DateClick()
+{
+    Button8[0]->setVisible(
+        SearchSeriesByDate(ConnSeriesData, CalendarVB1[0]->selectedDate(), CalendarVB1[1]->selectedDate()));
+}
+
+void frmMain::Text1_Change()
+{
+    Button8[1]->setVisible(SearchSeriesByName(ConnPatientSeries, Text1->text()));
+}
+
+void frmMain::TDBGrid1_ButtonClick(int grid, int column)
+{
+    // Turns the clicked Yes/No cell of the current row over and saves the row; errors are ignored.
+    if (grid < 0 || grid > 2)
+        return;
+    const QVector<DataGrid::Column> columns = TDBGrid1[grid]->gridColumns();
+    if (column < 0 || column >= columns.size())
+        return;
+    ToggleYesNo(*TDBGrid1[grid]->dataControl(), columns.at(column).field);
+}
+
+void frmMain::TDBGrid1_DblClick(int grid)
+{
+    if (grid <= 2)
+        Button8_Click(grid);
+}
+
+void frmMain::Button8_Click(int index)
+{
+    Q_UNUSED(index);
+}
+
+void frmMain::Thumbnail_Click(int index)
+{
+    Q_UNUSED(index);
+}
+
+void frmMain::Thumbnail_DblClick(int index)
+{
+    Q_UNUSED(index);
+}
+
+// Commands of the image buttons not written yet.
+void frmMain::Button1_Click() {}
+void frmMain::Button3_Click() {}
+void frmMain::Button5_Click() {}
+void frmMain::Button6_Click() {}
+void frmMain::Button7_Click() {}
+void frmMain::Button10_Click() {}
+void frmMain::Button11_Click() {}
+void frmMain::Button12_Click() {}
+void frmMain::Button13_Click() {}
+void frmMain::Button14_Click() {}
+void frmMain::Button15_Click() {}
+void frmMain::Button18_Click() {}
+void frmMain::Button19_Click() {}
+void frmMain::Button20_Click() {}
+void frmMain::Button21_Click() {}
+void frmMain::Button23_Click() {}

@@ -1,5 +1,7 @@
 #pragma once
 // The console's main window: start-up, the tab strip and its pages, the timers and the keys.
+#include "platform/DataControl.h"
+#include "platform/FileList.h"
 #include "platform/PicturePrinter.h"
 #include "platform/VbTimer.h"
 
@@ -7,7 +9,14 @@
 #include <array>
 #include <functional>
 
+enum class ButtonPicture;
+class DataGrid;
+class PictureBox;
+class QCalendarWidget;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QScrollBar;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -25,6 +34,8 @@ public:
     // Start-up sequence; false when the program must end at once (another instance runs, or the
     // database cannot be opened).
     bool Form_Load();
+    // Closes the hidden popup-menu window, so that no window of the program is left.
+    void Form_Unload();
 
     void Form_Resize();
     void MakeViewer();
@@ -37,29 +48,131 @@ public:
     void SetName();
     void TimerSurvey_Timer();
     void TimerDay_Timer();
+    // Both calendars on today's date; the by-date list follows.
+    void SetCalendarsToToday();
     void TimerMessage_Timer();
 
-    void Button2_Click(); // quit
-    void Button4_Click(); // minimise
+    // Page 1: the lists and their search.
+    void CalendarVB1_DateClick();
+    void Text1_Change();
+    void TDBGrid1_ButtonClick(int grid, int column);
+    void TDBGrid1_DblClick(int grid);
+    void Button8_Click(int index); // open the examination of list 0, 1 or 2
+
+    // Page 2: the thumbnails.
+    void Thumbnail_Click(int index);
+    void Thumbnail_DblClick(int index);
+
+    // Commands of the image buttons.
+    void Button1_Click();  // tools window
+    void Button2_Click();  // quit
+    void Button3_Click();  // close the examination
+    void Button4_Click();  // minimise
+    void Button5_Click();  // mark every examination burned
+    void Button6_Click();  // delete the selected image
+    void Button7_Click();  // print window
+    void Button10_Click(); // CD
+    void Button11_Click(); // mark the examination burned
+    void Button12_Click(); // report
+    void Button13_Click(); // label
+    void Button14_Click(); // print every image
+    void Button15_Click(); // viewer on the whole examination
+    void Button18_Click(); // worklist
+    void Button19_Click(); // report header
+    void Button20_Click(); // report templates
+    void Button21_Click(); // internet updater
+    void Button22_Click(); // help
+    void Button23_Click(); // delete the examination
+
+    // Mouse presses that open the popup menu at the pointer, and the window drag.
+    void Form_MouseDown(Qt::MouseButton button);
+    void Label1_MouseDown(Qt::MouseButton button);
+    void VeltTab1_MouseDown(Qt::MouseButton button);
+    void Image2_MouseDown(Qt::MouseButton button);
+    void Image1_MouseDown(Qt::MouseButton button);
 
     // Dock the page of a tab (1 to 4) at the top and bring it in front.
     void ShowPage(int tab);
     int ShownPage() const;
 
+    // The help file in the program's folder.
+    static QString HelpFilePath();
+    // Opens a document with the desktop's default action; the result is ignored (replaceable by tests).
+    static inline std::function<void(const QString &path)> ShellOpen;
     // Opens the settings dialog modally (replaceable by tests).
     static inline std::function<void(QWidget *)> OpenSettingsDialog;
 
-    // The controls other parts of the console use.
+    // Data controls.
+    DataControl Conn;                 // scratch
+    DataControl ConnSeriesData;       // by-date list
+    DataControl ConnPatientSeries;    // by-name list
+    DataControl ConnPatientNotBurned; // recent series not burned
+    DataControl ConnExamen;           // images of the open examination
+    DataControl ConnExamenSerie;      // its DICOMSeries row
+    DataControl ConnExamenStudy;      // its DICOMStudies row
+    DataControl DataIdentities;       // one DICOMPatients row
+    FileList File1{QStringLiteral("*.jpg;*.bmp;*.jpeg")};
+
+    // Top band.
     QTabBar *VeltTab1 = nullptr;
-    QStackedWidget *Pages = nullptr;
-    std::array<QWidget *, 5> Fond{};
+    QWidget *TopBand = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Image2 = nullptr;
+    QLabel *Image4 = nullptr;
     QLabel *Image5 = nullptr;
     QLabel *LogoViewer = nullptr;
     QToolButton *Button2 = nullptr;
     QToolButton *Button4 = nullptr;
-    QWidget *TopBand = nullptr;
+
+    // Pages and their sections (0 by date, 1 by name, 2 not burned, 3 thumbnails, 4 open examination).
+    QStackedWidget *Pages = nullptr;
+    std::array<QWidget *, 5> Fond{};
+    std::array<QLabel *, 5> Image3{}; // title strips
+    std::array<QLabel *, 5> Label4{}; // section titles
+    std::array<QFrame *, 5> Shape2{}; // section frames
+
+    // Page 1.
+    std::array<DataGrid *, 4> TDBGrid1{}; // 3 is the image list of page 2
+    std::array<QCalendarWidget *, 2> CalendarVB1{};
+    std::array<QToolButton *, 3> Button8{};
+    QLineEdit *Text1 = nullptr;
+    QToolButton *Button18 = nullptr;
+
+    // Page 2.
+    QLabel *NomPatient = nullptr;
+    QLabel *DateExam = nullptr;
+    QLabel *Label6 = nullptr;
+    QToolButton *Button3 = nullptr;
+    QToolButton *Button6 = nullptr;
+    QToolButton *Button9 = nullptr;
+    QToolButton *Button10 = nullptr;
+    QToolButton *Button11 = nullptr;
+    QToolButton *Button12 = nullptr;
+    QToolButton *Button13 = nullptr;
+    QToolButton *Button14 = nullptr;
+    QToolButton *Button15 = nullptr;
+    QToolButton *Button23 = nullptr;
+    QScrollBar *VScroll1 = nullptr;
+    std::array<PictureBox *, 14> Thumbnail{};
+    // Caption labels of the image buttons of pages 2 and 3; slots without a label stay empty.
+    std::array<QLabel *, 18> Label2{};
+
+    // Page 3.
+    QToolButton *Button5 = nullptr;
+    QToolButton *Button16 = nullptr;
+    QToolButton *Button17 = nullptr;
+    QToolButton *Button19 = nullptr;
+    QToolButton *Button20 = nullptr;
+    QToolButton *Button21 = nullptr;
+    QToolButton *Button22 = nullptr;
+
+    // Hidden panel.
+    QWidget *Picture2 = nullptr;
+    QToolButton *Button1 = nullptr;
+    QToolButton *Button7 = nullptr;
+    QLabel *Image1 = nullptr;
+    PictureBox *PicturePrint = nullptr;
+
     VbTimer TimerSurvey;
     VbTimer TimerDay;
     VbTimer TimerMessage;
@@ -73,10 +186,27 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void buildWindow();
+    void buildTopBand();
+    // Pages, in frmMainPages.cpp.
+    void buildPages();
+    void buildPage1();
+    void buildPage2();
+    void buildPage3();
+    void buildHiddenPanel();
+    QWidget *buildSection(QWidget *page, int index, const QString &title);
+    QToolButton *makeImageButton(QWidget *parent, const QString &name, ButtonPicture picture, int side);
+    QLabel *makeCaption(QWidget *parent, int index, const QString &text);
+    void connectControls();
+    void showExamenRow();
+    void showStudyRow();
+    void ApplyButtonColours();
+
     void layoutBand();
+    void PopupSystrayMenu();
     int m_currentTab = 1;
-    bool m_changingTab = false;
+    const QEvent *m_previewedKey = nullptr;
 };

@@ -1,0 +1,165 @@
+#include "console/SystemTray.h"
+#include "console/frmAbout.h"
+#include "console/frmMain.h"
+#include "console/MainWindowLayout.h"
+#include "shared/API.h"
+#include "shared/Globals.h"
+#include "shared/frmOptions.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <cmath>
+
+namespace {
+QPointer<SystemTray> g_tray;
+}
+
+SystemTray *SystemTray::Instance()
+{
+    if (!g_tray)
+        g_tray = new SystemTray;
+    return g_tray;
+}
+
+bool SystemTray::IsLoaded()
+{
+    return !g_tray.isNull();
+}
+
+void SystemTray::Unload()
+{
+    if (!g_tray)
+        return;
+    SystemTray *tray = g_tray;
+    g_tray = nullptr;
+    tray->mnuSystray->hide();
+    // A command of the menu may be running: the window goes once it has returned.
+    tray->deleteLater();
+}
+
+SystemTray::SystemTray() : QWidget(nullptr, Qt::Tool)
+{
+    setObjectName(QStringLiteral("SystemTray"));
+    setWindowTitle(QStringLiteral("Corvane"));
+    setAttribute(Qt::WA_DontShowOnScreen);
+
+    mnuSystray = new QMenu(QStringLiteral("Menu"), this);
+    mnuSystray->setObjectName(QStringLiteral("mnuSystray"));
+    auto item = [this](const char *name, const QString &caption, void (SystemTray::*handler)()) {
+        QAction *a = mnuSystray->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto separator = [this](const char *name) {
+        QAction *a = mnuSystray->addSeparator();
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnuTitle = item("mnuTitle", QStringLiteral("VeltDicom"), &SystemTray::mnuTitle_Click);
+    sep10 = separator("sep10");
+    mnuHelp = item("mnuHelp", QStringLiteral("&? Aide..."), &SystemTray::mnuHelp_Click);
+    sep0 = separator("sep0");
+    mnuAfficher = item("mnuAfficher", QStringLiteral("&Afficher ..."), &SystemTray::mnuAfficher_Click);
+    mnuAfficher->setVisible(false);
+    mnuOutils = item("mnuOutils", QStringLiteral("&Outils..."), &SystemTray::mnuOutils_Click);
+    mnuOutils->setVisible(false);
+    mnuConfig = item("mnuConfig", QStringLiteral("&Configurer"), &SystemTray::mnuConfig_Click);
+    sep1 = separator("sep1");
+    mnuAbout = item("mnuAbout", QStringLiteral("A &propos..."), &SystemTray::mnuAbout_Click);
+    Sep2 = separator("Sep2");
+    mnuQuit = item("mnuQuit", QStringLiteral("&Quitter..."), &SystemTray::mnuQuit_Click);
+
+    if (!EndProgram)
+        EndProgram = [] { QCoreApplication::exit(0); };
+}
+
+SystemTray::~SystemTray()
+{
+    if (g_tray == this)
+        g_tray = nullptr;
+}
+
+void SystemTray::PopupMenu(const QPoint &globalPos)
+{
+    mnuSystray->popup(globalPos);
+}
+
+void SystemTray::Form_MouseMove(int button, int shift, double x)
+{
+    Q_UNUSED(button);
+    Q_UNUSED(shift);
+    // The message number arrives as the X coordinate, in twips; halves round to even.
+    const long message = std::lrint(x / MainWindowLayout::kTwipsPerPixel);
+    if (message == 516 && !ModalWindowOpen)
+        PopupMenu(QCursor::pos());
+}
+
+void SystemTray::withSurveyStopped(const std::function<void()> &command)
+{
+    if (frmMain *main = frmMain::Instance())
+        main->TimerSurvey.SetInterval(0);
+    command();
+    if (frmMain *main = frmMain::Instance())
+        main->TimerSurvey.SetInterval(SurveyInterval);
+}
+
+void SystemTray::mnuTitle_Click()
+{
+    mnuAfficher_Click();
+}
+
+void SystemTray::mnuAfficher_Click()
+{
+    withSurveyStopped([] {
+        if (frmMain *main = frmMain::Instance()) {
+            main->setWindowState(main->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+            main->show();
+        }
+    });
+}
+
+void SystemTray::mnuHelp_Click()
+{
+    if (frmMain::ShellOpen)
+        frmMain::ShellOpen(frmMain::HelpFilePath());
+}
+
+void SystemTray::mnuOutils_Click()
+{
+    withSurveyStopped([] {
+        if (frmMain *main = frmMain::Instance())
+            main->Button1_Click();
+    });
+}
+
+void SystemTray::mnuConfig_Click()
+{
+    withSurveyStopped([] { frmOptions::ShowModal(frmMain::Instance()); });
+}
+
+void SystemTray::mnuAbout_Click()
+{
+    withSurveyStopped([] { frmAbout::ShowModal(frmMain::Instance()); });
+}
+
+void SystemTray::mnuQuit_Click()
+{
+    // Every window of the program, in this order; a window that is not loaded is skipped.
+    static const char *const order[] = {"FrmDicomViewer", "frmAbout", "frmOptions", "frmUtils", "frmPrint", "frmMain"};
+    for (const char *className : order) {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windows.append(w);
+        for (const QPointer<QWidget> &w : windows) {
+            if (w && qstrcmp(w->metaObject()->className(), className) == 0)
+                w->close();
+        }
+    }
+    DoEventsLoop(20);
+    Unload();
+    EndProgram();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The pictures of the main window's image buttons, drawn rather than loaded from files.
+#include <QIcon>
+
+enum class ButtonPicture {
+    Logo,          // Image2: the menu logo
+    Arrival,       // Image5: new examinations
+    Band,          // Image4: band picture
+    Minimise,      // Button4
+    Quit,          // Button2
+    Open,          // Button8: open an examination
+    Worklist,      // Button18
+    ViewSeries,    // Button15
+    PrintAll,      // Button14
+    Report,        // Button12
+    CloseExam,     // Button3
+    BurnCd,        // Button10
+    MarkBurned,    // Button11
+    Label,         // Button13
+    DeleteExam,    // Button23
+    DeleteImage,   // Button6
+    Update,        // Button21
+    Help,          // Button22
+    ReportHeader,  // Button19
+    ReportTemplate,// Button20
+    MarkAllBurned, // Button5
+    Dvd,           // Button16
+    Save,          // Button17
+    Tools,         // Button1
+    Print,         // Button7, Button9
+};
+
+// The picture drawn on a square of side pixels.
+QPixmap DrawButtonPicture(ButtonPicture picture, int side = 48);
+QIcon ButtonIcon(ButtonPicture picture, int side = 48);

@@ -1,0 +1,326 @@
+#include "platform/DataGrid.h"
+#include "platform/DataControl.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+
+// The rows of the bound data control, read from its memory only.
+class DataGridModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    DataControl *control = nullptr;
+    QVector<DataGrid::Column> columns;
+
+    // Tells the view that everything changed; change, when given, runs between the two steps.
+    void reset(const std::function<void()> &change = {})
+    {
+        beginResetModel();
+        if (change)
+            change();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !control ? 0 : control->RecordCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!control || !index.isValid() || index.column() >= columns.size())
+            return {};
+        const DataGrid::Column &c = columns.at(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return DataGrid::CellText(control->ValueAt(index.row(), c.field), c.kind);
+        case Qt::TextAlignmentRole:
+            return c.kind == DataGrid::Kind::Text ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                                  : QVariant(Qt::AlignCenter);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns.size())
+            return columns.at(section).caption;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+};
+
+namespace {
+
+QRect buttonRectIn(const QRect &cell)
+{
+    const int side = qMax(10, cell.height() - 4);
+    return QRect(cell.right() - side - 1, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+// Paints a Yes/No cell: its text, and the small button that turns the value over.
+class YesNoDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect button = buttonRectIn(option.rect);
+        // The whole cell's background first, then the text left of the button.
+        QStyleOptionViewItem full(option);
+        initStyleOption(&full, index);
+        full.text.clear();
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &full, painter, option.widget);
+        QStyleOptionViewItem textOption(option);
+        textOption.rect.setRight(button.left() - 2);
+        QStyledItemDelegate::paint(painter, textOption, index);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QColor(255, 255, 0));
+        painter->setBrush(QColor(48, 48, 48));
+        painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        if (index.data().toString() == QLatin1String("Oui")) {
+            QPen tick(QColor(255, 255, 0), qMax(1.5, button.height() / 7.0));
+            tick.setCapStyle(Qt::RoundCap);
+            painter->setPen(tick);
+            const QRectF r = QRectF(button).adjusted(2.5, 2.5, -2.5, -2.5);
+            painter->drawPolyline(QPolygonF({QPointF(r.left(), r.center().y()),
+                                             QPointF(r.left() + r.width() * 0.4, r.bottom()),
+                                             QPointF(r.right(), r.top())}));
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize text = QStyledItemDelegate::sizeHint(option, index);
+        return {text.width() + text.height() + 4, text.height()};
+    }
+};
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new DataGridModel(this))
+{
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsClickable(false);
+    setStyleSheet(QStringLiteral(
+        "QTableView { background: black; color: rgb(255,255,0); gridline-color: rgb(96,96,0);"
+        " border: 1px solid rgb(255,255,0); selection-background-color: rgb(0,0,128); selection-color: white; }"
+        "QHeaderView::section { background: rgb(32,32,32); color: rgb(255,255,0); border: 0px;"
+        " border-right: 1px solid rgb(96,96,0); padding: 2px 4px; font-weight: bold; }"
+        "QTableCornerButton::section { background: rgb(32,32,32); }"));
+}
+
+DataGrid::~DataGrid()
+{
+    setDataControl(nullptr);
+}
+
+void DataGrid::setColumns(const QVector<Column> &columns)
+{
+    for (int c = 0; c < m_model->columns.size(); ++c)
+        setItemDelegateForColumn(c, nullptr);
+    m_model->reset([&] { m_model->columns = columns; });
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).kind == Kind::YesNo)
+            setItemDelegateForColumn(c, new YesNoDelegate(this));
+    }
+    if (!columns.isEmpty()) {
+        horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < columns.size(); ++c)
+            horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    selectControlRow();
+}
+
+QVector<DataGrid::Column> DataGrid::gridColumns() const
+{
+    return m_model->columns;
+}
+
+void DataGrid::setDataControl(DataControl *control)
+{
+    if (m_control) {
+        m_control->OnRowsChanged = std::move(m_previousRowsHook);
+        m_control->OnPositionChanged = std::move(m_previousPositionHook);
+        m_previousRowsHook = nullptr;
+        m_previousPositionHook = nullptr;
+    }
+    m_control = control;
+    if (m_control) {
+        m_previousRowsHook = m_control->OnRowsChanged;
+        m_previousPositionHook = m_control->OnPositionChanged;
+        m_control->OnRowsChanged = [this] {
+            onRowsChanged();
+            if (m_previousRowsHook)
+                m_previousRowsHook();
+        };
+        m_control->OnPositionChanged = [this] {
+            onPositionChanged();
+            if (m_previousPositionHook)
+                m_previousPositionHook();
+        };
+    }
+    m_model->reset([this] { m_model->control = m_control; });
+    selectControlRow();
+}
+
+DataControl *DataGrid::dataControl() const
+{
+    return m_control;
+}
+
+bool DataGrid::IsYes(const QVariant &value)
+{
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString: {
+        const QString t = value.toString().trimmed().toLower();
+        bool number = false;
+        const double d = t.toDouble(&number);
+        if (number)
+            return d != 0;
+        return t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("oui");
+    }
+    default:
+        return value.toDouble() != 0;
+    }
+}
+
+QString DataGrid::FormatDate(const QVariant &value)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T].*)?$"));
+    const QString text = value.toString();
+    const QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        return text;
+    return m.captured(3) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(1);
+}
+
+QString DataGrid::CellText(const QVariant &value, Kind kind)
+{
+    switch (kind) {
+    case Kind::YesNo:
+        return IsYes(value) ? QStringLiteral("Oui") : QStringLiteral("Non");
+    case Kind::Date:
+        return FormatDate(value);
+    case Kind::Text:
+        break;
+    }
+    return value.toString();
+}
+
+QRect DataGrid::ButtonRect(int row, int column) const
+{
+    if (column < 0 || column >= m_model->columns.size() || m_model->columns.at(column).kind != Kind::YesNo)
+        return {};
+    const QModelIndex index = m_model->index(row, column);
+    if (!index.isValid())
+        return {};
+    return buttonRectIn(visualRect(index));
+}
+
+bool DataGrid::onButton(const QPoint &pos, QModelIndex *index) const
+{
+    const QModelIndex at = indexAt(pos);
+    if (!at.isValid() || !ButtonRect(at.row(), at.column()).contains(pos))
+        return false;
+    if (index)
+        *index = at;
+    return true;
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedButton = QModelIndex();
+    QModelIndex index;
+    if (event->button() == Qt::LeftButton && onButton(event->position().toPoint(), &index))
+        m_pressedButton = index;
+    QTableView::mousePressEvent(event); // selects the row, which moves the data control
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    const QPersistentModelIndex pressed = m_pressedButton;
+    m_pressedButton = QModelIndex();
+    QModelIndex index;
+    if (event->button() == Qt::LeftButton && pressed.isValid() && onButton(event->position().toPoint(), &index)
+        && index == pressed)
+        Q_EMIT ButtonClick(index.column());
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && !onButton(event->position().toPoint()))
+        Q_EMIT DblClick();
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !m_control || !current.isValid())
+        return;
+    if (current.row() != m_control->AbsolutePosition())
+        m_control->setAbsolutePosition(current.row());
+}
+
+void DataGrid::onRowsChanged()
+{
+    m_model->reset();
+    selectControlRow();
+    Q_EMIT RowsChanged();
+}
+
+void DataGrid::onPositionChanged()
+{
+    selectControlRow();
+    Q_EMIT PositionChanged();
+}
+
+void DataGrid::selectControlRow()
+{
+    QItemSelectionModel *sel = selectionModel();
+    if (!sel)
+        return;
+    m_syncing = true;
+    const int row = m_control ? m_control->AbsolutePosition() : -1;
+    if (row < 0 || m_model->columns.isEmpty()) {
+        sel->clear();
+    } else {
+        const int column = qMax(0, currentIndex().column());
+        const QModelIndex index = m_model->index(row, column);
+        sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_syncing = false;
+}

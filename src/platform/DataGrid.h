@@ -1,0 +1,70 @@
+#pragma once
+// Stand-in for a bound data grid: shows the rows a DataControl holds in memory, follows its current
+// row both ways and raises a button click on Yes/No cells; read-only otherwise.
+#include <QTableView>
+#include <QVector>
+#include <functional>
+
+class DataControl;
+class DataGridModel;
+
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    enum class Kind { Text, YesNo, Date };
+    struct Column {
+        QString caption;
+        QString field; // column name in the data control's rows
+        Kind kind = Kind::Text;
+    };
+
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setColumns(const QVector<Column> &columns);
+    QVector<Column> gridColumns() const;
+
+    // Binds the grid to a data control (nullptr unbinds it). The grid installs the control's
+    // OnRowsChanged and OnPositionChanged hooks and calls any hook that was there before; unbinding
+    // puts those back. Unbind before the data control goes away.
+    void setDataControl(DataControl *control);
+    DataControl *dataControl() const;
+
+    // The text a cell shows for a value of a kind.
+    static QString CellText(const QVariant &value, Kind kind);
+    // True for a Yes value: any number other than 0, or the texts "true", "yes", "oui", "-1".
+    static bool IsYes(const QVariant &value);
+    // "YYYY-MM-DD" (a time of day after it is dropped) as "DD/MM/YYYY"; any other text unchanged.
+    static QString FormatDate(const QVariant &value);
+
+    // Where the button of a Yes/No cell lies inside the viewport (empty for other cells).
+    QRect ButtonRect(int row, int column) const;
+
+Q_SIGNALS:
+    // The button of a Yes/No cell was clicked; its row has become the current row first.
+    void ButtonClick(int column);
+    void DblClick();
+    // The bound data control's rows changed, or its current row moved.
+    void RowsChanged();
+    void PositionChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void onRowsChanged();
+    void onPositionChanged();
+    void selectControlRow();
+    bool onButton(const QPoint &pos, QModelIndex *index = nullptr) const;
+
+    DataGridModel *m_model = nullptr;
+    DataControl *m_control = nullptr;
+    std::function<void()> m_previousRowsHook;
+    std::function<void()> m_previousPositionHook;
+    bool m_syncing = false;
+    QModelIndex m_pressedButton;
+};
