@@ -1,0 +1,205 @@
+// The arrival watch as the main window shows it: the notice through an arrival, the kept rows, the
+// searches and the Gravé cell.
+#include "TestSupport.h"
+
+#include "console/frmMain.h"
+#include "platform/DataGrid.h"
+#include "platform/MsgBox.h"
+#include "platform/SettingsStore.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "tools/pacssim/PacsSim.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+const QString kNothing = QStringLiteral("Il n'y a pas de nouveau dossier à traiter");
+const QString kReceiving = QStringLiteral("Réception des données en cours...");
+const QString kNew = QStringLiteral("Il y a des nouveaux dossiers à traiter");
+} // namespace
+
+class TestSurvey : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PacsSim::Server> m_server;
+    std::unique_ptr<frmMain> m_window;
+    int m_patients = 0;
+
+    // One new examination of a new patient, stored as the server stores it.
+    QString arrive(const QByteArray &name, int images = 2)
+    {
+        PacsSim::ImageSpec spec;
+        spec.patientId = QStringLiteral("S%1").arg(++m_patients);
+        spec.patientName = name;
+        spec.seriesUid = PacsSim::NewUid();
+        spec.writeFile = false;
+        for (int i = 1; i <= images; ++i) {
+            spec.imageNumber = i;
+            if (!m_server->Store(spec))
+                return {};
+        }
+        return spec.seriesUid;
+    }
+
+    void tick() { m_window->TimerSurvey_Timer(); }
+    // The burn check answers for the list as the previous tick loaded it, so names of a new
+    // arrival are filled at the tick after the one that first lists it.
+    void settle()
+    {
+        tick();
+        tick();
+    }
+
+    struct Notice {
+        QString text;
+        bool icon;
+        int blink;
+        bool openButton;
+    };
+    Notice notice() const
+    {
+        return {m_window->Label1->text(), !m_window->Image5->isHidden(), m_window->TimerMessage.Interval(),
+                !m_window->Button8[2]->isHidden()};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_patients = 0;
+        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
+        QVERIFY(m_server->CreateDatabase());
+        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        MsgBox::SetHandler([](const MsgBox::Request &r) {
+            qWarning("unexpected message box: %s", qPrintable(r.text));
+            return MsgBox::AnswerOk;
+        });
+        m_window = std::make_unique<frmMain>(false);
+        QVERIFY(m_window->Form_Load());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        MsgBox::SetHandler({});
+    }
+
+    void noticeFollowsAnArrival()
+    {
+        // An empty database: nothing to announce.
+        QCOMPARE(notice().text, kNothing);
+        QVERIFY(!notice().icon);
+        QCOMPARE(notice().blink, 0);
+
+        // The first series arrives: reception, fast blink, open button hidden.
+        arrive("DURAND^PAUL");
+        tick();
+        QCOMPARE(notice().text, kReceiving);
+        QVERIFY(notice().icon);
+        QCOMPARE(notice().blink, 100);
+        QVERIFY(!notice().openButton);
+        // Nothing more arrives: new files to process, slow blink, open button shown.
+        tick();
+        QCOMPARE(notice().text, kNew);
+        QCOMPARE(notice().blink, 500);
+        QVERIFY(notice().openButton);
+        // Stable since: steady icon.
+        tick();
+        QCOMPARE(notice().text, kNew);
+        QVERIFY(notice().icon);
+        QCOMPARE(notice().blink, 0);
+        // A second series: reception again, the open button stays.
+        arrive("MARTIN^LEA");
+        tick();
+        QCOMPARE(notice().text, kReceiving);
+        QCOMPARE(notice().blink, 100);
+        QVERIFY(notice().openButton);
+
+        // A tick while the survey is stopped changes nothing.
+        arrive("PETIT^JULES");
+        m_window->TimerSurvey.SetInterval(0);
+        const int rows = m_window->ConnPatientNotBurned.RecordCount();
+        tick();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), rows);
+        QCOMPARE(notice().text, kReceiving);
+    }
+
+    void listsKeepTheirRowsAndNamesAreFilled()
+    {
+        const QString first = arrive("DURAND^PAUL");
+        const QString second = arrive("MARTIN^LEA");
+        settle();
+        DataControl &notBurned = m_window->ConnPatientNotBurned;
+        QCOMPARE(notBurned.RecordCount(), 2);
+        // SetName filled the name with blanks for carets.
+        notBurned.MoveLast();
+        QCOMPARE(notBurned.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("MARTIN LEA"));
+        QCOMPARE(notBurned.Value(QStringLiteral("SeriesInst")).toString(), second);
+        // A new arrival: the list grows and stays on its row.
+        arrive("PETIT^JULES");
+        tick();
+        QCOMPARE(notBurned.RecordCount(), 3);
+        QCOMPARE(notBurned.Value(QStringLiteral("SeriesInst")).toString(), second);
+        QCOMPARE(m_window->TDBGrid1[2]->currentIndex().row(), notBurned.AbsolutePosition());
+        Q_UNUSED(first);
+    }
+
+    void grave_cellTakesTheSeriesOffTheNotBurnedList()
+    {
+        arrive("DURAND^PAUL");
+        const QString second = arrive("MARTIN^LEA");
+        settle();
+        // Today's series are listed by date (the calendars are on today).
+        m_window->CalendarVB1_DateClick();
+        DataControl &byDate = m_window->ConnSeriesData;
+        QCOMPARE(byDate.RecordCount(), 2);
+        QVERIFY(byDate.FindFirst(QStringLiteral("SeriesInst"), second));
+        m_window->TDBGrid1_ButtonClick(0, 2); // the "Gravé" column
+        QCOMPARE(byDate.Value(QStringLiteral("Burned")).toInt(), -1);
+        tick();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
+        QVERIFY(!m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), second));
+        // Turned over again, it comes back.
+        QVERIFY(byDate.FindFirst(QStringLiteral("SeriesInst"), second));
+        m_window->TDBGrid1_ButtonClick(0, 2);
+        tick();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
+    }
+
+    void nameSearchTakesTypedCharactersLiterally_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("quote") << QStringLiteral("O'") << QStringList{"O'BRIEN PAT"};
+        QTest::newRow("star") << QStringLiteral("A*") << QStringList{"A*B STAR"};
+        QTest::newRow("question mark") << QStringLiteral("A?") << QStringList{"A?C QUEST"};
+        QTest::newRow("prefix, any case, accents") << QStringLiteral("élo") << QStringList{"ÉLODIE MARIE"};
+        QTest::newRow("empty box") << QString() << QStringList{};
+    }
+    void nameSearchTakesTypedCharactersLiterally()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        for (const QByteArray &name : {QByteArray("O'BRIEN^PAT"), QByteArray("A*B^STAR"), QByteArray("A?C^QUEST"),
+                                       QByteArray("AXB^OTHER"), QByteArray("\xC9LODIE^MARIE")})
+            arrive(name, 1);
+        settle();
+        m_window->Text1->setText(typed);
+        DataControl &byName = m_window->ConnPatientSeries;
+        QStringList found;
+        for (int row = 0; row < byName.RecordCount(); ++row)
+            found << byName.ValueAt(row, QStringLiteral("PatientName")).toString();
+        QCOMPARE(found, expected);
+        QCOMPARE(m_window->Button8[1]->isHidden(), expected.isEmpty());
+        QCOMPARE(byName.AbsolutePosition(), expected.isEmpty() ? -1 : 0);
+    }
+};
+
+VELT_TEST_MAIN(TestSurvey)
+#include "tst_survey.moc"
