@@ -1,9 +1,14 @@
 #pragma once
 // Test main: offscreen widgets and a throw-away home, settings and data folder for every run.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 namespace TestSupport {
 // Points HOME and the XDG folders at a temporary folder that lives as long as the test program.
@@ -19,6 +24,39 @@ inline QTemporaryDir &IsolateUserFolders()
     return home;
 }
 } // namespace TestSupport
+
+// Runs action on the first modal dialog of type T that opens (polls, since the dialog opens later).
+template<typename T>
+void whenModal(std::function<void(T *)> action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            action(dlg);
+        }
+    });
+    poll->start();
+}
+
+// A file's whole content, written (its folder made first) and read back byte for byte.
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
 
 #define VELT_TEST_MAIN(TestClass)                                                                  \
     int main(int argc, char **argv)                                                                \

@@ -1,6 +1,7 @@
 // The arrival watch and the lists of the first page: name and date filling, the notice, the survey
 // tick over the three lists, the searches, and ticks while the server keeps writing.
 #include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "console/ArrivalWatch.h"
 #include "console/SeriesLists.h"
@@ -25,68 +26,6 @@ const QString kNothing = QStringLiteral("Il n'y a pas de nouveau dossier à trai
 const QString kReceiving = QStringLiteral("Réception des données en cours...");
 const QString kNewFiles = QStringLiteral("Il y a des nouveaux dossiers à traiter");
 
-// A connection of its own, as another process holds one; no busy timeout unless asked.
-class RawDb
-{
-public:
-    explicit RawDb(const QString &path, int busyTimeoutMs = 0)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_handle, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_handle, busyTimeoutMs);
-    }
-    ~RawDb() { sqlite3_close(m_handle); }
-    RawDb(const RawDb &) = delete;
-    RawDb &operator=(const RawDb &) = delete;
-
-    int exec(const QString &sql, const QVariantList &values = {})
-    {
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &st, nullptr);
-        for (int i = 0; rc == SQLITE_OK && i < values.size(); ++i)
-            rc = Database::Bind(st, i + 1, values.at(i));
-        if (rc == SQLITE_OK)
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            qWarning() << sqlite3_errmsg(m_handle) << sql;
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    }
-    QList<QVariantList> rows(const QString &sql, const QVariantList &values = {})
-    {
-        QList<QVariantList> out;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            qWarning() << sqlite3_errmsg(m_handle) << sql;
-            return out;
-        }
-        for (int i = 0; i < values.size(); ++i)
-            Database::Bind(st, i + 1, values.at(i));
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                row.append(Database::ColumnValue(st, c));
-            out.append(row);
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-    QVariant value(const QString &sql, const QVariantList &values = {})
-    {
-        const auto r = rows(sql, values);
-        return r.isEmpty() ? QVariant() : r.first().value(0);
-    }
-    QStringList column(const QString &sql, const QVariantList &values = {})
-    {
-        QStringList out;
-        for (const auto &r : rows(sql, values))
-            out.append(r.value(0).isNull() ? QStringLiteral("<null>") : r.value(0).toString());
-        return out;
-    }
-
-private:
-    sqlite3 *m_handle = nullptr;
-};
 
 PacsSim::ImageSpec Image(const QString &patientId, const QByteArray &name, const QString &seriesUid, int number,
                          const QString &date = QStringLiteral("20241103"))

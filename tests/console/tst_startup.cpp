@@ -44,22 +44,6 @@ void clearSettings()
     QFile::remove(SettingsStore::FilePath(kSettingsApplication));
 }
 
-// Runs action on the first modal dialog of type T that opens.
-template<typename T>
-void whenModal(std::function<void(T *)> action)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(dlg);
-        }
-    });
-    poll->start();
-}
-
 QString makeServerDatabase(const QString &folder)
 {
     PacsSim::Server server(folder + QStringLiteral("/dbase/conquest.db3"), folder + QStringLiteral("/data/"));

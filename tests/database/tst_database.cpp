@@ -1,5 +1,6 @@
 // The server's database as the console sees it: schema upgrade, connections and data controls.
 #include "TestSupport.h"
+#include "TestDatabase.h"
 
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -20,62 +21,6 @@
 
 namespace {
 
-// A connection of its own, beside the console's, as another process would hold it.
-class RawDb
-{
-public:
-    explicit RawDb(const QString &path, int busyTimeoutMs = 0)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_handle, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_handle, busyTimeoutMs);
-    }
-    ~RawDb() { sqlite3_close(m_handle); }
-    RawDb(const RawDb &) = delete;
-    RawDb &operator=(const RawDb &) = delete;
-
-    int exec(const QString &sql) { return sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
-
-    QList<QVariantList> rows(const QString &sql, const QVariantList &values = {})
-    {
-        QList<QVariantList> out;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-            qWarning() << sqlite3_errmsg(m_handle) << sql;
-            return out;
-        }
-        for (int i = 0; i < values.size(); ++i)
-            Database::Bind(st, i + 1, values.at(i));
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                row.append(Database::ColumnValue(st, c));
-            out.append(row);
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-    QVariant value(const QString &sql, const QVariantList &values = {})
-    {
-        const auto r = rows(sql, values);
-        return r.isEmpty() ? QVariant() : r.first().value(0);
-    }
-    // The stored bytes of a text value, undecoded.
-    QByteArray bytes(const QString &sql, const QVariantList &values = {})
-    {
-        QByteArray out;
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &st, nullptr);
-        for (int i = 0; i < values.size(); ++i)
-            Database::Bind(st, i + 1, values.at(i));
-        if (sqlite3_step(st) == SQLITE_ROW)
-            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3 *m_handle = nullptr;
-};
 
 QStringList column(const QList<QVariantList> &rows, int index = 0)
 {

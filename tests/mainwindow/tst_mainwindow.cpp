@@ -46,22 +46,6 @@ struct BoxRecorder {
     ~BoxRecorder() { MsgBox::SetHandler({}); }
 };
 
-// Runs action on the first modal dialog of type T that opens.
-template<typename T>
-void whenModal(std::function<void(T *)> action)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(dlg);
-        }
-    });
-    poll->start();
-}
-
 // A small database with series, image and study rows shaped as the console reads them.
 QString makeListDatabase(const QString &folder)
 {

@@ -8,19 +8,6 @@
 #include <QTemporaryDir>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray record(const QByteArray &file, int slot)
 {
     return file.mid((slot - 1) * GraphicRecord::kRecordSize, GraphicRecord::kRecordSize);
@@ -49,7 +36,7 @@ private Q_SLOTS:
         QDir().mkpath(dir.filePath(QStringLiteral("P1")));
         QVERIFY(LoadGraphicsFile(image)); // no sidecar yet: nothing read, no failure
         QVERIFY(SaveGraphicsFile(image));
-        QCOMPARE(readAll(image + QStringLiteral(".dgr")), QByteArray(8200, '\0'));
+        QCOMPARE(readBytes(image + QStringLiteral(".dgr")), QByteArray(8200, '\0'));
     }
 
     void threeFiguresAndADeletedSlot()
@@ -73,7 +60,7 @@ private Q_SLOTS:
         Graphics(4).Clear(); // deleted before leaving the image
         QVERIFY(SaveGraphicsFile(image));
 
-        const QByteArray file = readAll(image + QStringLiteral(".dgr"));
+        const QByteArray file = readBytes(image + QStringLiteral(".dgr"));
         QCOMPARE(file.size(), 8200);
         QCOMPARE(record(file, 1),
                  recordBytes("0100" "0a00" "1400" "2c01" "feff" "0000000000000000" "0000000000000000" "0000000000000000",
@@ -128,13 +115,13 @@ private Q_SLOTS:
                                           QByteArray("\x81\x8D\x8F\x90\x9D\xB0\xE9\x80").leftJustified(128, '\0'), "0100");
         file.replace(0, 164, r1);
         file.replace(164, 164, r2);
-        writeAll(image + QStringLiteral(".dgr"), file);
+        writeBytes(image + QStringLiteral(".dgr"), file);
         QVERIFY(LoadGraphicsFile(image));
         QCOMPARE(Graphics(1).Kind, qint16(9));
         QVERIFY(Graphics(1).IsUsed());
         QCOMPARE(FreeGraphicIndex(), qint16(3));
         QVERIFY(SaveGraphicsFile(image));
-        QCOMPARE(readAll(image + QStringLiteral(".dgr")), file);
+        QCOMPARE(readBytes(image + QStringLiteral(".dgr")), file);
     }
 
     void shortAndLongFiles()
@@ -146,20 +133,20 @@ private Q_SLOTS:
         used.SetLabel(QStringLiteral("1,00 mm"));
         // Two complete records and half of a third: the third and the rest stay free.
         QByteArray shortFile = EncodeGraphicRecord(used) + EncodeGraphicRecord(used) + EncodeGraphicRecord(used).left(80);
-        writeAll(image + QStringLiteral(".dgr"), shortFile);
+        writeBytes(image + QStringLiteral(".dgr"), shortFile);
         QVERIFY(LoadGraphicsFile(image));
         QVERIFY(Graphics(1).IsUsed());
         QVERIFY(Graphics(2).IsUsed());
         QVERIFY(!Graphics(3).IsUsed());
         QCOMPARE(FreeGraphicIndex(), qint16(3));
         QVERIFY(SaveGraphicsFile(image));
-        QCOMPARE(readAll(image + QStringLiteral(".dgr")).size(), 8200);
+        QCOMPARE(readBytes(image + QStringLiteral(".dgr")).size(), 8200);
 
         // A longer file keeps its tail: the records are written in place.
-        writeAll(image + QStringLiteral(".dgr"), QByteArray(9000, 'z'));
+        writeBytes(image + QStringLiteral(".dgr"), QByteArray(9000, 'z'));
         Graphics.Allocate();
         QVERIFY(SaveGraphicsFile(image));
-        const QByteArray after = readAll(image + QStringLiteral(".dgr"));
+        const QByteArray after = readBytes(image + QStringLiteral(".dgr"));
         QCOMPARE(after.size(), 9000);
         QCOMPARE(after.left(8200), QByteArray(8200, '\0'));
     }
@@ -182,7 +169,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString blocker = dir.filePath(QStringLiteral("file"));
-        writeAll(blocker, "x");
+        writeBytes(blocker, "x");
         const QString image = blocker + QStringLiteral("/img.dcm"); // its folder is a file
         Graphics(1).Kind = GraphicDistance;
         QVERIFY(!SaveGraphicsFile(image));
