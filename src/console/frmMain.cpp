@@ -660,7 +660,7 @@ void frmMain::Text1_Change()
 void frmMain::TDBGrid1_ButtonClick(int grid, int column)
 {
     // Turns the clicked Yes/No cell of the current row over and saves the row; errors are ignored.
-    if (grid < 0 || grid > 2)
+    if (grid < 0 || grid > 3)
         return;
     const QVector<DataGrid::Column> columns = TDBGrid1[grid]->gridColumns();
     if (column < 0 || column >= columns.size())
@@ -668,30 +668,12 @@ void frmMain::TDBGrid1_ButtonClick(int grid, int column)
     ToggleYesNo(*TDBGrid1[grid]->dataControl(), columns.at(column).field);
 }
 
-void frmMain::TDBGrid1_DblClick(int grid)
-{
-    if (grid <= 2)
-        Button8_Click(grid);
-}
 
-void frmMain::Button8_Click(int index)
-{
-    Q_UNUSED(index);
-}
 
-void frmMain::Thumbnail_Click(int index)
-{
-    Q_UNUSED(index);
-}
 
-void frmMain::Thumbnail_DblClick(int index)
-{
-    Q_UNUSED(index);
-}
 
 // Commands of the image buttons not written yet.
 void frmMain::Button1_Click() {}
-void frmMain::Button3_Click() {}
 void frmMain::Button5_Click() {}
 void frmMain::Button6_Click() {}
 void frmMain::Button7_Click() {}

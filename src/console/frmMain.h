@@ -99,6 +99,11 @@ public:
     static QString HelpFilePath();
     // Opens a document with the desktop's default action; the result is ignored (replaceable by tests).
     static inline std::function<void(const QString &path)> ShellOpen;
+    // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
+    static inline std::function<void(QWidget *)> OpenViewer;
+    // The viewer on the current row of ConnExamen, as a double click on the image list does.
+    void ViewCurrentImage();
+
     // Opens the settings dialog modally (replaceable by tests).
     static inline std::function<void(QWidget *)> OpenSettingsDialog;
 

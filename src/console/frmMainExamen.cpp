@@ -1,0 +1,116 @@
+// The open examination of page 2: opening it from a list, its thumbnails, the viewer on one image
+// and closing it.
+#include "console/ExamenDates.h"
+#include "console/frmMain.h"
+#include "platform/DataGrid.h"
+#include "platform/MsgBox.h"
+#include "platform/PictureBox.h"
+#include "shared/API.h"
+#include "shared/ConquestDatabaseConnector.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+
+#include <QLabel>
+
+namespace {
+const QString kImagesOfSeries = QStringLiteral("SELECT * FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur");
+}
+
+void frmMain::Button8_Click(int index)
+{
+    DataControl *lists[3] = {&ConnSeriesData, &ConnPatientSeries, &ConnPatientNotBurned};
+    if (index < 0 || index > 2)
+        return;
+    CurrentSeriesInst.clear();
+    const QString series = lists[index]->Value(QStringLiteral("SeriesInst")).toString();
+    if (!series.isEmpty()) {
+        CurrentSeriesInst = series;
+        ConnExamen.setDatabaseName(ConquestDbPath);
+        ConnExamen.setRecordSource(kImagesOfSeries, {series});
+        ConnExamen.Refresh();
+    }
+    if (series.isEmpty() || ConnExamen.RecordCount() == 0) {
+        MsgBox::Show(QStringLiteral("Cet examen ne contient pas d'images"), QStringLiteral("VeltDicom"),
+                     MsgBox::Information, MsgBox::Ok, this);
+        return;
+    }
+    if (ExportSeriesJpeg(series)) {
+        ConnExamen.MoveFirst();
+        ConnExamen.Edit();
+        ConnExamen.SetValue(QStringLiteral("JpegExported"), true);
+        ConnExamen.Update();
+        ConnExamen.Refresh();
+    }
+    LoadSeriesThumbnails(series, 0);
+    ConnExamenSerie.setDatabaseName(ConquestDbPath);
+    ConnExamenSerie.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE SeriesInst = ?"), {series});
+    ConnExamenSerie.Refresh();
+    ConnExamenStudy.setDatabaseName(ConquestDbPath);
+    ConnExamenStudy.setRecordSource(QStringLiteral("SELECT * FROM DICOMStudies WHERE StudyInsta = ?"),
+                                    {ConnExamenSerie.Value(QStringLiteral("StudyInsta"))});
+    ConnExamenStudy.Refresh();
+    TimerMessage.SetInterval(0);
+    Label1->setText(QStringLiteral("Il y a des nouveaux dossiers à traiter"));
+    Image5->show();
+    Label1->show();
+    ExamOpen = true;
+    SelectTab(2);
+}
+
+void frmMain::TDBGrid1_DblClick(int grid)
+{
+    if (grid <= 2)
+        Button8_Click(grid);
+    else if (grid == 3)
+        ViewCurrentImage();
+}
+
+void frmMain::ViewCurrentImage()
+{
+    if (ConnExamen.AbsolutePosition() < 0)
+        return; // an empty image list: nothing to show
+    frmWLOK::Load()->show();
+    DoEventsLoop(5);
+    ViewerExamDate = ViewerDateOf(ConnExamen.Value(QStringLiteral("AcqDate")).toString(),
+                                  ConnExamen.Value(QStringLiteral("ImageDate")).toString());
+    ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
+    ViewerImagePath = AddBackslash(ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
+    ImageStep = 99999;
+    ImagePrinted = false;
+    const int row = ConnExamen.AbsolutePosition();
+    if (OpenViewer)
+        OpenViewer(this);
+    frmWLOK::Unload(); // normally closed by the viewer already
+    activateWindow();
+    if (!ImagePrinted)
+        return;
+    // The viewer printed the image on screen: record it on its row.
+    ConnExamen.setAbsolutePosition(row);
+    if (!ConnExamen.EditMode())
+        ConnExamen.Edit();
+    ConnExamen.SetValue(QStringLiteral("Printed"), true);
+    ConnExamen.SetValue(QStringLiteral("PrintDate"), QDate::currentDate());
+    ConnExamen.Update();
+    ConnExamen.setAbsolutePosition(row);
+}
+
+void frmMain::Thumbnail_Click(int index)
+{
+    if (index < 0 || index >= int(Thumbnail.size()) || Thumbnail[index]->Tag.isEmpty())
+        return; // an empty box leaves the current row where it is
+    ConnExamen.FindFirst(QStringLiteral("ObjectFile"), Thumbnail[index]->Tag);
+}
+
+void frmMain::Thumbnail_DblClick(int index)
+{
+    Thumbnail_Click(index);
+    ViewCurrentImage();
+}
+
+void frmMain::Button3_Click()
+{
+    ExamOpen = false;
+    CurrentSeriesInst.clear();
+    SelectTab(1);
+}

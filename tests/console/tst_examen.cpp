@@ -1,0 +1,234 @@
+// The open examination: opening from a list, thumbnails, the viewer on one image with its print
+// record, and closing.
+#include "TestSupport.h"
+#include "TestDatabase.h"
+
+#include "console/ExamenDates.h"
+#include "console/frmMain.h"
+#include "platform/DataGrid.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/PictureBox.h"
+#include "platform/SettingsStore.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+#include "tools/pacssim/PacsSim.h"
+
+#include <QLabel>
+
+class TestExamen : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PacsSim::Server> m_server;
+    std::unique_ptr<frmMain> m_window;
+    QList<MsgBox::Request> m_boxes;
+    QList<PacsSim::StoredImage> m_images;
+
+    QString storeSeries(const QString &patientId, const QByteArray &name, int count)
+    {
+        PacsSim::ImageSpec spec;
+        spec.patientId = patientId;
+        spec.patientName = name;
+        spec.seriesUid = PacsSim::NewUid();
+        spec.referringPhysician = QStringLiteral("DR^HOUSE");
+        spec.rows = spec.columns = 64;
+        for (int i = 1; i <= count; ++i) {
+            spec.imageNumber = i;
+            spec.v2File = i % 2 == 0;
+            PacsSim::StoredImage stored;
+            if (!m_server->Store(spec, &stored))
+                return {};
+            m_images.append(stored);
+        }
+        return spec.seriesUid;
+    }
+
+    // Opens the series from the not-burned list.
+    void open(const QString &series)
+    {
+        m_window->TimerSurvey_Timer();
+        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        m_window->Button8_Click(2);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_images.clear();
+        m_boxes.clear();
+        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
+        QVERIFY(m_server->CreateDatabase());
+        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        MsgBox::SetHandler([this](const MsgBox::Request &r) {
+            m_boxes.append(r);
+            return MsgBox::AnswerOk;
+        });
+        ExamOpen = false;
+        frmMain::OpenViewer = {};
+        m_window = std::make_unique<frmMain>(false);
+        QVERIFY(m_window->Form_Load());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        MsgBox::SetHandler({});
+        frmMain::OpenViewer = {};
+    }
+
+    void openingShowsTheExamination()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 20);
+        storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer(); // names filled
+        open(series);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(ExamOpen);
+        QCOMPARE(CurrentSeriesInst, series);
+        QCOMPARE(m_window->ShownPage(), 2);
+        QCOMPARE(m_window->TimerSurvey.Interval(), 0);
+        QCOMPARE(m_window->ConnExamen.RecordCount(), 20);
+        QCOMPARE(m_window->NomPatient->text(), QStringLiteral("DURAND PAUL"));
+        QCOMPARE(m_window->Label6->text(), QStringLiteral("DR^HOUSE"));
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("Il y a des nouveaux dossiers à traiter"));
+        QCOMPARE(m_window->TimerMessage.Interval(), 0);
+        QVERIFY(!m_window->Image5->isHidden());
+        for (int i = 0; i < 14; ++i) {
+            QVERIFY2(m_window->Thumbnail[i]->HasPicture(), qPrintable(QString::number(i)));
+            QCOMPARE(m_window->Thumbnail[i]->Tag, m_images[i].objectFile);
+        }
+        QVERIFY(!frmWaitLoad::IsLoaded());
+
+        // Reopening an exported series starts no converter; its first row is marked again.
+        const QString companion = m_images[0].filePath + QStringLiteral(".jpeg");
+        QVERIFY(QFile::remove(companion));
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET JpegExported = 0 WHERE SOPInstanc = ?"), {m_images[0].sopUid}), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET JpegExported = -1 WHERE SOPInstanc <> ?"), {m_images[0].sopUid}), SQLITE_OK);
+        QVERIFY(QFile::remove(m_images[1].filePath.chopped(3) + QStringLiteral(".jpeg"))); // a .v2 companion
+        m_window->Button3_Click();
+        open(series);
+        QVERIFY(QFile::exists(companion));                                                  // first row exported again
+        QVERIFY(!QFile::exists(m_images[1].filePath.chopped(3) + QStringLiteral(".jpeg"))); // the others not
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE JpegExported = 0")).toInt(), 0);
+        // Without the second companion, the thumbnails stop at the first box.
+        QVERIFY(m_window->Thumbnail[0]->HasPicture());
+        QVERIFY(!m_window->Thumbnail[1]->HasPicture());
+    }
+
+    void seriesWithoutImagesIsRefused()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
+        m_window->TimerSurvey_Timer();
+        open(series);
+        QCOMPARE(m_window->ShownPage(), 2);
+        // Its image rows disappear, then it is opened again from page 1.
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMImages")), SQLITE_OK);
+        m_window->SelectTab(1);
+        m_window->Button8_Click(2);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Cet examen ne contient pas d'images"));
+        QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
+        QCOMPARE(m_window->ShownPage(), 1);
+        QVERIFY(ExamOpen); // the earlier examination stays open
+        QCOMPARE(m_window->ConnExamen.RecordCount(), 0);
+        QVERIFY(m_window->Thumbnail[0]->HasPicture());
+    }
+
+    void viewerOnOneImageRecordsItsPrint_data()
+    {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printed in the viewer") << true;
+        QTest::newRow("closed without printing") << false;
+    }
+    void viewerOnOneImageRecordsItsPrint()
+    {
+        QFETCH(bool, printed);
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET AcqDate = NULL, ImageDate = '20241103'")), SQLITE_OK);
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer();
+        open(series);
+        QVERIFY(m_window->ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
+        QString shownPath;
+        int step = 0;
+        frmMain::OpenViewer = [&](QWidget *) {
+            shownPath = ViewerImagePath;
+            step = ImageStep;
+            ImagePrinted = printed;
+        };
+        m_window->TDBGrid1_DblClick(3);
+        QCOMPARE(step, 99999);
+        QCOMPARE(Paths::ToNative(shownPath), Paths::ToNative(m_server->imageDir() + m_images[1].objectFile));
+        QCOMPARE(ViewerExamDate, QStringLiteral("03/11/2024"));
+        QCOMPARE(ViewerPatientName, QStringLiteral("DURAND PAUL"));
+        QVERIFY(!frmWLOK::IsLoaded());
+        QCOMPARE(m_window->ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
+        const QVariantList row = db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
+                                         {m_images[1].sopUid}).value(0);
+        QCOMPARE(row.value(0).toInt(), printed ? -1 : 0);
+        QCOMPARE(row.value(1).toString(), printed ? QDate::currentDate().toString(Qt::ISODate) : QString());
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed <> 0")).toInt(), printed ? 1 : 0);
+    }
+
+    void thumbnailsSelectTheirImage()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
+        m_window->TimerSurvey_Timer();
+        open(series);
+        m_window->Thumbnail_Click(2);
+        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
+        QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 2);
+        // An empty box leaves the row; its double click opens the viewer on the current row.
+        m_window->Thumbnail_Click(10);
+        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
+        QString shownPath;
+        frmMain::OpenViewer = [&](QWidget *) { shownPath = ViewerImagePath; };
+        m_window->Thumbnail_DblClick(10);
+        QVERIFY(shownPath.endsWith(m_images[2].objectFile));
+        m_window->Thumbnail_DblClick(0);
+        QVERIFY(shownPath.endsWith(m_images[0].objectFile));
+    }
+
+    void closingReturnsToTheLists()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        m_window->TimerSurvey_Timer();
+        open(series);
+        m_window->Button3_Click();
+        QVERIFY(!ExamOpen);
+        QVERIFY(CurrentSeriesInst.isEmpty());
+        QCOMPARE(m_window->ShownPage(), 1);
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        m_window->SelectTab(2);
+        QCOMPARE(m_window->ShownPage(), 1); // refused without an open examination
+    }
+
+    void viewerDate_data()
+    {
+        QTest::addColumn<QString>("acq");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("acquisition") << "20241103" << "20240101" << "03/11/2024";
+        QTest::newRow("image date when no acquisition") << "" << "20240102" << "02/01/2024";
+        QTest::newRow("neither") << "" << "" << "";
+    }
+    void viewerDate()
+    {
+        QFETCH(QString, acq);
+        QFETCH(QString, image);
+        QFETCH(QString, expected);
+        QCOMPARE(ViewerDateOf(acq, image), expected);
+    }
+};
+
+VELT_TEST_MAIN(TestExamen)
+#include "tst_examen.moc"
