@@ -10,6 +10,7 @@ PKGS=(
   libdcmtk-dev dcmtk
   sqlite3 poppler-utils xvfb xauth
   fonts-liberation fonts-dejavu-core
+  cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,6 +1,3 @@
 #pragma once
-// The examination date handed to the viewer: a server date (8 digits, year first) as DD/MM/YYYY.
-#include <QString>
-
-// AcqDate when it is not empty, else ImageDate; rewritten from year-month-day to day/month/year.
-QString ViewerDateOf(const QString &acqDate, const QString &imageDate);
+// The examination date handed to the viewer; the rule lives with the viewer's hand-over.
+#include "viewer/ViewerHandOver.h"

@@ -16,6 +16,7 @@
 #include "shared/Globals.h"
 #include "shared/Settings.h"
 #include "shared/frmOptions.h"
+#include "viewer/FrmDicomViewer.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -77,6 +78,8 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
         OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     if (!ShellOpen)
         ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!OpenViewer)
+        OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
 }
 
 frmMain::~frmMain()
@@ -680,9 +683,6 @@ void frmMain::Button7_Click() {}
 void frmMain::Button10_Click() {}
 void frmMain::Button11_Click() {}
 void frmMain::Button12_Click() {}
-void frmMain::Button13_Click() {}
-void frmMain::Button14_Click() {}
-void frmMain::Button15_Click() {}
 void frmMain::Button18_Click() {}
 void frmMain::Button19_Click() {}
 void frmMain::Button20_Click() {}

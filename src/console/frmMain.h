@@ -20,6 +20,7 @@ class QScrollBar;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class ezDICOMX;
 
 class frmMain : public QWidget
 {
@@ -76,6 +77,8 @@ public:
     void Button12_Click(); // report
     void Button13_Click(); // label
     void Button14_Click(); // print every image
+    // Prints Nb labels of the open examination on the label printer; the image printer is current afterwards.
+    void PrintEtiquette(qint16 Nb);
     void Button15_Click(); // viewer on the whole examination
     void Button18_Click(); // worklist
     void Button19_Click(); // report header
@@ -177,6 +180,7 @@ public:
     QToolButton *Button7 = nullptr;
     QLabel *Image1 = nullptr;
     PictureBox *PicturePrint = nullptr;
+    ezDICOMX *ezDICOMX1 = nullptr; // renders the images of the print of a whole examination
 
     VbTimer TimerSurvey;
     VbTimer TimerDay;

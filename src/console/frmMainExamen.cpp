@@ -10,6 +10,7 @@
 #include "shared/Globals.h"
 #include "shared/Settings.h"
 #include "shared/WaitBoxes.h"
+#include "viewer/FrmDicomViewer.h"
 
 #include <QLabel>
 
@@ -93,6 +94,23 @@ void frmMain::ViewCurrentImage()
     ConnExamen.SetValue(QStringLiteral("PrintDate"), QDate::currentDate());
     ConnExamen.Update();
     ConnExamen.setAbsolutePosition(row);
+}
+
+void frmMain::Button15_Click()
+{
+    if (ConnExamen.RecordCount() == 0)
+        return; // no image to walk
+    ImageStep = 0;
+    ViewerImagePath.clear();
+    FrmDicomViewer::SeriesList = &ConnExamen;
+    if (OpenViewer)
+        OpenViewer(this);
+    FrmDicomViewer::SeriesList = nullptr;
+    // The viewer recorded the prints of the images it left; the one on screen at closing is recorded here.
+    if (ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())
+        RecordPrint(ConnExamen);
+    ConnExamen.MoveFirst();
+    activateWindow();
 }
 
 void frmMain::Thumbnail_Click(int index)

@@ -3,6 +3,7 @@
 #include "console/frmMainIcons.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
+#include "viewer/ezDICOMX.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -392,4 +393,7 @@ void frmMain::buildHiddenPanel()
     Image1->setObjectName(QStringLiteral("Image1"));
     PicturePrint = new PictureBox(Picture2);
     PicturePrint->setObjectName(QStringLiteral("PicturePrint"));
+    ezDICOMX1 = new ezDICOMX(Picture2);
+    ezDICOMX1->setObjectName(QStringLiteral("ezDICOMX1"));
+    VelPrintPicture1.PrintBackColor = Qt::black;
 }

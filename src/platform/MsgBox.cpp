@@ -28,10 +28,11 @@ void SetInputHandler(InputHandler h)
     inputHandler() = std::move(h);
 }
 
-Answer Show(const QString &text, const QString &title, Icon icon, Buttons buttons, QWidget *parent, bool systemModal)
+Answer Show(const QString &text, const QString &title, Icon icon, Buttons buttons, QWidget *parent, bool systemModal,
+            Answer defaultButton)
 {
     if (handler())
-        return handler()(Request{title, text, icon, buttons, systemModal});
+        return handler()(Request{title, text, icon, buttons, systemModal, defaultButton});
 
     QMessageBox box(parent);
     box.setWindowTitle(title);
@@ -55,6 +56,12 @@ Answer Show(const QString &text, const QString &title, Icon icon, Buttons button
     if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("&Oui"));
     if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("&Non"));
     if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Annuler"));
+    switch (defaultButton) {
+    case AnswerNo: box.setDefaultButton(QMessageBox::No); break;
+    case AnswerYes: box.setDefaultButton(QMessageBox::Yes); break;
+    case AnswerCancel: box.setDefaultButton(QMessageBox::Cancel); break;
+    case AnswerOk: break;
+    }
     if (systemModal) {
         box.setWindowModality(Qt::ApplicationModal);
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

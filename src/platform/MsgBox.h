@@ -17,11 +17,12 @@ struct Request {
     Icon icon = NoIcon;
     Buttons buttons = Ok;
     bool systemModal = false;
+    Answer defaultButton = AnswerOk; // AnswerOk: the first button
 };
 
 // Shows a modal message box and returns the button pressed.
 Answer Show(const QString &text, const QString &title, Icon icon = NoIcon, Buttons buttons = Ok,
-            QWidget *parent = nullptr, bool systemModal = false);
+            QWidget *parent = nullptr, bool systemModal = false, Answer defaultButton = AnswerOk);
 
 struct InputRequest {
     QString title;

@@ -15,6 +15,8 @@ std::optional<QString> &current()
 
 QStringList InstalledNames()
 {
+    if (InstalledNamesForTests)
+        return InstalledNamesForTests();
     return QPrinterInfo::availablePrinterNames();
 }
 

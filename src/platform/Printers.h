@@ -2,11 +2,14 @@
 // The installed printers and the program's current printer.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace Printers {
 
 // Device names of the installed printers, in the platform's order.
 QStringList InstalledNames();
+// Tests stand in for the system's list of installed printers here (unset: the system's list).
+inline std::function<QStringList()> InstalledNamesForTests;
 // The system's default printer ("" when none is installed).
 QString DefaultName();
 // The program's current printer: the default until Select() changes it.

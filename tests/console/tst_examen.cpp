@@ -16,6 +16,7 @@
 #include "tools/pacssim/PacsSim.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 class TestExamen : public QObject
 {
@@ -120,6 +121,33 @@ private Q_SLOTS:
         // Without the second companion, the thumbnails stop at the first box.
         QVERIFY(m_window->Thumbnail[0]->HasPicture());
         QVERIFY(!m_window->Thumbnail[1]->HasPicture());
+    }
+
+    void openingFromEachList_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::newRow("by date") << 0;
+        QTest::newRow("by name") << 1;
+        QTest::newRow("not burned") << 2;
+    }
+    void openingFromEachList()
+    {
+        QFETCH(int, list);
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
+        const QString series = storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 3);
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer();
+        m_window->CalendarVB1_DateClick();
+        m_window->Text1->setText(QStringLiteral("mar"));
+        DataControl *lists[3] = {&m_window->ConnSeriesData, &m_window->ConnPatientSeries, &m_window->ConnPatientNotBurned};
+        QVERIFY(lists[list]->FindFirst(QStringLiteral("SeriesInst"), series));
+        m_window->Button8_Click(list);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(m_window->ShownPage(), 2);
+        QCOMPARE(CurrentSeriesInst, series);
+        QCOMPARE(m_window->ConnExamen.RecordCount(), 3);
+        QCOMPARE(m_window->NomPatient->text(), QStringLiteral("MARTIN LEA"));
+        QCOMPARE(m_window->DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     void seriesWithoutImagesIsRefused()

@@ -358,7 +358,7 @@ private Q_SLOTS:
         QTest::newRow("F1 page 1") << 1 << int(Qt::Key_F1) << false << true << 1 << 1;
         QTest::newRow("F1 page 3") << 3 << int(Qt::Key_F1) << false << true << 1 << 3;
         QTest::newRow("Enter page 1, list empty") << 1 << int(Qt::Key_Return) << false << false << 0 << 1;
-        QTest::newRow("Enter page 1, list with rows") << 1 << int(Qt::Key_Return) << true << false << 0 << 1;
+        QTest::newRow("Enter page 1, list with rows") << 1 << int(Qt::Key_Return) << true << false << 0 << 2; // opens the selected examination
         QTest::newRow("Enter page 2") << 2 << int(Qt::Key_Return) << false << false << 0 << 2;
         QTest::newRow("Enter page 3") << 3 << int(Qt::Key_Return) << false << true << 0 << 3;
         QTest::newRow("Esc page 1") << 1 << int(Qt::Key_Escape) << false << true << 0 << 1;

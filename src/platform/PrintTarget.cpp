@@ -1,0 +1,47 @@
+#include "platform/PrintTarget.h"
+
+#include "platform/Printers.h"
+
+#include <QPrinter>
+
+namespace PrintTarget {
+
+QString Resolve(const QString &deviceName)
+{
+    const QStringList installed = Printers::InstalledNames();
+    QString name = Printers::FirstExactMatch(installed, deviceName);
+    if (name.isEmpty())
+        name = Printers::FirstExactMatch(installed, Printers::CurrentName());
+    if (name.isEmpty() && !installed.isEmpty())
+        name = installed.first();
+    return name;
+}
+
+QString Setup(QPrinter &printer, const QString &deviceName)
+{
+    const QString name = Resolve(deviceName);
+    if (PdfFileForTests) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PdfFileForTests(name));
+        return {};
+    }
+    if (name.isEmpty())
+        return NoPrinterText();
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(name);
+    if (!printer.isValid())
+        return PrintFailedText();
+    return {};
+}
+
+QString NoPrinterText()
+{
+    return QStringLiteral("Il n'y a pas d'imprimante sur votre station.");
+}
+
+QString PrintFailedText()
+{
+    return QStringLiteral("L'impression n'a pas pu se faire.");
+}
+
+} // namespace PrintTarget

@@ -1,0 +1,502 @@
+#include "viewer/FrmDicomViewer.h"
+#include "viewer/FrmDicomViewerLayout.h"
+
+#include "platform/DataControl.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/WindowSystem.h"
+#include "shared/API.h"
+#include "shared/Globals.h"
+#include "shared/WaitBoxes.h"
+#include "viewer/DrawingState.h"
+#include "viewer/ImageButton.h"
+#include "viewer/Mesures.h"
+#include "viewer/OverlayDrawing.h"
+#include "viewer/OverlayHandle.h"
+#include "viewer/VelLine.h"
+#include "viewer/ViewerIcons.h"
+#include "viewer/ezDICOMX.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace ViewerLayout;
+
+namespace {
+constexpr int kBandHeight = px(375);
+constexpr int kPanelWidth = px(1290);
+
+const QString kTitle = QStringLiteral("VeltDicom");
+
+bool rowPrinted(const DataControl &images)
+{
+    return images.Value(QStringLiteral("Printed")).toLongLong() != 0;
+}
+} // namespace
+
+void FrmDicomViewer::ShowModal(QWidget *owner)
+{
+    FrmDicomViewer viewer(owner);
+    if (viewer.Form_Load())
+        viewer.exec();
+}
+
+FrmDicomViewer::FrmDicomViewer(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("FrmDicomViewer"));
+    setWindowTitle(kTitle);
+    setModal(true);
+    buildWindow();
+    resize(px(13155), px(12660));
+    setWindowState(Qt::WindowMaximized);
+    // The window sees the keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+FrmDicomViewer::~FrmDicomViewer()
+{
+    if (m_loaded && !m_unloaded) {
+        m_unloaded = true;
+        Form_Unload();
+    }
+}
+
+void FrmDicomViewer::buildWindow()
+{
+    setStyleSheet(QStringLiteral("FrmDicomViewer { background: black; }"));
+
+    Picture4 = new QWidget(this);
+    Picture4->setObjectName(QStringLiteral("Picture4"));
+    Image1 = new QLabel(Picture4);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->setStyleSheet(QStringLiteral(
+        "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f6fb, stop:1 #b9c3d9);"));
+    Label1 = new QLabel(QStringLiteral("  VeltDicom Viewer"), Picture4);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("background: transparent; color: #303030; font-weight: bold;"));
+    Label2 = new QLabel(Picture4);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setStyleSheet(QStringLiteral("background: transparent; color: blue; font-weight: bold;"));
+
+    Fond = new QWidget(this);
+    Fond->setObjectName(QStringLiteral("Fond"));
+    Fond->setStyleSheet(QStringLiteral("#Fond { background: black; }"));
+    Fond->setAttribute(Qt::WA_StyledBackground);
+    ezDICOMX1 = new ezDICOMX(Fond);
+    ezDICOMX1->setObjectName(QStringLiteral("ezDICOMX1"));
+    VelLine1 = new VelLine(ezDICOMX1);
+    VelLine1->setObjectName(QStringLiteral("VelLine1"));
+    buildHandles();
+    buildPanel();
+    buildToolBox();
+    connect(ezDICOMX1, &ezDICOMX::MouseDown, this, &FrmDicomViewer::ezDICOMX1_MouseDown);
+    connect(ezDICOMX1, &ezDICOMX::MouseUp, this, &FrmDicomViewer::ezDICOMX1_MouseUp);
+    connect(ezDICOMX1, &ezDICOMX::MouseMove, this, &FrmDicomViewer::ezDICOMX1_MouseMove);
+    connect(ezDICOMX1, &ezDICOMX::ZoomChange, this, &FrmDicomViewer::ezDICOMX1_ZoomChange);
+
+    Picture5 = new QWidget(this);
+    Picture5->setObjectName(QStringLiteral("Picture5"));
+    Picture5->setAttribute(Qt::WA_StyledBackground);
+    Picture5->setStyleSheet(QStringLiteral("#Picture5 { background: #ffffe1; border: 1px solid black; }"));
+    Picture5->resize(px(5460), px(870));
+    auto *hourglass = new QLabel(Picture5);
+    hourglass->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    hourglass->setGeometry(8, (Picture5->height() - 32) / 2, 32, 32);
+    Label5 = new QLabel(QStringLiteral("Veuillez patienter :  Impression de l'image en cours..."), Picture5);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setGeometry(48, 0, Picture5->width() - 56, Picture5->height());
+    Picture5->hide();
+}
+
+void FrmDicomViewer::buildPanel()
+{
+    Picture1 = new QWidget(Fond);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAttribute(Qt::WA_StyledBackground);
+    Picture1->setStyleSheet(QStringLiteral("#Picture1, #Picture3 { background: black; }"));
+    Picture1->setCursor(Qt::ArrowCursor);
+    Picture1->resize(kPanelWidth, Fond->height());
+
+    auto imageButton = [](QWidget *parent, const QString &name, const QString &tip, int x, int y, int w, int h) {
+        return MakeButton<QToolButton>(parent, name, tip, QRect(x, y, w, h));
+    };
+    auto altButton = [](QWidget *parent, const QString &name, const QString &tip, int x, int y, ViewerPicture picture) {
+        auto *b = MakeButton<ImageButton>(parent, name, tip, QRect(x, y, 495, 510));
+        b->setIcon(ViewerIcon(picture));
+        b->setIconSize(QSize(28, 28));
+        b->setStyleSheet(ColourStyle(kNormalColour));
+        return b;
+    };
+
+    Button1 = altButton(Picture1, QStringLiteral("Button1"),
+                        QStringLiteral("Voir les données DICOM...") + QStringLiteral("\n(clic droit : revenir à l'image)"),
+                        90, 45, ViewerPicture::DicomData);
+    connect(Button1, &QToolButton::clicked, this, &FrmDicomViewer::Button1_Click);
+    connect(Button1, &ImageButton::AltClick, this, &FrmDicomViewer::Button1_AltClick);
+    Button2 = altButton(Picture1, QStringLiteral("Button2"),
+                        QStringLiteral("Zoom 100 %\n(clic droit : ajuster l'image à la fenêtre)"), 675, 45,
+                        ViewerPicture::Zoom100);
+    connect(Button2, &QToolButton::clicked, this, &FrmDicomViewer::Button2_Click);
+    connect(Button2, &ImageButton::AltClick, this, &FrmDicomViewer::Button2_AltClick);
+
+    Picture3 = new QWidget(Picture1);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setAttribute(Qt::WA_StyledBackground);
+    Picture3->setGeometry(px(45), px(675), px(1275), px(4920));
+    const std::array<QString, 6> modeTips = {QString(),
+                                             QStringLiteral("Contraste/Luminosité"),
+                                             QStringLiteral("Etude d'une zone"),
+                                             QStringLiteral("Loupe"),
+                                             QStringLiteral("Déplacer l'image"),
+                                             QStringLiteral("Mesure instantanée")};
+    const std::array<ViewerPicture, 6> modePictures = {ViewerPicture::Measures,  ViewerPicture::Contrast,
+                                                       ViewerPicture::Region,    ViewerPicture::Magnifier,
+                                                       ViewerPicture::Pan,       ViewerPicture::QuickMeasure};
+    for (int i = 0; i <= 5; ++i) {
+        // The store of normal pictures lies beyond the panel's visible width.
+        Picture2[i] = new QLabel(Picture1);
+        Picture2[i]->setObjectName(QStringLiteral("Picture2_%1").arg(i));
+        Picture2[i]->setPixmap(ViewerIcon(modePictures[i]));
+        Picture2[i]->setGeometry(px(1400) + 40 * i, 0, 32, 32);
+    }
+    for (int i = 1; i <= 5; ++i) {
+        Button3[i] = imageButton(Picture3, QStringLiteral("Button3_%1").arg(i), modeTips[i], 45, 630 * (i - 1), 495, 510);
+        Button3[i]->setIconSize(QSize(28, 28));
+        connect(Button3[i], &QToolButton::clicked, this, [this, i] { Button3_Click(i); });
+    }
+    Slider1 = new ZoomSlider(Qt::Vertical, Picture3);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setRange(10, 200);
+    Slider1->setGeometry(px(630), 0, px(495), px(3030));
+    Slider1->setFocusPolicy(Qt::NoFocus);
+    Slider1->setInvertedAppearance(false);
+    connect(Slider1, &QSlider::valueChanged, this, &FrmDicomViewer::Slider1_Change);
+
+    FrameZoom = new QGroupBox(QStringLiteral("Zoom"), Picture3);
+    FrameZoom->setObjectName(QStringLiteral("FrameZoom"));
+    FrameZoom->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    FrameZoom->setGeometry(px(585), px(3105), px(660), px(510));
+    lbZoom = new QLabel(QStringLiteral("100%"), FrameZoom);
+    lbZoom->setObjectName(QStringLiteral("lbZoom"));
+    lbZoom->setStyleSheet(QStringLiteral("color: yellow;"));
+    lbZoom->setAlignment(Qt::AlignCenter);
+    lbZoom->setGeometry(0, px(210), FrameZoom->width(), px(270));
+
+    Command3 = imageButton(Picture3, QStringLiteral("Command3"), QStringLiteral("Mesurer..."), 45, 3105, 495, 510);
+    Command3->setText(QStringLiteral("Mesurer..."));
+    Command3->setIcon(Picture2[0]->pixmap());
+    Command3->setIconSize(QSize(28, 28));
+    Command3->setStyleSheet(ColourStyle(kSelectedColour));
+    connect(Command3, &QToolButton::clicked, this, &FrmDicomViewer::Command3_Click);
+    Button6 = altButton(Picture3, QStringLiteral("Button6"), QStringLiteral("Rétablir l'image initiale"), 45, 3690,
+                        ViewerPicture::Reset);
+    connect(Button6, &QToolButton::clicked, this, &FrmDicomViewer::Button6_Click);
+    Button5 = altButton(Picture3, QStringLiteral("Button5"), QStringLiteral("Inverser les niveaux de gris"), 630, 3690,
+                        ViewerPicture::Invert);
+    connect(Button5, &QToolButton::clicked, this, &FrmDicomViewer::Button5_Click);
+    connect(Button5, &ImageButton::AltClick, this, &FrmDicomViewer::Button5_AltClick);
+    Button7 = altButton(Picture3, QStringLiteral("Button7"), QStringLiteral("Imprimer l'image DICOM..."), 45, 4275,
+                        ViewerPicture::PrintImage);
+    connect(Button7, &QToolButton::clicked, this, &FrmDicomViewer::Button7_Click);
+    Button8 = altButton(Picture3, QStringLiteral("Button8"), QStringLiteral("Imprimer l'image à l'écran..."), 630, 4275,
+                        ViewerPicture::PrintScreen);
+    connect(Button8, &QToolButton::clicked, this, &FrmDicomViewer::Button8_Click);
+
+    FramePrinted = new QGroupBox(QStringLiteral("Imprimé :"), Picture1);
+    FramePrinted->setObjectName(QStringLiteral("FramePrinted"));
+    FramePrinted->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    FramePrinted->setGeometry(px(45), px(5490), px(1200), px(630));
+    Label4 = new QLabel(QStringLiteral("Non"), FramePrinted);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setStyleSheet(QStringLiteral("color: yellow; font-weight: bold;"));
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setGeometry(0, px(240), FramePrinted->width(), px(330));
+
+    Button9 = imageButton(Picture1, QStringLiteral("Button9"), QStringLiteral("Image précédente"), 90, 6210, 495, 510);
+    Button9->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    Button10 = imageButton(Picture1, QStringLiteral("Button10"), QStringLiteral("Image suivante"), 675, 6210, 495, 510);
+    Button10->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    Button4 = imageButton(Picture1, QStringLiteral("Button4"), QStringLiteral("Quitter cette fenêtre..."), 405, 6840,
+                          480, 465);
+    Button4->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(Button9, &QToolButton::clicked, this, &FrmDicomViewer::Button9_Click);
+    connect(Button10, &QToolButton::clicked, this, &FrmDicomViewer::Button10_Click);
+    connect(Button4, &QToolButton::clicked, this, &FrmDicomViewer::Button4_Click);
+
+    FrameIntensity = new QGroupBox(QStringLiteral("Intensité :"), Picture1);
+    FrameIntensity->setObjectName(QStringLiteral("FrameIntensity"));
+    FrameIntensity->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    FrameIntensity->setGeometry(px(45), px(7875), px(1200), px(630));
+    lbIntesity = new QLabel(QStringLiteral("0"), FrameIntensity);
+    lbIntesity->setObjectName(QStringLiteral("lbIntesity"));
+    lbIntesity->setStyleSheet(QStringLiteral("color: yellow;"));
+    lbIntesity->setAlignment(Qt::AlignCenter);
+    lbIntesity->setGeometry(0, px(240), FrameIntensity->width(), px(330));
+
+    Button3_Click(1);
+}
+
+bool FrmDicomViewer::Form_Load()
+{
+    m_loaded = true;
+    ModalWindowOpen = true;
+    ImagePrinted = false;
+    if (!ViewerImagePath.isEmpty()) {
+        FramePrinted->hide();
+        ChargerImage();
+    } else {
+        ImageStep = 0;
+        LoadImageFromSeries();
+    }
+    if (ImageStep == 99999) {
+        Button9->hide();
+        Button10->hide();
+    }
+    return !m_unloaded;
+}
+
+void FrmDicomViewer::Form_Activate()
+{
+    if (m_unloaded)
+        return;
+    if (!isMaximized())
+        showMaximized();
+    WindowSystem::SetPointer(Qt::ArrowCursor);
+    RedrawAllGraphics();
+    frmWLOK::Unload();
+    DoEventsLoop(2);
+}
+
+void FrmDicomViewer::ChargerImage()
+{
+    WindowSystem::SetPointer(Qt::WaitCursor);
+    DeleteAllGraphics();
+    Slider1->Tag = QStringLiteral("Fit");
+    ezDICOMX1->setFocus();
+    ezDICOMX1->SetBeforeLoadFlag(false);
+    ezDICOMX1->SetImageFileName(Paths::ToNative(ViewerImagePath));
+    ezDICOMX1->SetAfterLoadFlag(false);
+    ezDICOMX1->SetGreyPolarity(-1);
+    ezDICOMX1->SetFitToWindow(true);
+    ImagePrinted = false;
+    Label2->setText(ViewerTitleLine(ViewerPatientName, ViewerExamDate));
+    Tell(m_sidecar.Load(ViewerImagePath));
+    RedrawAllGraphics();
+    Slider1->setValue(ezDICOMX1->Zoom());
+    Slider1->setEnabled(false);
+    Button3_Click(1);
+    WindowSystem::SetPointer(Qt::ArrowCursor);
+}
+
+void FrmDicomViewer::LoadImageFromSeries()
+{
+    WindowSystem::SetPointer(Qt::WaitCursor);
+    VelLine1->show();
+    DataControl *images = SeriesList;
+    if (ImagePrinted && images) {
+        RecordPrint(*images);
+        ImagePrinted = false;
+    }
+    if (!images || images->RecordCount() == 0) {
+        // Nothing to walk: the viewer closes at once.
+        ImageStep = 0;
+        WindowSystem::SetPointer(Qt::ArrowCursor);
+        Unload();
+        return;
+    }
+    if (ImageStep == 0)
+        images->MoveFirst();
+    else if (ImageStep > 0)
+        images->MoveNext();
+    else
+        images->MovePrevious();
+
+    if (images->EOF_()) {
+        const auto answer = MsgBox::Show(QStringLiteral("   Vous-êtes à la dernière image de la série.  ") +
+                                             QStringLiteral("\r\nVoules vous revisionner les clichés ?"),
+                                         kTitle, MsgBox::Question, MsgBox::YesNo, this, false, MsgBox::AnswerNo);
+        if (answer != MsgBox::AnswerYes) {
+            ImageStep = 0;
+            WindowSystem::SetPointer(Qt::ArrowCursor);
+            Unload();
+            return;
+        }
+        images->MoveFirst();
+    }
+    if (images->BOF() && ImageStep != 0) {
+        MsgBox::Show(QStringLiteral("   Vous-êtes à la première image de la série.     "), kTitle, MsgBox::Information,
+                     MsgBox::Ok, this);
+        images->MoveFirst();
+    }
+
+    WindowSystem::SetPointer(Qt::WaitCursor);
+    DoEventsLoop(20);
+    HandOverImageRow(*images);
+    Label4->setText(rowPrinted(*images) ? QStringLiteral("Oui") : QStringLiteral("Non"));
+    ChargerImage();
+    WindowSystem::SetPointer(Qt::ArrowCursor);
+    DoEventsLoop(20);
+}
+
+void FrmDicomViewer::Step(int step)
+{
+    SaveOverlay();
+    ResetPlacement();
+    VelLine1->hide();
+    HideAllGraphics();
+    ImageStep = step;
+    LoadImageFromSeries();
+}
+
+void FrmDicomViewer::Button9_Click()
+{
+    Step(-1);
+}
+
+void FrmDicomViewer::Button10_Click()
+{
+    Step(1);
+}
+
+void FrmDicomViewer::Button4_Click()
+{
+    ImageStep = 0;
+    Unload();
+}
+
+
+bool FrmDicomViewer::Form_KeyUp(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+        if (MsgBox::Show(QStringLiteral("Voulez-vous quitter le visualisateur ?"), kTitle, MsgBox::Question,
+                         MsgBox::YesNo, this) == MsgBox::AnswerYes)
+            Button4_Click();
+        return true;
+    case Qt::Key_Left:
+        if (Button9->isHidden())
+            return false;
+        Button9_Click();
+        return true;
+    case Qt::Key_Right:
+        if (Button10->isHidden())
+            return false;
+        Button10_Click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FrmDicomViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease && (watched == ToolBox1 || watched == Label3)) {
+        ToolBox1_Click();
+        return true;
+    }
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType() ||
+        static_cast<QWidget *>(watched)->window() != this || m_unloaded)
+        return QDialog::eventFilter(watched, event);
+    // A key the focused control leaves goes on to its parents: the window acts on it once.
+    // (A press and its release may share an address: the type tells them apart.)
+    if (event == m_seenKey && type == m_seenType)
+        return false;
+    m_seenKey = event;
+    m_seenType = type;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::KeyPress) {
+        // The keys the window answers on release do not reach the controls (nor close the dialog).
+        switch (key->key()) {
+        case Qt::Key_Escape: return true;
+        case Qt::Key_Left: return !Button9->isHidden();
+        case Qt::Key_Right: return !Button10->isHidden();
+        default: return false;
+        }
+    }
+    if (key->isAutoRepeat())
+        return key->key() == Qt::Key_Escape || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+    return Form_KeyUp(key->key());
+}
+
+void FrmDicomViewer::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    const int w = width();
+    const int h = height();
+    Picture4->setGeometry(0, 0, w, kBandHeight);
+    Image1->setGeometry(0, 0, w, kBandHeight);
+    Label1->setGeometry(0, 0, px(2400), kBandHeight);
+    Label2->setGeometry(0, 0, w, kBandHeight);
+    Label2->raise();
+    Fond->setGeometry(0, kBandHeight, w, std::max(0, h - kBandHeight));
+    ezDICOMX1->setGeometry(0, 0, std::max(0, w - Picture1->width()), std::max(0, h - kBandHeight));
+    VelLine1->setGeometry(0, 0, ezDICOMX1->width(), ezDICOMX1->height());
+    if (ezDICOMX1->FitToWindow())
+        ezDICOMX1->SetFitToWindow(true);
+    const QSize outer = frameGeometry().size();
+    Picture5->move((outer.width() - Picture5->width()) / 2, (outer.height() - Picture5->height()) / 2);
+    Picture5->raise();
+}
+
+
+void FrmDicomViewer::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+    Fond_Resize();
+}
+
+bool FrmDicomViewer::event(QEvent *event)
+{
+    // Run once the activation itself is over: the handler processes events and closes a window.
+    if (event->type() == QEvent::WindowActivate)
+        QMetaObject::invokeMethod(this, &FrmDicomViewer::Form_Activate, Qt::QueuedConnection);
+    return QDialog::event(event);
+}
+
+void FrmDicomViewer::Form_Unload()
+{
+    SaveOverlay();
+    ResetPlacement();
+    WindowSystem::SetPointer(Qt::ArrowCursor);
+    ViewerImagePath.clear();
+    ModalWindowOpen = false;
+}
+
+void FrmDicomViewer::Unload()
+{
+    done(QDialog::Rejected);
+}
+
+void FrmDicomViewer::done(int result)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        if (m_loaded)
+            Form_Unload();
+    }
+    QDialog::done(result);
+}
+
+void FrmDicomViewer::SaveOverlay()
+{
+    Tell(m_sidecar.Save(ViewerImagePath));
+}
+
+void FrmDicomViewer::Tell(const QString &message)
+{
+    if (!message.isEmpty())
+        MsgBox::Show(message, SidecarKeeper::Title(), MsgBox::Exclamation, MsgBox::Ok, this);
+}

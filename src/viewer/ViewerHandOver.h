@@ -1,0 +1,47 @@
+#pragma once
+// The hand-over between the console and the viewer: the date and title rules, the row of the
+// examination that the viewer shows, the print record, and the sidecar kept for the image on screen.
+#include <QSet>
+#include <QString>
+
+class DataControl;
+
+// The examination date handed to the viewer: AcqDate when it is not empty, else ImageDate, each a
+// server date of eight digits, year first; rewritten as DD/MM/YYYY ("" when both are empty).
+QString ViewerDateOf(const QString &acqDate, const QString &imageDate);
+
+// The viewer's title line: "Patient : " name " ; " then "Date de l'examen : " date, each part only
+// when its value is not empty.
+QString ViewerTitleLine(const QString &patientName, const QString &examDate);
+
+// Sets ViewerExamDate, ViewerPatientName and ViewerImagePath from the current image row.
+void HandOverImageRow(const DataControl &images);
+
+// Records a print on the current image row: Printed True and today's PrintDate, saved, the row
+// staying current. False when the list stands on no row or the row cannot be saved (the edit is
+// then dropped).
+bool RecordPrint(DataControl &images);
+
+// Keeps the overlay of the image on screen in its sidecar and tells, once per image, when it cannot.
+class SidecarKeeper
+{
+public:
+    // Allocates Graphics anew and reads the image's sidecar into it. A sidecar that exists but
+    // cannot be read leaves the overlay empty and is not written over when the image is left.
+    // Returns the message for the user, or "" when there is nothing to say.
+    QString Load(const QString &imagePath);
+    // Writes Graphics into the image's sidecar. Nothing is written for an empty path, for an image
+    // whose sidecar could not be read, nor for an image outside ConquestImageDir (when it is set).
+    // Returns the message for the user, or "".
+    QString Save(const QString &imagePath);
+
+    static QString CannotSaveText();
+    static QString CannotReadText();
+    static QString Title() { return QStringLiteral("VeltDicom"); }
+
+private:
+    QString warnOnce(const QString &imagePath, const QString &text);
+
+    QString m_unreadable; // the image on screen when its sidecar could not be read
+    QSet<QString> m_warned;
+};

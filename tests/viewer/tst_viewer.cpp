@@ -1,0 +1,609 @@
+// The image viewer: hand-over and title line, series navigation with its messages, print records,
+// sidecar files and their failures, keys, and its opening from the console.
+#include "TestSupport.h"
+#include "TestDatabase.h"
+
+#include "console/frmMain.h"
+#include "platform/DataGrid.h"
+#include "platform/MsgBox.h"
+#include "platform/PictureBox.h"
+#include "platform/SettingsStore.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+#include "tools/pacssim/PacsSim.h"
+#include "viewer/DrawingState.h"
+#include "viewer/FrmDicomViewer.h"
+#include "viewer/Mesures.h"
+#include "viewer/OverlayDrawing.h"
+#include "viewer/VelLine.h"
+#include "viewer/ezDICOMX.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+const QString kLastImage = QStringLiteral("   Vous-êtes à la dernière image de la série.  \r\nVoules vous revisionner les clichés ?");
+const QString kFirstImage = QStringLiteral("   Vous-êtes à la première image de la série.     ");
+const QString kQuit = QStringLiteral("Voulez-vous quitter le visualisateur ?");
+
+// A sidecar whose slot 1 holds a distance from (10, 20) to (30, 40).
+QByteArray sidecarWithDistance(const QString &label)
+{
+    GraphicRecord r;
+    r.Kind = GraphicDistance;
+    r.P1X = 10;
+    r.P1Y = 20;
+    r.P2X = 30;
+    r.P2Y = 40;
+    r.SetLabel(label);
+    QByteArray bytes = EncodeGraphicRecord(r);
+    bytes.append(QByteArray(49 * GraphicRecord::kRecordSize, '\0'));
+    return bytes;
+}
+} // namespace
+
+class TestViewer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PacsSim::Server> m_server;
+    std::unique_ptr<frmMain> m_window;
+    QList<MsgBox::Request> m_boxes;
+    QList<MsgBox::Answer> m_answers; // answers to the next questions, in order (No when none is left)
+    QList<PacsSim::StoredImage> m_images;
+
+    QString storeSeries(int count)
+    {
+        PacsSim::ImageSpec spec;
+        spec.patientId = QStringLiteral("P1");
+        spec.patientName = "DURAND^PAUL";
+        spec.seriesUid = PacsSim::NewUid();
+        spec.rows = spec.columns = 64;
+        for (int i = 1; i <= count; ++i) {
+            spec.imageNumber = i;
+            PacsSim::StoredImage stored;
+            if (!m_server->Store(spec, &stored))
+                return {};
+            m_images.append(stored);
+        }
+        return spec.seriesUid;
+    }
+
+    // Stores a series, lets the arrival watch see it, applies the changes and opens it on page 2.
+    void openExam(int count, const QStringList &changes = {})
+    {
+        const QString series = storeSeries(count);
+        QVERIFY(!series.isEmpty());
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer();
+        RawDb db(m_server->dbPath());
+        for (const QString &sql : changes)
+            QCOMPARE(db.exec(sql), SQLITE_OK);
+        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        m_window->Button8_Click(2);
+        QCOMPARE(m_window->ConnExamen.RecordCount(), count);
+        m_boxes.clear();
+    }
+
+    // The viewer on the whole examination, as the console's command hands it over, shown modelessly.
+    std::unique_ptr<FrmDicomViewer> examViewer()
+    {
+        ViewerImagePath.clear();
+        ImageStep = 0;
+        FrmDicomViewer::SeriesList = &m_window->ConnExamen;
+        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
+        viewer->Form_Load();
+        settle(viewer.get());
+        return viewer;
+    }
+
+    // The viewer on one image of the examination.
+    std::unique_ptr<FrmDicomViewer> singleViewer(const QString &path, const QString &name = {}, const QString &date = {})
+    {
+        ViewerImagePath = path;
+        ViewerPatientName = name;
+        ViewerExamDate = date;
+        ImageStep = 99999;
+        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
+        viewer->Form_Load();
+        settle(viewer.get());
+        return viewer;
+    }
+
+    // Shows the viewer and lets it take its size and run its activation.
+    static void settle(FrmDicomViewer *viewer)
+    {
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QCoreApplication::processEvents();
+    }
+
+    int row() const { return m_window->ConnExamen.AbsolutePosition(); }
+    bool showing(const FrmDicomViewer &v, int image) const
+    {
+        return v.ezDICOMX1->ImageFileName().endsWith(m_images[image].objectFile);
+    }
+    QVariantList printOf(int image)
+    {
+        RawDb db(m_server->dbPath());
+        return db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
+                       {m_images[image].sopUid})
+            .value(0);
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &b : m_boxes)
+            out << b.text;
+        return out;
+    }
+    QString sidecar(int image) const { return m_images[image].filePath + QStringLiteral(".dgr"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_images.clear();
+        m_boxes.clear();
+        m_answers.clear();
+        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
+        QVERIFY(m_server->CreateDatabase());
+        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        MsgBox::SetHandler([this](const MsgBox::Request &r) {
+            m_boxes.append(r);
+            if (r.buttons == MsgBox::Ok)
+                return MsgBox::AnswerOk;
+            return m_answers.isEmpty() ? MsgBox::AnswerNo : m_answers.takeFirst();
+        });
+        ExamOpen = false;
+        ImagePrinted = false;
+        frmMain::OpenViewer = {};
+        m_window = std::make_unique<frmMain>(false);
+        QVERIFY(m_window->Form_Load());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        MsgBox::SetHandler({});
+        frmMain::OpenViewer = {};
+        FrmDicomViewer::SeriesList = nullptr;
+    }
+
+    // The title line and the hand-over, in both modes.
+    void titleLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("acq");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("name and date") << "DURAND PAUL" << "20241103" << "20240101" << "03/11/2024"
+                                       << "Patient : DURAND PAUL ; Date de l'examen : 03/11/2024";
+        QTest::newRow("image date without acquisition date")
+            << "DURAND PAUL" << "" << "20240102" << "02/01/2024" << "Patient : DURAND PAUL ; Date de l'examen : 02/01/2024";
+        QTest::newRow("name only") << "DURAND PAUL" << "" << "" << "" << "Patient : DURAND PAUL ; ";
+        QTest::newRow("date only") << "" << "20241103" << "" << "03/11/2024" << "Date de l'examen : 03/11/2024";
+        QTest::newRow("neither") << "" << "" << "" << "" << "";
+    }
+    void titleLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, acq);
+        QFETCH(QString, image);
+        QFETCH(QString, date);
+        QFETCH(QString, title);
+        auto nullable = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        openExam(1);
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET PatientName = ?, AcqDate = ?, ImageDate = ?"),
+                         {nullable(name), nullable(acq), nullable(image)}),
+                 SQLITE_OK);
+        QVERIFY(m_window->ConnExamen.Refresh());
+
+        // The whole examination: the viewer reads the row.
+        {
+            auto v = examViewer();
+            QCOMPARE(v->Label2->text(), title);
+            QCOMPARE(ViewerPatientName, name);
+            QCOMPARE(ViewerExamDate, date);
+            QCOMPARE(v->Label1->text(), QStringLiteral("  VeltDicom Viewer"));
+            QVERIFY(!v->FramePrinted->isHidden());
+            QVERIFY(!v->Button9->isHidden());
+            v->Button4->click();
+        }
+        // One image: the console hands name and date over.
+        auto v = singleViewer(m_images[0].filePath, name, date);
+        QCOMPARE(v->Label2->text(), title);
+        QVERIFY(v->FramePrinted->isHidden());
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // One image: no navigation, Left and Right do nothing; closing empties the hand-over and leaves a
+    // sidecar of zeros; the wait box goes when the viewer becomes active.
+    void singleImage()
+    {
+        openExam(2);
+        m_window->ConnExamen.MoveLast();
+        frmWLOK::Load()->show();
+        ImagePrinted = true; // left over from an earlier viewing
+        auto v = singleViewer(m_images[1].filePath);
+        QVERIFY(ModalWindowOpen);
+        QVERIFY(!ImagePrinted);
+        QTRY_VERIFY(!frmWLOK::IsLoaded()); // closed when the viewer became active
+        QVERIFY(v->Button9->isHidden());
+        QVERIFY(v->Button10->isHidden());
+        QVERIFY(v->ezDICOMX1->IsImageLoaded());
+        QCOMPARE(v->Slider1->Tag, QStringLiteral("Fit"));
+        QVERIFY(!v->Slider1->isEnabled());
+        QCOMPARE(v->ezDICOMX1->MouseMode(), 1);
+
+        QTest::keyClick(v->ezDICOMX1, Qt::Key_Left);
+        QTest::keyClick(v->ezDICOMX1, Qt::Key_Right);
+        QVERIFY(showing(*v, 1));
+        QCOMPARE(row(), 1);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(!v->IsUnloaded());
+
+        v->Button4->click();
+        QVERIFY(v->IsUnloaded());
+        QVERIFY(v->isHidden());
+        QCOMPARE(ImageStep, 0);
+        QVERIFY(ViewerImagePath.isEmpty());
+        QVERIFY(!ModalWindowOpen);
+        QCOMPARE(readBytes(sidecar(1)), QByteArray(8200, '\0'));
+        QVERIFY(!QFile::exists(sidecar(0)));
+    }
+
+    // An examination without images (or none handed over) closes the viewer at once, without a question.
+    void emptyExaminationClosesAtOnce()
+    {
+        DataControl empty;
+        for (DataControl *list : {&empty, static_cast<DataControl *>(nullptr)}) {
+            FrmDicomViewer::SeriesList = list;
+            ViewerImagePath.clear();
+            ImageStep = 0;
+            FrmDicomViewer v;
+            QVERIFY(!v.Form_Load());
+            QVERIFY(v.IsUnloaded());
+            QVERIFY(!ModalWindowOpen);
+            QCOMPARE(ImageStep, 0);
+        }
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // The examination is walked with the buttons and the arrow keys; the grid follows; previous on the
+    // first image tells so and shows it again with its overlay.
+    void walkThroughTheExamination()
+    {
+        openExam(3);
+        writeBytes(sidecar(0), sidecarWithDistance(QStringLiteral("12,50 mm")));
+        auto v = examViewer();
+        QVERIFY(showing(*v, 0));
+        QCOMPARE(row(), 0);
+        QCOMPARE(ImageStep, 0);
+        QVERIFY(v->VelLine1->Segment(1, 1).has_value());
+
+        QTest::keyClick(v->ezDICOMX1, Qt::Key_Right);
+        QVERIFY(showing(*v, 1));
+        QCOMPARE(row(), 1);
+        QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 1);
+        QCOMPARE(v->VelLine1->SegmentCount(), 0); // the previous image's figures left the screen
+        v->Button10->click();
+        QVERIFY(showing(*v, 2));
+        QCOMPARE(ImageStep, 1);
+        QTest::keyClick(v->ezDICOMX1, Qt::Key_Left);
+        QVERIFY(showing(*v, 1));
+        QCOMPARE(ImageStep, -1);
+        v->Button9->click();
+        QVERIFY(showing(*v, 0));
+        QVERIFY(m_boxes.isEmpty());
+
+        v->VelLine1->RemoveSegment1(1);
+        v->Button9->click();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, kFirstImage);
+        QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
+        QCOMPARE(m_boxes[0].icon, MsgBox::Information);
+        QCOMPARE(m_boxes[0].buttons, MsgBox::Ok);
+        QCOMPARE(row(), 0);
+        QVERIFY(showing(*v, 0));
+        QVERIFY(v->VelLine1->Segment(1, 1).has_value()); // loaded again with its overlay
+        QCOMPARE(v->VelLine1->LabelOf(1)->Text, QStringLiteral("12,50 mm"));
+        QVERIFY(!v->IsUnloaded());
+    }
+
+    // Next on the last image asks; No closes with the last image's print recorded, Yes starts again.
+    void endOfTheSeries_data()
+    {
+        QTest::addColumn<bool>("again");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void endOfTheSeries()
+    {
+        QFETCH(bool, again);
+        openExam(2);
+        auto v = examViewer();
+        v->Button10->click();
+        QVERIFY(showing(*v, 1));
+        ImagePrinted = true; // the last image is printed
+        m_answers << (again ? MsgBox::AnswerYes : MsgBox::AnswerNo);
+        v->Button10->click();
+        QCOMPARE(texts(), QStringList{kLastImage});
+        QCOMPARE(m_boxes.constFirst().defaultButton, MsgBox::AnswerNo);
+        QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
+        QCOMPARE(m_boxes[0].icon, MsgBox::Question);
+        QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
+        QCOMPARE(printOf(1), (QVariantList{-1, QDate::currentDate().toString(Qt::ISODate)}));
+        QCOMPARE(printOf(0).value(0).toInt(), 0);
+        QVERIFY(!ImagePrinted);
+        if (again) {
+            QVERIFY(!v->IsUnloaded());
+            QCOMPARE(row(), 0);
+            QVERIFY(showing(*v, 0));
+            QVERIFY(ModalWindowOpen);
+        } else {
+            QVERIFY(v->IsUnloaded());
+            QVERIFY(v->isHidden());
+            QCOMPARE(ImageStep, 0);
+            QVERIFY(m_window->ConnExamen.EOF_());
+            QVERIFY(ViewerImagePath.isEmpty());
+            QVERIFY(!ModalWindowOpen);
+        }
+    }
+
+    void escapeAsks_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("No: stays") << false;
+        QTest::newRow("Yes: closes") << true;
+    }
+    void escapeAsks()
+    {
+        QFETCH(bool, quit);
+        openExam(2);
+        auto v = examViewer();
+        v->Button10->click();
+        ImageStep = 1;
+        m_answers << (quit ? MsgBox::AnswerYes : MsgBox::AnswerNo);
+        QTest::keyClick(v->ezDICOMX1, Qt::Key_Escape);
+        QCOMPARE(texts(), QStringList{kQuit});
+        QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
+        QCOMPARE(m_boxes[0].icon, MsgBox::Question);
+        QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
+        QCOMPARE(v->IsUnloaded(), quit);
+        QCOMPARE(v->isVisible(), !quit); // the key itself closes nothing
+        QCOMPARE(ImageStep, quit ? 0 : 1);
+        QCOMPARE(row(), 1);
+        QVERIFY(showing(*v, 1));
+    }
+
+    // A print made on an image is recorded on its row when the walk leaves it; the indicator then shows
+    // the new row's own state.
+    void printRecordedWhenLeaving()
+    {
+        openExam(3, {QStringLiteral("UPDATE DICOMImages SET Printed = 0")});
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = -1 WHERE SOPInstanc = ?"), {m_images[1].sopUid}),
+                 SQLITE_OK);
+        QVERIFY(m_window->ConnExamen.Refresh());
+        ImagePrinted = true; // an earlier single-image viewing printed: nothing is recorded for it
+        auto v = examViewer();
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE PrintDate IS NOT NULL")).toInt(), 0);
+        QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
+
+        ImagePrinted = true;
+        v->Button10->click();
+        QCOMPARE(printOf(0), (QVariantList{-1, QDate::currentDate().toString(Qt::ISODate)}));
+        QCOMPARE(v->Label4->text(), QStringLiteral("Oui"));
+        QVERIFY(!ImagePrinted);
+        v->Button10->click();
+        QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
+        QVERIFY(printOf(1).value(1).isNull()); // left without a print: its row is untouched
+        QCOMPARE(printOf(2).value(0).toInt(), 0);
+    }
+
+    // Every image shown has a sidecar afterwards; an existing one is read, drawn and written back.
+    void everyImageShownGetsASidecar()
+    {
+        openExam(3);
+        const QByteArray figure = sidecarWithDistance(QStringLiteral("12,50 mm"));
+        writeBytes(sidecar(1), figure);
+        auto v = examViewer();
+        v->Button10->click();
+        const auto segment = v->VelLine1->Segment(1, 1);
+        QVERIFY(segment.has_value());
+        const double scale = v->ezDICOMX1->Zoom() / 100.0;
+        QVERIFY(QLineF(segment->p2(), QPointF(scale * 30 - 1, scale * 40)).length() < 0.001);
+        QCOMPARE(v->VelLine1->LabelOf(1)->Text, QStringLiteral("12,50 mm"));
+        QVERIFY(v->VelLine1->isVisible());
+        v->Button10->click();
+        QCOMPARE(v->VelLine1->SegmentCount(), 0);
+        v->Button4->click();
+        QCOMPARE(readBytes(sidecar(0)), QByteArray(8200, '\0'));
+        QCOMPARE(readBytes(sidecar(1)), figure);
+        QCOMPARE(readBytes(sidecar(2)), QByteArray(8200, '\0'));
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A sidecar that cannot be kept is told once per image and the viewer goes on.
+    void sidecarThatCannotBeKept_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the disk refuses the write") << "full disk" << SidecarKeeper::CannotSaveText();
+        QTest::newRow("it cannot be read") << "unreadable" << SidecarKeeper::CannotReadText();
+        QTest::newRow("image outside the image folder") << "outside" << SidecarKeeper::CannotSaveText();
+    }
+    void sidecarThatCannotBeKept()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, message);
+        openExam(2);
+        std::unique_ptr<FrmDicomViewer> v;
+        QString outside;
+        if (place == QLatin1String("full disk")) {
+            // Reads as zeros, refuses every write, whoever writes.
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), sidecar(0)));
+        } else if (place == QLatin1String("unreadable")) {
+            QVERIFY(QDir().mkpath(sidecar(0))); // a folder where the file should be
+        } else {
+            outside = m_dir.filePath(QStringLiteral("elsewhere/image.dcm"));
+            QDir().mkpath(QFileInfo(outside).absolutePath());
+            QVERIFY(QFile::copy(m_images[0].filePath, outside));
+        }
+        if (outside.isEmpty()) {
+            v = examViewer();
+            v->Button10->click(); // leaves image 0
+            QVERIFY(showing(*v, 1));
+            v->Button9->click();  // back to it
+            QVERIFY(showing(*v, 0));
+            v->Button10->click(); // and leaves it again
+            QVERIFY(showing(*v, 1));
+        } else {
+            v = singleViewer(outside);
+            QVERIFY(v->ezDICOMX1->IsImageLoaded());
+        }
+        v->Button4->click();
+        QVERIFY(v->IsUnloaded());
+        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
+        if (place == QLatin1String("unreadable"))
+            QVERIFY(QFileInfo(sidecar(0)).isDir());
+        if (!outside.isEmpty())
+            QVERIFY(!QFile::exists(outside + QStringLiteral(".dgr")));
+        else
+            QCOMPARE(readBytes(sidecar(1)).size(), 8200);
+    }
+
+    // An image file that cannot be read shows the control's message; its overlay still loads and
+    // saves, and the walk goes on.
+    void unreadableImage()
+    {
+        openExam(3);
+        writeBytes(m_images[1].filePath, "this is no DICOM file\n");
+        const QByteArray figure = sidecarWithDistance(QStringLiteral("3 mm"));
+        writeBytes(sidecar(1), figure);
+        auto v = examViewer();
+        v->Button10->click();
+        QCOMPARE(row(), 1);
+        QVERIFY(!v->ezDICOMX1->IsImageLoaded());
+        QVERIFY(!v->ezDICOMX1->LoadError().isEmpty());
+        QCOMPARE(v->Label2->text(), ViewerTitleLine(ViewerPatientName, ViewerExamDate));
+        QCOMPARE(v->VelLine1->LabelOf(1)->Text, QStringLiteral("3 mm"));
+        v->Button10->click();
+        QVERIFY(showing(*v, 2));
+        QVERIFY(v->ezDICOMX1->IsImageLoaded());
+        QCOMPARE(readBytes(sidecar(1)), figure);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // The screen mapping of the plain overlay, the slot under placement left out, and its deletion.
+    void overlayOnTheLayer()
+    {
+        VelLine layer;
+        Graphics.Allocate();
+        Graphics(1).Kind = GraphicDistance;
+        Graphics(1).P1X = 10;
+        Graphics(1).P1Y = 20;
+        Graphics(1).P2X = 30;
+        Graphics(1).P2Y = 40;
+        Graphics(1).SetLabel(QStringLiteral("  5,00 mm"));
+        Graphics(2).Kind = GraphicDistance; // being placed
+        Graphics(3).Kind = GraphicText;
+        Graphics(3).P1X = 6;
+        Graphics(3).P1Y = 8;
+        Graphics(3).P2X = 20;
+        Graphics(3).SetLabel(QStringLiteral("G"));
+        Graphics(4).Kind = 9; // unknown kind: keeps its slot, shows nothing
+        CurrentGraphic = 2;
+        ViewOriginX = 5;
+        ViewOriginY = 0;
+        Overlay overlay{layer, nullptr, OverlayView{200, 64}};
+        RedrawAllGraphics(overlay);
+        ViewOriginX = 0;
+        QCOMPARE(layer.Segment(1, 1), std::optional<QLineF>(QLineF(10 - 1, 40, 50 - 1, 80)));
+        QCOMPARE(layer.LabelOf(1)->Text, QStringLiteral("5,00 mm"));
+        QCOMPARE(layer.LabelOf(1)->Position, QPointF(55, 75));
+        QVERIFY(!layer.Segment(2, 1).has_value());
+        QCOMPARE(layer.LabelOf(3)->FontSize, 20.0);
+        QCOMPARE(layer.LabelOf(3)->Position, QPointF(2 + 5, 16 - 5));
+        QCOMPARE(layer.SegmentCount(), 1);
+        QCOMPARE(layer.LabelCount(), 2);
+
+        DeleteAllGraphics(overlay);
+        QCOMPARE(CurrentGraphic, qint16(0));
+        QCOMPARE(layer.SegmentCount() + layer.LabelCount(), 0);
+        QCOMPARE(FreeGraphicIndex(), qint16(1));
+        QCOMPARE(Graphics(1).LabelText, QString(128, QLatin1Char(' ')));
+        QCOMPARE(Graphics(5).LabelText, QString(128, QChar(0))); // never used: untouched
+    }
+
+    // The console opens the real viewer: the examination command (button and Enter) records the print
+    // of the image shown last and returns to the first row; the image list and the thumbnails open it
+    // on one image.
+    void consoleOpensTheViewer_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("walks");
+        QTest::addColumn<int>("recorded");
+        QTest::newRow("examination button") << "Button15" << true << 1;
+        QTest::newRow("Enter on page 2") << "Enter" << true << 1;
+        QTest::newRow("image list double click") << "grid" << false << 2;
+        QTest::newRow("thumbnail double click") << "thumbnail" << false << 1;
+    }
+    void consoleOpensTheViewer()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, walks);
+        QFETCH(int, recorded);
+        openExam(3, {QStringLiteral("UPDATE DICOMImages SET Printed = 0")});
+        m_window->show();
+        bool modal = false, waitBoxGone = false, navigation = false;
+        QString shown;
+        whenModal<FrmDicomViewer>([&](FrmDicomViewer *v) {
+            const bool active = QTest::qWaitForWindowActive(v);
+            modal = active && ModalWindowOpen;
+            // Activation closes the wait box right after the window becomes active.
+            waitBoxGone = QTest::qWaitFor([] { return !frmWLOK::IsLoaded(); }, 5000);
+            navigation = !v->Button10->isHidden();
+            if (navigation)
+                v->Button10->click();
+            shown = v->ezDICOMX1->ImageFileName();
+            ImagePrinted = true; // printed before closing
+            v->Button4->click();
+        });
+        if (opener == QLatin1String("Button15")) {
+            m_window->Button15->click();
+        } else if (opener == QLatin1String("Enter")) {
+            QTest::keyClick(m_window->TDBGrid1[3], Qt::Key_Return);
+        } else if (opener == QLatin1String("grid")) {
+            m_window->ConnExamen.setAbsolutePosition(2);
+            m_window->TDBGrid1_DblClick(3);
+        } else {
+            QCOMPARE(m_window->Thumbnail[1]->Tag, m_images[1].objectFile);
+            m_window->Thumbnail_DblClick(1);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(modal);
+        QVERIFY(waitBoxGone);
+        QCOMPARE(navigation, walks);
+        QVERIFY(shown.endsWith(m_images[recorded].objectFile));
+        QVERIFY(!ModalWindowOpen);
+        QCOMPARE(ImageStep, 0);
+        QVERIFY(ViewerImagePath.isEmpty());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(printOf(i).value(0).toInt(), i == recorded ? -1 : 0);
+        QCOMPARE(row(), walks ? 0 : recorded);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(FrmDicomViewer::SeriesList == nullptr);
+    }
+};
+
+VELT_TEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
