@@ -1,6 +1,6 @@
 // The open examination of page 2: opening it from a list, its thumbnails, the viewer on one image
 // and closing it.
-#include "console/ExamenDates.h"
+#include "viewer/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
 #include "platform/MsgBox.h"

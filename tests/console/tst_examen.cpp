@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "TestDatabase.h"
 
-#include "console/ExamenDates.h"
+#include "viewer/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
 #include "platform/MsgBox.h"
