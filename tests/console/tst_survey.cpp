@@ -1,6 +1,7 @@
 // The arrival watch as the main window shows it: the notice through an arrival, the kept rows, the
 // searches and the Gravé cell.
 #include "TestSupport.h"
+#include "TestConsole.h"
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
@@ -71,12 +72,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_patients = 0;
-        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
-        QVERIFY(m_server->CreateDatabase());
-        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
         MsgBox::SetHandler([](const MsgBox::Request &r) {
             qWarning("unexpected message box: %s", qPrintable(r.text));
             return MsgBox::AnswerOk;

@@ -1,6 +1,7 @@
 // Printing from the open examination: every image, one page each, with the prints recorded in the
 // server's database, and the patient labels; pages read back from the PDF files they print into.
 #include "TestSupport.h"
+#include "TestConsole.h"
 #include "TestDatabase.h"
 
 #include "PdfPages.h"
@@ -82,12 +83,8 @@ private Q_SLOTS:
         m_images.clear();
         m_boxes.clear();
         m_answer = MsgBox::AnswerYes;
-        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
-        QVERIFY(m_server->CreateDatabase());
-        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
         MsgBox::SetHandler([this](const MsgBox::Request &r) {
             m_boxes.append(r);
             return r.buttons == MsgBox::YesNo ? m_answer : MsgBox::AnswerOk;

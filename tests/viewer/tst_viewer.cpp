@@ -1,6 +1,7 @@
 // The image viewer: hand-over and title line, series navigation with its messages, print records,
 // sidecar files and their failures, keys, and its opening from the console.
 #include "TestSupport.h"
+#include "TestConsole.h"
 #include "TestDatabase.h"
 
 #include "console/frmMain.h"
@@ -148,12 +149,8 @@ private Q_SLOTS:
         m_images.clear();
         m_boxes.clear();
         m_answers.clear();
-        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
-        QVERIFY(m_server->CreateDatabase());
-        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
         MsgBox::SetHandler([this](const MsgBox::Request &r) {
             m_boxes.append(r);
             if (r.buttons == MsgBox::Ok)

@@ -1,0 +1,24 @@
+#pragma once
+// A console's working ground for tests: a fresh server database with its image folder, and the
+// settings pointing at them.
+#include "platform/SettingsStore.h"
+#include "shared/Settings.h"
+#include "tools/pacssim/PacsSim.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <memory>
+
+// A new server database under parent (a fresh subfolder each call); nullptr when it cannot be made.
+inline std::unique_ptr<PacsSim::Server> NewServerWithSettings(const QString &parent)
+{
+    static int serial = 0;
+    const QString root = parent + QStringLiteral("/server-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++serial);
+    auto server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
+    if (!server->CreateDatabase())
+        return nullptr;
+    QFile::remove(SettingsStore::FilePath(kSettingsApplication));
+    WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), server->dbPath());
+    WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), server->imageDir());
+    return server;
+}
