@@ -17,6 +17,7 @@
 #include "shared/Settings.h"
 #include "shared/frmOptions.h"
 #include "viewer/FrmDicomViewer.h"
+#include "viewer/frmGrab.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -646,6 +647,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 void frmMain::Form_Unload()
 {
     SystemTray::Unload();
+    frmGrab::Unload();
 }
 
 // Lists of page 1: the searches, the survey's refresh and the opening are wired in here.

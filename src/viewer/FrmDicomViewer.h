@@ -1,5 +1,6 @@
 #pragma once
 // The modal image viewer: one DICOM image at a time with its overlay, alone or walking the open examination.
+#include "platform/PicturePrinter.h"
 #include "viewer/OverlayDrawing.h"
 #include "viewer/ViewerHandOver.h"
 
@@ -170,6 +171,10 @@ public:
     // Wait panel shown while an image prints.
     QWidget *Picture5 = nullptr;
     QLabel *Label5 = nullptr;
+
+    // Printing aids: the picture to print (its size decides the page's layout) and the printer.
+    QImage PicturePrint;
+    PicturePrinter VelPrintPicture1;
 
     // Back colours of the mode buttons: selected (light blue) and the others (grey).
     static constexpr int kSelectedColour = 16756880;

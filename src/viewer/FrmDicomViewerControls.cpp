@@ -165,16 +165,6 @@ void FrmDicomViewer::Button6_Click()
     WindowSystem::SetPointer(Qt::ArrowCursor);
 }
 
-void FrmDicomViewer::Button7_Click()
-{
-    // Printing the image is added with the image printer.
-}
-
-void FrmDicomViewer::Button8_Click()
-{
-    // Printing the screen is added with the image printer.
-}
-
 void FrmDicomViewer::updateZoomLabel()
 {
     lbZoom->setText(QString::number(ezDICOMX1->Zoom()) + QLatin1Char('%'));

@@ -1,0 +1,79 @@
+// The viewer window's two prints: the DICOM image, which counts as a print of the image, and the
+// screen as shown, with the overlay, which records nothing.
+#include "viewer/FrmDicomViewer.h"
+
+#include "shared/API.h"
+#include "shared/Globals.h"
+#include "shared/OperationFichier.h"
+#include "shared/PrintStep.h"
+#include "shared/Settings.h"
+#include "viewer/DrawingState.h"
+#include "viewer/ScreenCapture.h"
+#include "viewer/ezDICOMX.h"
+#include "viewer/frmGrab.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+
+namespace {
+QString headerText()
+{
+    return PrintHeaderTextOf(PrintHeader, ViewerPatientName, ViewerExamDate);
+}
+} // namespace
+
+void FrmDicomViewer::Button7_Click()
+{
+    Picture5->raise();
+    Picture5->show();
+    DoEventsLoop(20);
+    ezDICOMX1->SetCopyFlag(false);
+    // The rendered image goes through the clipboard; without an image the clipboard's old content
+    // must not be printed in its place.
+    PicturePrint = QImage();
+    if (ezDICOMX1->CopyToClipboard()) {
+        PicturePrint = QGuiApplication::clipboard()->image();
+        if (PicturePrint.isNull())
+            PicturePrint = ezDICOMX1->RenderedImage();
+    }
+    // Only a page actually printed counts as a print of the image.
+    if (PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), ImagePrinterName, this)) {
+        ImagePrinted = true;
+        Label4->setText(QStringLiteral("Oui"));
+        FramePrinted->show();
+    }
+    Picture5->hide();
+    Pause(1);
+    DoEventsLoop(20);
+}
+
+void FrmDicomViewer::Button8_Click()
+{
+    if (ToolBoxShown)
+        ToolBox1_Click();
+    const QSize size = ScreenCaptureSize(ezDICOMX1->FitToWindow(), ezDICOMX1->Zoom(),
+                                         QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()), ViewOriginX,
+                                         ViewOriginY, ezDICOMX1->size());
+    SetTopmost(this);
+    DoEventsLoop(20);
+
+    frmGrab *canvas = frmGrab::Load(this);
+    canvas->SizeTo(size.width(), size.height());
+    // The image area as shown: the image control with the overlay and handles drawn over it.
+    if (!size.isEmpty())
+        canvas->CopyToCanvas(ezDICOMX1->grab(QRect(QPoint(0, 0), size)).toImage());
+
+    const QString file = SaveScreenCapture(canvas->Image);
+    PicturePrint = file.isEmpty() ? QImage() : QImageReader(file).read();
+    // Neither folder could take the file: the capture still prints.
+    if (PicturePrint.isNull())
+        PicturePrint = canvas->Image;
+    PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), ImagePrinterName, this);
+
+    frmGrab::Unload();
+    SetNotTopmost(this);
+    DoEventsLoop(20);
+}
