@@ -2,6 +2,7 @@
 // record through the console, the temporary capture file, no printer; the capture window and the
 // region-selection window.
 #include "TestSupport.h"
+#include "TestConsole.h"
 #include "TestDatabase.h"
 #include "printing/PdfPages.h"
 #include "printing/PrintCapture.h"
@@ -156,12 +157,8 @@ private Q_SLOTS:
     {
         m_images.clear();
         m_boxes.clear();
-        const QString root = m_dir.path() + QStringLiteral("/") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        m_server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
-        QVERIFY(m_server->CreateDatabase());
-        QFile::remove(SettingsStore::FilePath(kSettingsApplication));
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_server->dbPath());
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), m_server->imageDir());
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
         MsgBox::SetHandler([this](const MsgBox::Request &r) {
             m_boxes.append(r);
             return r.buttons == MsgBox::Ok ? MsgBox::AnswerOk : MsgBox::AnswerNo;
