@@ -1,4 +1,5 @@
 #include "viewer/DicomFrame.h"
+#include "viewer/DicomCodecs.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -26,30 +27,7 @@ namespace {
 
 std::atomic<int> g_decodeCount{0};
 
-// Registers DCMTK's decoders for the compressed transfer syntaxes it can read, for the life of the process.
-class DecoderRegistration
-{
-public:
-    DecoderRegistration()
-    {
-        DJDecoderRegistration::registerCodecs();
-        DJLSDecoderRegistration::registerCodecs();
-        DcmRLEDecoderRegistration::registerCodecs();
-    }
-    ~DecoderRegistration()
-    {
-        DcmRLEDecoderRegistration::cleanup();
-        DJLSDecoderRegistration::cleanup();
-        DJDecoderRegistration::cleanup();
-    }
-    DecoderRegistration(const DecoderRegistration &) = delete;
-    DecoderRegistration &operator=(const DecoderRegistration &) = delete;
-};
 
-void RegisterDecoders()
-{
-    static const DecoderRegistration registration;
-}
 
 // Calls f with the grey values as a typed pointer.
 template <typename F>
@@ -201,7 +179,7 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
         return fail(QStringLiteral("fichier inaccessible : %1").arg(path));
     if (info.size() == 0)
         return fail(QStringLiteral("fichier vide"));
-    RegisterDecoders();
+    DicomCodecs::RegisterDecoders();
 
     std::unique_ptr<DicomFrame> frame(new DicomFrame);
     frame->m_file = std::make_unique<DcmFileFormat>();

@@ -4,6 +4,8 @@
 // "<image>.jpg"); in both names every ".v2" is removed. The arguments may come in any order. Reads Part 10
 // files and the server's dataset-only ".v2" files, uncompressed or compressed with JPEG, JPEG-LS or RLE.
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
+#include "viewer/DicomCodecs.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -72,25 +74,6 @@ int Fail(const QString &message)
     return 1;
 }
 
-// Registers DCMTK's decoders for the compressed transfer syntaxes it can read, for the life of the program.
-class DecoderRegistration
-{
-public:
-    DecoderRegistration()
-    {
-        DJDecoderRegistration::registerCodecs();
-        DJLSDecoderRegistration::registerCodecs();
-        DcmRLEDecoderRegistration::registerCodecs();
-    }
-    ~DecoderRegistration()
-    {
-        DcmRLEDecoderRegistration::cleanup();
-        DJLSDecoderRegistration::cleanup();
-        DJDecoderRegistration::cleanup();
-    }
-    DecoderRegistration(const DecoderRegistration &) = delete;
-    DecoderRegistration &operator=(const DecoderRegistration &) = delete;
-};
 
 // The companion's name: the image's name followed by the suffix, with every ".v2" removed.
 QString CompanionPath(const QString &imagePath)
@@ -213,7 +196,7 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("no image given; usage: %1 -s y <image>").arg(kProgramName));
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
-    const DecoderRegistration decoders;
+    DicomCodecs::RegisterDecoders();
 
     QString error;
     const QImage picture = Render(input, &error);
