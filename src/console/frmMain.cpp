@@ -375,6 +375,7 @@ void frmMain::MakeViewer()
     TDBGrid1[2]->hide();
     Button8[2]->hide();
     Label4[2]->hide();
+    Image3[2]->hide(); // its title strip goes with it, or an empty strip would stay on the page
     LogoViewer->show();
 }
 

@@ -308,7 +308,7 @@ private Q_SLOTS:
             QStringLiteral("Button11"),  QStringLiteral("Button13"),  QStringLiteral("Button23"),  QStringLiteral("Button6"),
             QStringLiteral("Label2(17)"), QStringLiteral("Label2(13)"), QStringLiteral("Label2(14)"), QStringLiteral("Label2(7)"),
             QStringLiteral("Label2(3)"), QStringLiteral("Label2(4)"), QStringLiteral("Label2(9)"), QStringLiteral("Shape2(2)"),
-            QStringLiteral("TDBGrid1(2)"), QStringLiteral("Button8(2)"), QStringLiteral("Label4(2)")};
+            QStringLiteral("TDBGrid1(2)"), QStringLiteral("Button8(2)"), QStringLiteral("Label4(2)"), QStringLiteral("Image3(2)")};
         for (const QString &name : hidden) {
             auto *c = w->findChild<QWidget *>(name);
             QVERIFY2(c && c->isHidden(), qPrintable(name));
