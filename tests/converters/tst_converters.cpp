@@ -1,5 +1,6 @@
 // Runs the outside JPEG converters on the server's two file kinds and on real scanner files.
-#include "../TestSupport.h"
+#include "TestSupport.h"
+#include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
 
@@ -41,29 +42,7 @@ RunResult RunConverter(const QString &name, const QStringList &arguments)
     return result;
 }
 
-QString TestDataDir()
-{
-    return QStringLiteral(VELT_TESTDATA_DIR);
-}
 
-bool HasTestData()
-{
-    return QFile::exists(TestDataDir() + QStringLiteral("/MR_small.dcm"));
-}
-
-// Grey range of a picture: a blank or uniform render has a small one.
-int GreyRange(const QImage &image)
-{
-    int low = 255, high = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int g = qGray(image.pixel(x, y));
-            low = std::min(low, g);
-            high = std::max(high, g);
-        }
-    }
-    return high - low;
-}
 
 // Mean difference of two renders of the same size, the second inverted when asked.
 double MeanDifference(const QImage &a, const QImage &b, bool inverted)

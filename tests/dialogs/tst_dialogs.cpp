@@ -1,5 +1,5 @@
 // The settings copies, the settings dialog, the wait boxes and the About box, driven through their widgets.
-#include "../TestSupport.h"
+#include "TestSupport.h"
 
 #include "console/frmAbout.h"
 #include "platform/MsgBox.h"

@@ -1,5 +1,5 @@
 // Helpers of the API, Misc, ShellFunctions and OperationFichier modules, and clsFindFile.
-#include "../TestSupport.h"
+#include "TestSupport.h"
 
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 // The platform stand-ins under the helpers: shell file operations, INI files, the registry store,
 // programs, the single-instance lock.
-#include "../TestSupport.h"
+#include "TestSupport.h"
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

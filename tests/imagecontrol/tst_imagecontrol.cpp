@@ -1,5 +1,6 @@
 // The DICOM image control and the overlay line layer, driven offscreen on real scanner files and synthetic files.
 #include "TestSupport.h"
+#include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/DicomFrame.h"
@@ -32,15 +33,6 @@ namespace {
 
 using Changes = QList<QPair<DcmTagKey, QByteArray>>;
 
-QString TestDataDir()
-{
-    return QStringLiteral(VELT_TESTDATA_DIR);
-}
-
-bool HasTestData()
-{
-    return QFile::exists(TestDataDir() + QStringLiteral("/MR_small.dcm"));
-}
 
 // A server file (PacsSim) with its pixels, attributes and kind replaced: stored value = pixel(x, y); an empty
 // value in changes removes the attribute.
@@ -123,18 +115,6 @@ double MeanDifference(const QImage &a, const QImage &b)
     return sum / (3.0 * a.width() * a.height());
 }
 
-int GreyRange(const QImage &image)
-{
-    int low = 255, high = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int g = qGray(image.pixel(x, y));
-            low = std::min(low, g);
-            high = std::max(high, g);
-        }
-    }
-    return high - low;
-}
 
 void SendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
