@@ -1,4 +1,5 @@
 #include "console/frmMainIcons.h"
+#include "platform/IconPainting.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,13 +15,6 @@ const QColor kPaper(245, 245, 235);
 const QColor kInk(40, 40, 40);
 const QColor kGrey(150, 150, 150);
 
-QPen pen(const QColor &c, qreal w)
-{
-    QPen p(c, w);
-    p.setCapStyle(Qt::RoundCap);
-    p.setJoinStyle(Qt::RoundJoin);
-    return p;
-}
 
 // A sheet of paper with a folded corner, with a few lines of text on it.
 void sheet(QPainter &p, const QRectF &r, bool lines = true)
@@ -33,28 +27,28 @@ void sheet(QPainter &p, const QRectF &r, bool lines = true)
     path.lineTo(r.bottomRight());
     path.lineTo(r.bottomLeft());
     path.closeSubpath();
-    p.setPen(pen(kInk, 1.5));
+    p.setPen(RoundPen(kInk, 1.5));
     p.setBrush(kPaper);
     p.drawPath(path);
     p.drawPolyline(QPolygonF({QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold),
                               QPointF(r.right(), r.top() + fold)}));
     if (!lines)
         return;
-    p.setPen(pen(kGrey, 1.5));
+    p.setPen(RoundPen(kGrey, 1.5));
     for (qreal y = r.top() + fold + 5; y < r.bottom() - 4; y += 5)
         p.drawLine(QPointF(r.left() + 4, y), QPointF(r.right() - 4, y));
 }
 
 void printer(QPainter &p, const QColor &paper = kPaper)
 {
-    p.setPen(pen(kInk, 1.5));
+    p.setPen(RoundPen(kInk, 1.5));
     p.setBrush(paper);
     p.drawRect(QRectF(14, 6, 20, 14)); // sheet going in
     p.setBrush(QColor(200, 200, 210));
     p.drawRoundedRect(QRectF(6, 18, 36, 16), 3, 3); // body
     p.setBrush(paper);
     p.drawRect(QRectF(13, 28, 22, 14)); // printed sheet
-    p.setPen(pen(kGrey, 1.5));
+    p.setPen(RoundPen(kGrey, 1.5));
     p.drawLine(QPointF(16, 33), QPointF(32, 33));
     p.drawLine(QPointF(16, 37), QPointF(28, 37));
     p.setPen(Qt::NoPen);
@@ -68,7 +62,7 @@ void disc(QPainter &p, const QPointF &c, qreal r)
     g.setColorAt(0.0, QColor(235, 235, 255));
     g.setColorAt(0.6, QColor(170, 190, 230));
     g.setColorAt(1.0, QColor(210, 170, 230));
-    p.setPen(pen(kInk, 1.2));
+    p.setPen(RoundPen(kInk, 1.2));
     p.setBrush(g);
     p.drawEllipse(c, r, r);
     p.setBrush(QColor(32, 32, 32));
@@ -77,7 +71,7 @@ void disc(QPainter &p, const QPointF &c, qreal r)
 
 void tick(QPainter &p, const QPointF &at, qreal size, const QColor &c = kGreen)
 {
-    p.setPen(pen(c, size / 4));
+    p.setPen(RoundPen(c, size / 4));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({at + QPointF(-size / 2, 0), at + QPointF(-size / 8, size * 0.4),
                               at + QPointF(size / 2, -size * 0.45)}));
@@ -85,7 +79,7 @@ void tick(QPainter &p, const QPointF &at, qreal size, const QColor &c = kGreen)
 
 void cross(QPainter &p, const QPointF &at, qreal size, const QColor &c = kRed)
 {
-    p.setPen(pen(c, size / 4));
+    p.setPen(RoundPen(c, size / 4));
     p.drawLine(at + QPointF(-size / 2, -size / 2), at + QPointF(size / 2, size / 2));
     p.drawLine(at + QPointF(size / 2, -size / 2), at + QPointF(-size / 2, size / 2));
 }
@@ -96,7 +90,7 @@ void eye(QPainter &p, const QPointF &c, qreal w)
     lid.moveTo(c.x() - w / 2, c.y());
     lid.quadTo(c.x(), c.y() - w * 0.55, c.x() + w / 2, c.y());
     lid.quadTo(c.x(), c.y() + w * 0.55, c.x() - w / 2, c.y());
-    p.setPen(pen(kInk, 1.5));
+    p.setPen(RoundPen(kInk, 1.5));
     p.setBrush(Qt::white);
     p.drawPath(lid);
     p.setBrush(QColor(40, 90, 200));
@@ -108,7 +102,7 @@ void eye(QPainter &p, const QPointF &c, qreal w)
 
 void arrow(QPainter &p, const QPointF &from, const QPointF &to, const QColor &c, qreal w = 3)
 {
-    p.setPen(pen(c, w));
+    p.setPen(RoundPen(c, w));
     p.drawLine(from, to);
     const QLineF l(to, from);
     QLineF a = l;
@@ -123,7 +117,7 @@ void arrow(QPainter &p, const QPointF &from, const QPointF &to, const QColor &c,
 
 void trash(QPainter &p)
 {
-    p.setPen(pen(kInk, 1.5));
+    p.setPen(RoundPen(kInk, 1.5));
     p.setBrush(QColor(190, 190, 200));
     p.drawRect(QRectF(12, 10, 24, 4)); // lid
     p.drawRect(QRectF(21, 6, 6, 4));   // handle
@@ -134,7 +128,7 @@ void trash(QPainter &p)
     bin.lineTo(17, 42);
     bin.closeSubpath();
     p.drawPath(bin);
-    p.setPen(pen(QColor(110, 110, 120), 1.5));
+    p.setPen(RoundPen(QColor(110, 110, 120), 1.5));
     for (qreal x : {20.0, 24.0, 28.0})
         p.drawLine(QPointF(x, 19), QPointF(x, 38));
 }
@@ -152,17 +146,17 @@ void draw(QPainter &p, ButtonPicture picture)
         p.drawEllipse(QRectF(20, 20, 8, 8));
         break;
     case ButtonPicture::Arrival:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(kOrange);
         p.drawRoundedRect(QRectF(6, 14, 36, 24), 4, 4);
-        p.setPen(pen(Qt::white, 2));
+        p.setPen(RoundPen(Qt::white, 2));
         p.drawPolyline(QPolygonF({QPointF(8, 16), QPointF(24, 28), QPointF(40, 16)}));
         p.setPen(Qt::NoPen);
         p.setBrush(kRed);
         p.drawEllipse(QPointF(39, 12), 6, 6);
         break;
     case ButtonPicture::Band:
-        p.setPen(pen(kYellow, 2));
+        p.setPen(RoundPen(kYellow, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(8, 8, 32, 32));
         p.setPen(Qt::NoPen);
@@ -173,14 +167,14 @@ void draw(QPainter &p, ButtonPicture picture)
         p.drawEllipse(QRectF(25, 20, 5, 5));
         break;
     case ButtonPicture::Minimise:
-        p.setPen(pen(Qt::white, 5));
+        p.setPen(RoundPen(Qt::white, 5));
         p.drawLine(QPointF(10, 36), QPointF(38, 36));
         break;
     case ButtonPicture::Quit:
         cross(p, QPointF(24, 24), 26, QColor(255, 80, 80));
         break;
     case ButtonPicture::Open:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(QColor(230, 190, 80));
         p.drawRect(QRectF(4, 12, 32, 26));
         p.drawRect(QRectF(4, 8, 12, 5));
@@ -191,7 +185,7 @@ void draw(QPainter &p, ButtonPicture picture)
         arrow(p, QPointF(24, 36), QPointF(44, 36), kOrange, 3.5);
         break;
     case ButtonPicture::ViewSeries:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(QColor(60, 60, 60));
         p.drawRect(QRectF(4, 8, 30, 26));
         p.setBrush(Qt::black);
@@ -203,12 +197,12 @@ void draw(QPainter &p, ButtonPicture picture)
         break;
     case ButtonPicture::PrintAll:
         printer(p);
-        p.setPen(pen(kYellow, 2));
+        p.setPen(RoundPen(kYellow, 2));
         p.drawText(QRectF(30, 0, 18, 16), Qt::AlignCenter, QStringLiteral("x"));
         break;
     case ButtonPicture::Report:
         sheet(p, QRectF(6, 4, 28, 38));
-        p.setPen(pen(kInk, 1.2));
+        p.setPen(RoundPen(kInk, 1.2));
         p.setBrush(kOrange);
         p.save();
         p.translate(34, 30);
@@ -219,7 +213,7 @@ void draw(QPainter &p, ButtonPicture picture)
         p.restore();
         break;
     case ButtonPicture::CloseExam:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(QColor(230, 190, 80));
         p.drawRect(QRectF(6, 14, 34, 26));
         p.drawRect(QRectF(6, 10, 12, 5));
@@ -236,12 +230,12 @@ void draw(QPainter &p, ButtonPicture picture)
         tick(p, QPointF(34, 34), 16);
         break;
     case ButtonPicture::Label:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(kPaper);
         p.drawPolygon(QPolygonF({QPointF(6, 14), QPointF(32, 14), QPointF(42, 24), QPointF(32, 34), QPointF(6, 34)}));
         p.setBrush(kInk);
         p.drawEllipse(QPointF(33, 24), 2, 2);
-        p.setPen(pen(kGrey, 1.5));
+        p.setPen(RoundPen(kGrey, 1.5));
         p.drawLine(QPointF(10, 20), QPointF(26, 20));
         p.drawLine(QPointF(10, 25), QPointF(24, 25));
         p.drawLine(QPointF(10, 30), QPointF(22, 30));
@@ -250,16 +244,16 @@ void draw(QPainter &p, ButtonPicture picture)
         trash(p);
         break;
     case ButtonPicture::DeleteImage:
-        p.setPen(pen(kGrey, 1.5));
+        p.setPen(RoundPen(kGrey, 1.5));
         p.setBrush(Qt::black);
         p.drawRect(QRectF(6, 8, 30, 30));
         cross(p, QPointF(30, 32), 16);
         break;
     case ButtonPicture::Update: {
-        p.setPen(pen(kInk, 1.2));
+        p.setPen(RoundPen(kInk, 1.2));
         p.setBrush(QColor(70, 130, 220));
         p.drawEllipse(QPointF(24, 24), 16, 16);
-        p.setPen(pen(QColor(200, 230, 255), 1.2));
+        p.setPen(RoundPen(QColor(200, 230, 255), 1.2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(24, 24), 7, 16);
         p.drawLine(QPointF(8, 24), QPointF(40, 24));
@@ -267,7 +261,7 @@ void draw(QPainter &p, ButtonPicture picture)
         break;
     }
     case ButtonPicture::Help:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(kBlue);
         p.drawEllipse(QPointF(24, 24), 19, 19);
         p.setPen(Qt::white);
@@ -284,13 +278,13 @@ void draw(QPainter &p, ButtonPicture picture)
         p.setPen(Qt::NoPen);
         p.setBrush(kBlue);
         p.drawRect(QRectF(11, 8, 18, 8));
-        p.setPen(pen(kGrey, 1.5));
+        p.setPen(RoundPen(kGrey, 1.5));
         for (qreal y = 22; y < 40; y += 5)
             p.drawLine(QPointF(12, y), QPointF(34, y));
         break;
     case ButtonPicture::ReportTemplate:
         sheet(p, QRectF(6, 4, 28, 38));
-        p.setPen(pen(kGreen, 4));
+        p.setPen(RoundPen(kGreen, 4));
         p.drawLine(QPointF(38, 28), QPointF(38, 44));
         p.drawLine(QPointF(30, 36), QPointF(46, 36));
         break;
@@ -311,7 +305,7 @@ void draw(QPainter &p, ButtonPicture picture)
         p.drawText(QRectF(4, 30, 40, 12), Qt::AlignCenter, QStringLiteral("DVD"));
         break;
     case ButtonPicture::Save:
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(QColor(60, 80, 160));
         p.drawRect(QRectF(8, 8, 32, 32));
         p.setBrush(kPaper);
@@ -320,9 +314,9 @@ void draw(QPainter &p, ButtonPicture picture)
         p.drawRect(QRectF(14, 27, 20, 13));
         break;
     case ButtonPicture::Tools:
-        p.setPen(pen(QColor(200, 200, 210), 5));
+        p.setPen(RoundPen(QColor(200, 200, 210), 5));
         p.drawLine(QPointF(12, 36), QPointF(32, 16));
-        p.setPen(pen(kInk, 1.5));
+        p.setPen(RoundPen(kInk, 1.5));
         p.setBrush(QColor(200, 200, 210));
         p.drawEllipse(QPointF(34, 14), 8, 8);
         p.setBrush(Qt::black);

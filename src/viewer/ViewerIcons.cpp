@@ -1,4 +1,5 @@
 #include "viewer/ViewerIcons.h"
+#include "platform/IconPainting.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,13 +11,6 @@ const QColor kWhite(250, 250, 250);
 const QColor kRed(220, 50, 50);
 const QColor kBlue(40, 70, 200);
 
-QPen pen(const QColor &c, qreal w)
-{
-    QPen p(c, w);
-    p.setCapStyle(Qt::RoundCap);
-    p.setJoinStyle(Qt::RoundJoin);
-    return p;
-}
 
 // Arrow head at `to`, pointing away from `from`.
 void arrowHead(QPainter &p, QPointF from, QPointF to)
@@ -37,10 +31,10 @@ void draw(QPainter &p, ViewerPicture picture)
     // Drawn on a 48 x 48 grid, scaled to the size asked.
     switch (picture) {
     case ViewerPicture::DicomData:
-        p.setPen(pen(kInk, 2));
+        p.setPen(RoundPen(kInk, 2));
         p.setBrush(kWhite);
         p.drawRect(QRectF(10, 6, 28, 36));
-        p.setPen(pen(kBlue, 2.5));
+        p.setPen(RoundPen(kBlue, 2.5));
         for (int y = 14; y <= 34; y += 6)
             p.drawLine(QPointF(15, y), QPointF(33, y));
         break;
@@ -54,7 +48,7 @@ void draw(QPainter &p, ViewerPicture picture)
         break;
     }
     case ViewerPicture::Contrast:
-        p.setPen(pen(kInk, 2));
+        p.setPen(RoundPen(kInk, 2));
         p.setBrush(kWhite);
         p.drawEllipse(QPointF(24, 24), 16, 16);
         p.setBrush(kInk);
@@ -66,14 +60,14 @@ void draw(QPainter &p, ViewerPicture picture)
         p.drawRect(QRectF(9, 11, 30, 26));
         break;
     case ViewerPicture::Magnifier:
-        p.setPen(pen(kInk, 3));
+        p.setPen(RoundPen(kInk, 3));
         p.setBrush(QColor(200, 230, 255));
         p.drawEllipse(QPointF(20, 20), 11, 11);
-        p.setPen(pen(kInk, 5));
+        p.setPen(RoundPen(kInk, 5));
         p.drawLine(QPointF(28, 28), QPointF(40, 40));
         break;
     case ViewerPicture::Pan: {
-        p.setPen(pen(kInk, 2.5));
+        p.setPen(RoundPen(kInk, 2.5));
         const QPointF c(24, 24);
         for (QPointF to : {QPointF(24, 6), QPointF(24, 42), QPointF(6, 24), QPointF(42, 24)}) {
             p.drawLine(c, to);
@@ -83,20 +77,20 @@ void draw(QPainter &p, ViewerPicture picture)
     }
     case ViewerPicture::QuickMeasure:
     case ViewerPicture::ToolDistance:
-        p.setPen(pen(picture == ViewerPicture::ToolDistance ? kInk : kRed, 2.5));
+        p.setPen(RoundPen(picture == ViewerPicture::ToolDistance ? kInk : kRed, 2.5));
         p.drawLine(QPointF(10, 38), QPointF(38, 10));
         arrowHead(p, QPointF(38, 10), QPointF(10, 38));
         arrowHead(p, QPointF(10, 38), QPointF(38, 10));
         break;
     case ViewerPicture::Invert:
-        p.setPen(pen(kInk, 2));
+        p.setPen(RoundPen(kInk, 2));
         p.setBrush(kInk);
         p.drawRect(QRectF(8, 10, 16, 28));
         p.setBrush(kWhite);
         p.drawRect(QRectF(24, 10, 16, 28));
         break;
     case ViewerPicture::Reset: {
-        p.setPen(pen(kBlue, 3));
+        p.setPen(RoundPen(kBlue, 3));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(10, 10, 28, 28), 60 * 16, 300 * 16);
         const QPointF end(24 + 14 * 0.5, 24 - 14 * 0.866);
@@ -105,7 +99,7 @@ void draw(QPainter &p, ViewerPicture picture)
     }
     case ViewerPicture::PrintImage:
     case ViewerPicture::PrintScreen:
-        p.setPen(pen(kInk, 2));
+        p.setPen(RoundPen(kInk, 2));
         p.setBrush(kWhite);
         p.drawRect(QRectF(14, 6, 20, 14));
         p.setBrush(QColor(200, 200, 210));
@@ -114,7 +108,7 @@ void draw(QPainter &p, ViewerPicture picture)
         p.drawRect(QRectF(13, 28, 22, 14));
         break;
     case ViewerPicture::Measures:
-        p.setPen(pen(kInk, 2));
+        p.setPen(RoundPen(kInk, 2));
         p.setBrush(QColor(240, 220, 140));
         p.drawRect(QRectF(4, 16, 40, 16));
         for (int x = 9; x < 44; x += 5)
@@ -130,21 +124,21 @@ void draw(QPainter &p, ViewerPicture picture)
         break;
     }
     case ViewerPicture::ToolAngleLines:
-        p.setPen(pen(kInk, 2.5));
+        p.setPen(RoundPen(kInk, 2.5));
         p.drawLine(QPointF(6, 14), QPointF(40, 8));
         p.drawLine(QPointF(8, 40), QPointF(42, 28));
         break;
     case ViewerPicture::ToolHeight:
-        p.setPen(pen(kInk, 2));
+        p.setPen(RoundPen(kInk, 2));
         p.drawLine(QPointF(4, 10), QPointF(24, 10));
         p.drawLine(QPointF(24, 38), QPointF(44, 38));
-        p.setPen(pen(kInk, 2.5));
+        p.setPen(RoundPen(kInk, 2.5));
         p.drawLine(QPointF(24, 10), QPointF(24, 38));
         arrowHead(p, QPointF(24, 38), QPointF(24, 10));
         arrowHead(p, QPointF(24, 10), QPointF(24, 38));
         break;
     case ViewerPicture::ToolUndo: {
-        p.setPen(pen(kInk, 3));
+        p.setPen(RoundPen(kInk, 3));
         p.setBrush(Qt::NoBrush);
         QPainterPath path(QPointF(14, 20));
         path.cubicTo(QPointF(24, 8), QPointF(42, 14), QPointF(38, 32));
@@ -153,12 +147,12 @@ void draw(QPainter &p, ViewerPicture picture)
         break;
     }
     case ViewerPicture::ToolDeleteAll:
-        p.setPen(pen(kRed, 4));
+        p.setPen(RoundPen(kRed, 4));
         p.drawLine(QPointF(12, 12), QPointF(36, 36));
         p.drawLine(QPointF(36, 12), QPointF(12, 36));
         break;
     case ViewerPicture::ToolAngleVertex:
-        p.setPen(pen(kInk, 2.5));
+        p.setPen(RoundPen(kInk, 2.5));
         p.drawLine(QPointF(8, 40), QPointF(40, 40));
         p.drawLine(QPointF(8, 40), QPointF(34, 10));
         p.setBrush(Qt::NoBrush);
@@ -177,7 +171,7 @@ QPixmap ViewerIcon(ViewerPicture picture, bool highlighted, int side)
     p.scale(side / 48.0, side / 48.0);
     if (highlighted) {
         // The selected look: a yellow ring around the picture.
-        p.setPen(pen(kYellow, 3));
+        p.setPen(RoundPen(kYellow, 3));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(2, 2, 44, 44), 6, 6);
     }
