@@ -208,6 +208,12 @@ private:
     void handleMove(HandleArray array, int index, int button, float x, float y);
     void handleUp(HandleArray array, int index, int button, float x, float y);
     void updateZoomLabel();
+    // Fit mode on the slider: tagged "Fit", showing the zoom, disabled; the pan tool gives way to contrast.
+    void showFitOnSlider();
+    // Takes the view origin from the image control and redraws the overlay when it moved.
+    void followView();
+    // A figure left half placed (or the height tool's first line) is removed with its slot.
+    void freeUnfinishedFigure();
     void restoreMeasuresPicture();
     // Leaves the image on screen for the next (1) or previous (-1) one.
     void Step(int step);

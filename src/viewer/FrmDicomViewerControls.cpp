@@ -131,12 +131,20 @@ void FrmDicomViewer::Button2_Click()
 void FrmDicomViewer::Button2_AltClick()
 {
     ezDICOMX1->SetFitToWindow(true);
+    showFitOnSlider();
+    DoEventsLoop(20);
+    RedrawAllGraphics();
+}
+
+void FrmDicomViewer::showFitOnSlider()
+{
     Slider1->Tag = QStringLiteral("Fit");
     Slider1->setValue(ezDICOMX1->Zoom());
     updateZoomLabel();
     Slider1->setEnabled(false);
-    DoEventsLoop(20);
-    RedrawAllGraphics();
+    // The slider passes this on only when its value changed.
+    if (ezDICOMX1->MouseMode() == ezDICOMX::ToolPan)
+        Button3_Click(ezDICOMX::ToolContrast);
 }
 
 void FrmDicomViewer::Button3_Click(int Index)
@@ -162,6 +170,9 @@ void FrmDicomViewer::Button6_Click()
 {
     WindowSystem::SetPointer(Qt::WaitCursor);
     ezDICOMX1->SetResetView(true);
+    // The image is fitted again: the slider and the overlay follow.
+    showFitOnSlider();
+    RedrawAllGraphics();
     WindowSystem::SetPointer(Qt::ArrowCursor);
 }
 
@@ -192,6 +203,9 @@ void FrmDicomViewer::ezDICOMX1_ZoomChange()
         Slider1->Tag = QStringLiteral("Fit");
     // The slider spans 10 to 200 %: a zoom beyond shows at the nearest end.
     Slider1->setValue(ezDICOMX1->Zoom());
+    // A refit to a new size of the control moves the image under the overlay.
+    if (ezDICOMX1->FitToWindow())
+        RedrawAllGraphics();
 }
 
 void FrmDicomViewer::Fond_Resize()

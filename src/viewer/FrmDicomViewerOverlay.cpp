@@ -118,8 +118,22 @@ void FrmDicomViewer::RedrawGraphic(qint16 &Index)
 
 void FrmDicomViewer::RedrawAllGraphics()
 {
+    // Zoom and scroll commands move the view without a pointer move: the origin is taken here as well.
+    FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY());
     Overlay o = overlay();
     ::RedrawAllGraphics(o);
+}
+
+void FrmDicomViewer::followView()
+{
+    if (FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()))
+        RedrawAllGraphics();
+}
+
+void FrmDicomViewer::freeUnfinishedFigure()
+{
+    if (CancelDeletesFigure())
+        DeleteGraphics(CurrentGraphic);
 }
 
 void FrmDicomViewer::DeleteGraphics(qint16 Index)

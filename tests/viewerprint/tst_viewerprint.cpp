@@ -338,6 +338,65 @@ private Q_SLOTS:
         QVERIFY(m_boxes.isEmpty());
     }
 
+    // A screen print right after a zoom command, the pointer never moved: the capture takes the view
+    // as the command left it, with the distance where the image shows its points.
+    void screenPrintAfterZoomCommands_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("100 %") << QStringList{"100"} << false;
+        QTest::newRow("100 % then fit") << QStringList{"100", "fit"} << true;
+        QTest::newRow("100 %, a look around, then fit") << QStringList{"100", "move", "fit"} << true;
+        QTest::newRow("slider then fit") << QStringList{"100", "slider", "fit"} << true;
+        QTest::newRow("reset after the slider") << QStringList{"100", "slider", "reset"} << true;
+    }
+    void screenPrintAfterZoomCommands()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(bool, fitted);
+        openExam(1, 1024, 1024); // scrolls at 100 %
+        auto v = singleViewer();
+        QVERIFY(v);
+        Graphics(1).Kind = GraphicDistance;
+        Graphics(1).P1X = 200;
+        Graphics(1).P1Y = 700;
+        Graphics(1).P2X = 900;
+        Graphics(1).P2Y = 700;
+        Graphics(1).SetLabel(QStringLiteral("12,00 mm"));
+        v->RedrawAllGraphics();
+        for (const QString &command : commands) {
+            if (command == QLatin1String("100"))
+                QTest::mouseClick(v->Button2, Qt::LeftButton);
+            else if (command == QLatin1String("fit"))
+                QTest::mouseClick(v->Button2, Qt::RightButton);
+            else if (command == QLatin1String("slider"))
+                v->Slider1->setValue(130);
+            else if (command == QLatin1String("reset"))
+                QTest::mouseClick(v->Button6, Qt::LeftButton);
+            else if (command == QLatin1String("move"))
+                QTest::mouseMove(v->ezDICOMX1, QPoint(100, 100));
+        }
+        QCOMPARE(v->ezDICOMX1->FitToWindow(), fitted);
+        const int zoom = v->ezDICOMX1->Zoom();
+        const int side = int(std::lround(zoom / 100.0 * 1024));
+        const QSize expected = fitted ? QSize(side, side) : v->ezDICOMX1->size() - QSize(21, 21);
+        PrintCapture capture({kPrinter});
+        v->Button8->click();
+        QCOMPARE(capture.documents.size(), 1);
+        const QImage printed = PdfPages::firstEmbeddedImage(capture.documents[0].pdf).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(printed.size(), expected);
+        // The line runs across the image at row 700, where the control shows that row.
+        const QPointF a = v->ezDICOMX1->View().ImageToScreen(QPointF(200, 700));
+        const QPointF b = v->ezDICOMX1->View().ImageToScreen(QPointF(900, 700));
+        const int x = int(std::clamp((a.x() + b.x()) / 2, 10.0, printed.width() - 10.0));
+        int yellow = 0;
+        for (int y = int(a.y()) - 2; y <= int(a.y()) + 2; ++y) {
+            const QRgb p = printed.pixel(x, std::clamp(y, 0, printed.height() - 1));
+            yellow += qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 110;
+        }
+        QVERIFY2(yellow > 0, "the distance is not where the image shows its points");
+    }
+
     // "~tmp.bmp" goes to the per-user data folder when the program's folder cannot take it; when
     // neither can, the capture still prints. The viewer stays usable.
     void captureFileFallsBack_data()
