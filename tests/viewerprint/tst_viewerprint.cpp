@@ -2,6 +2,7 @@
 // record through the console, the temporary capture file, no printer; the capture window and the
 // region-selection window.
 #include "TestSupport.h"
+#include "TestViewer.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
 #include "printing/PdfPages.h"
@@ -109,17 +110,7 @@ class TestViewerPrint : public QObject
     std::unique_ptr<FrmDicomViewer> singleViewer(const QString &name = QStringLiteral("DURAND^PAUL"),
                                                  const QString &date = QStringLiteral("01/02/2024"))
     {
-        ViewerImagePath = m_images[0].filePath;
-        ViewerPatientName = name;
-        ViewerExamDate = date;
-        ImageStep = 99999;
-        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
-        viewer->Form_Load();
-        viewer->show();
-        if (!QTest::qWaitForWindowActive(viewer.get()))
-            return nullptr;
-        QCoreApplication::processEvents();
-        return viewer;
+        return OpenViewerOn(m_images[0].filePath, m_window.get(), name, date);
     }
 
     QVariantList printOf(int image)
@@ -141,13 +132,13 @@ class TestViewerPrint : public QObject
     }
 
     // A distance across the image in slot 1, drawn on the overlay.
-    static void drawDistance(FrmDicomViewer &v)
+    static void drawDistance(FrmDicomViewer &v, QLine line = QLine(8, 10, 80, 50))
     {
         Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = 8;
-        Graphics(1).P1Y = 10;
-        Graphics(1).P2X = 80;
-        Graphics(1).P2Y = 50;
+        Graphics(1).P1X = qint16(line.x1());
+        Graphics(1).P1Y = qint16(line.y1());
+        Graphics(1).P2X = qint16(line.x2());
+        Graphics(1).P2Y = qint16(line.y2());
         Graphics(1).SetLabel(QStringLiteral("12,00 mm"));
         v.RedrawAllGraphics();
     }
@@ -357,13 +348,7 @@ private Q_SLOTS:
         openExam(1, 1024, 1024); // scrolls at 100 %
         auto v = singleViewer();
         QVERIFY(v);
-        Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = 200;
-        Graphics(1).P1Y = 700;
-        Graphics(1).P2X = 900;
-        Graphics(1).P2Y = 700;
-        Graphics(1).SetLabel(QStringLiteral("12,00 mm"));
-        v->RedrawAllGraphics();
+        drawDistance(*v, QLine(200, 700, 900, 700));
         for (const QString &command : commands) {
             if (command == QLatin1String("100"))
                 QTest::mouseClick(v->Button2, Qt::LeftButton);

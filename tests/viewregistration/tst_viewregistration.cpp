@@ -1,6 +1,7 @@
 // The overlay stays on the image points it measures through every command that zooms or scrolls the
 // view, at once, without waiting for the pointer to move; the slider and the pointer tool follow.
 #include "TestSupport.h"
+#include "TestViewer.h"
 
 #include "platform/MsgBox.h"
 #include "shared/Globals.h"
@@ -31,18 +32,7 @@ class TestViewRegistration : public QObject
     QTemporaryDir m_dir;
     QString m_image; // larger than the view at 100 %: it scrolls
 
-    std::unique_ptr<FrmDicomViewer> open()
-    {
-        ViewerImagePath = m_image;
-        ImageStep = 99999;
-        auto v = std::make_unique<FrmDicomViewer>();
-        v->Form_Load();
-        v->show();
-        if (!QTest::qWaitForWindowActive(v.get()))
-            return nullptr;
-        QCoreApplication::processEvents();
-        return v;
-    }
+    std::unique_ptr<FrmDicomViewer> open() { return OpenViewerOn(m_image); }
 
     // Where the overlay must show the image point (x, y) now: the control's own mapping.
     static QPointF onScreen(const FrmDicomViewer &v, double x, double y)
