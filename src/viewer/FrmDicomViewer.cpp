@@ -281,6 +281,7 @@ void FrmDicomViewer::ChargerImage()
 {
     WindowSystem::SetPointer(Qt::WaitCursor);
     DeleteAllGraphics();
+    m_abandoned.clear();
     Slider1->Tag = QStringLiteral("Fit");
     ezDICOMX1->setFocus();
     ezDICOMX1->SetBeforeLoadFlag(false);
@@ -351,7 +352,7 @@ void FrmDicomViewer::LoadImageFromSeries()
 void FrmDicomViewer::Step(int step)
 {
     // A half-placed figure has no meaning: it is not kept with the image.
-    freeUnfinishedFigure();
+    freeUnfinishedFigures();
     SaveOverlay();
     ResetPlacement();
     VelLine1->hide();
@@ -473,7 +474,7 @@ bool FrmDicomViewer::event(QEvent *event)
 
 void FrmDicomViewer::Form_Unload()
 {
-    freeUnfinishedFigure();
+    freeUnfinishedFigures();
     SaveOverlay();
     ResetPlacement();
     WindowSystem::SetPointer(Qt::ArrowCursor);

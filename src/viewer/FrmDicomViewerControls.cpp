@@ -248,6 +248,7 @@ void FrmDicomViewer::Command2_Click(int Index)
 {
     static constexpr std::array<int, 7> kTools = {GraphicText, GraphicDistance, GraphicAngle2Lines, GraphicHeight,
                                                   0,           0,               GraphicAngle3Points};
+    noteAbandonedFigure();
     RubberBandOn = false;
     CurrentGraphic = FreeGraphicIndex();
     const bool figureTool = Index >= 0 && Index < int(kTools.size()) && kTools[Index] != 0;
@@ -281,6 +282,7 @@ void FrmDicomViewer::Command4_Click(int Index)
     QPushButton *preset = Command4.at(Index);
     Text1->setText(preset->text());
     Combo1->setEditText(QString::number(preset->property("Tag").toInt()));
+    noteAbandonedFigure();
     RubberBandOn = false;
     CurrentGraphic = FreeGraphicIndex();
     if (CurrentGraphic <= 0)

@@ -130,10 +130,23 @@ void FrmDicomViewer::followView()
         RedrawAllGraphics();
 }
 
-void FrmDicomViewer::freeUnfinishedFigure()
+void FrmDicomViewer::noteAbandonedFigure()
+{
+    if (DrawStep > 0 && CurrentGraphic >= 1 && CurrentGraphic <= GraphicsArray::kSlots)
+        m_abandoned.insert(CurrentGraphic);
+}
+
+void FrmDicomViewer::freeUnfinishedFigures()
 {
     if (CancelDeletesFigure())
         DeleteGraphics(CurrentGraphic);
+    // A figure given up for another tool is still unfinished while its label was never set (a
+    // completion, a handle drop and a deletion all set it).
+    const QString neverSet(GraphicRecord::kLabelLength, QChar(0));
+    for (const qint16 slot : std::exchange(m_abandoned, {})) {
+        if (Graphics(slot).IsUsed() && Graphics(slot).LabelText == neverSet)
+            DeleteGraphics(slot);
+    }
 }
 
 void FrmDicomViewer::DeleteGraphics(qint16 Index)

@@ -22,6 +22,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -503,16 +504,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("leave");
         QTest::addColumn<int>("tool");   // Command2 index
         QTest::addColumn<int>("clicks"); // points placed of the second figure
-        QTest::newRow("next, a distance after its first point") << "next" << 1 << 1;
-        QTest::newRow("previous, two lines after three points") << "previous" << 2 << 3;
-        QTest::newRow("closing, a vertex angle after two points") << "close" << 6 << 2;
-        QTest::newRow("next, the height tool drawing its first line") << "next" << 3 << 0;
+        QTest::addColumn<int>("then");   // a tool button pressed afterwards (-1 none)
+        QTest::newRow("next, a distance after its first point") << "next" << 1 << 1 << -1;
+        QTest::newRow("previous, two lines after three points") << "previous" << 2 << 3 << -1;
+        QTest::newRow("closing, a vertex angle after two points") << "close" << 6 << 2 << -1;
+        QTest::newRow("next, the height tool drawing its first line") << "next" << 3 << 0 << -1;
+        QTest::newRow("closing, a distance given up for the text tool") << "close" << 1 << 1 << 0;
+        QTest::newRow("next, a height given up for a preset label") << "next" << 3 << 1 << 100;
     }
     void unfinishedFigureIsFreed()
     {
         QFETCH(QString, leave);
         QFETCH(int, tool);
         QFETCH(int, clicks);
+        QFETCH(int, then);
         openExam(2);
         auto v = examViewer();
         const int left = leave == QLatin1String("previous") ? 1 : 0;
@@ -534,6 +539,14 @@ private Q_SLOTS:
         QTest::mouseMove(v->ezDICOMX1, QPoint(250, 250)); // the rubber band, or the height's first line
         QVERIFY(v->VelLine1->Segment(2, 1).has_value());
         QCOMPARE(Graphics(2).IsUsed(), clicks > 0);
+        if (then >= 100)
+            v->Command4[then - 100]->click();
+        else if (then >= 0)
+            v->Command2[then]->click();
+        if (then >= 0) {
+            QCOMPARE(CurrentGraphic, qint16(3));
+            QVERIFY(Graphics(2).IsUsed()); // still shown as far as it was placed
+        }
 
         if (leave == QLatin1String("next"))
             v->Button10->click();
