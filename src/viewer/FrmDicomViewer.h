@@ -211,7 +211,8 @@ private:
     void updateZoomLabel();
     // Fit mode on the slider: tagged "Fit", showing the zoom, disabled; the pan tool gives way to contrast.
     void showFitOnSlider();
-    // Takes the view origin from the image control and redraws the overlay when it moved.
+    // Takes the view origin from the image control and redraws the overlay when it moved (unless the
+    // DICOM data shows in place of the image).
     void followView();
     // A tool button pressed in the middle of a figure leaves that figure unfinished in its slot.
     void noteAbandonedFigure();

@@ -203,8 +203,9 @@ void FrmDicomViewer::ezDICOMX1_ZoomChange()
         Slider1->Tag = QStringLiteral("Fit");
     // The slider spans 10 to 200 %: a zoom beyond shows at the nearest end.
     Slider1->setValue(ezDICOMX1->Zoom());
-    // A refit to a new size of the control moves the image under the overlay.
-    if (ezDICOMX1->FitToWindow())
+    // A refit to a new size of the control moves the image under the overlay (hidden with the
+    // handles while the DICOM data shows: the way back redraws it).
+    if (ezDICOMX1->FitToWindow() && !ezDICOMX1->ShowDicomData())
         RedrawAllGraphics();
 }
 

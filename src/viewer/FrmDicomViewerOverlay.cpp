@@ -126,7 +126,8 @@ void FrmDicomViewer::RedrawAllGraphics()
 
 void FrmDicomViewer::followView()
 {
-    if (FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()))
+    if (FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()) &&
+        !ezDICOMX1->ShowDicomData())
         RedrawAllGraphics();
 }
 

@@ -115,7 +115,10 @@ private Q_SLOTS:
         QTest::newRow("reset after a pan") << QStringList{"100", "pan", "reset"};
         QTest::newRow("inversion at 150 %") << QStringList{"100", "slider 150", "invert"};
         QTest::newRow("inversion when fitted") << QStringList{"invert"};
-        QTest::newRow("data view and back") << QStringList{"100", "slider 150", "data"};
+        QTest::newRow("data view and back") << QStringList{"100", "slider 150", "data on", "data off"};
+        QTest::newRow("window resized in the data view") << QStringList{"data on", "resize", "data off"};
+        QTest::newRow("window resized, fitted") << QStringList{"resize"};
+        QTest::newRow("window resized at 150 %") << QStringList{"100", "slider 150", "resize"};
     }
     void commandsKeepTheOverlayOnTheImage()
     {
@@ -139,9 +142,18 @@ private Q_SLOTS:
             } else if (command == QLatin1String("invert")) {
                 QTest::mouseClick(v->Button5, Qt::LeftButton);
                 QCOMPARE(QPoint(v->ezDICOMX1->ScrollX(), v->ezDICOMX1->ScrollY()), scrollBefore);
-            } else if (command == QLatin1String("data")) {
+            } else if (command == QLatin1String("data on")) {
                 QTest::mouseClick(v->Button1, Qt::LeftButton);
+            } else if (command == QLatin1String("data off")) {
                 QTest::mouseClick(v->Button1, Qt::RightButton);
+            } else if (command == QLatin1String("resize")) {
+                const int zoom = v->ezDICOMX1->Zoom();
+                v->setWindowState(Qt::WindowNoState);
+                v->setGeometry(QRect(20, 20, 520, 430));
+                QCoreApplication::processEvents();
+                QCOMPARE(v->ezDICOMX1->width(), 520 - v->Picture1->width());
+                if (v->ezDICOMX1->FitToWindow())
+                    QVERIFY(v->ezDICOMX1->Zoom() < zoom);
             } else if (command == QLatin1String("move")) {
                 QTest::mouseMove(v->ezDICOMX1, QPoint(120, 80));
             } else if (command == QLatin1String("pan")) {
@@ -150,6 +162,12 @@ private Q_SLOTS:
                 QTest::mouseMove(v->ezDICOMX1, QPoint(200, 250));
                 QTest::mouseRelease(v->ezDICOMX1, Qt::LeftButton, {}, QPoint(200, 250));
                 QVERIFY(QPoint(v->ezDICOMX1->ScrollX(), v->ezDICOMX1->ScrollY()) != scrollBefore);
+            }
+            if (v->ezDICOMX1->ShowDicomData()) {
+                // The data shows in place of the image: the overlay stays out of sight.
+                QVERIFY(!v->VelLine1->isVisible());
+                QVERIFY(!v->Handle(HandleL1_1, 1)->isVisible());
+                continue;
             }
             checkRegistered(*v);
             QCOMPARE(v->VelLine1->SegmentCount(), 1);
