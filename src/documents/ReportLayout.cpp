@@ -118,7 +118,9 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
             painter.restore();
         }
         painter.translate(g.left, g.bodyTop - page * g.bodyHeight);
-        Draw(painter, body.get(), QRectF(0, page * g.bodyHeight, g.textWidth, g.bodyHeight));
+        // The layout draws every block that touches the clip, and PDF keeps clipped text: the
+        // block that starts the next page must not touch this one.
+        Draw(painter, body.get(), QRectF(0, page * g.bodyHeight, g.textWidth, g.bodyHeight - 1));
         painter.restore();
     }
     return painter.end();

@@ -1112,9 +1112,18 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
         paragraphEnd();
         break;
     case Kw::Page:
+        // The text after the break starts a page: a paragraph of its own unless it starts one.
+        flushText();
         if (!p.inTable && g.out) {
-            paragraphEnd();
-            g.out->breakBeforeNext = true;
+            Output &o = *g.out;
+            if (o.pendingBreak) {
+                o.breakBeforeNext = true;
+            } else if (!o.blockDirty && !o.table && o.cursor.block().length() <= 1) {
+                o.blockBreakBefore = true;
+            } else {
+                paragraphEnd();
+                o.breakBeforeNext = true;
+            }
         }
         break;
     case Kw::Line: addChar(QChar::LineSeparator); break;
