@@ -54,6 +54,7 @@ int main(int argc, char **argv)
         if (!doc.header()->isEmpty())
             text = doc.header()->toPlainText() + QLatin1Char('\n');
         text += doc.body()->toPlainText() + QLatin1Char('\n');
+        text.remove(QChar(QChar::ObjectReplacementCharacter)); // pictures
         if (!WriteAll(out, text.toUtf8()))
             return Fail(QStringLiteral("cannot write %1").arg(out));
     } else if (suffix == QLatin1String("pdf")) {
