@@ -763,7 +763,7 @@ void Parser::openRow(Output &o)
         tf.setCellPadding(TwipsToPx(m_row.gaph >= 0 ? m_row.gaph : 108));
         tf.setBorder(m_row.borders ? TwipsToPx(10) : 0);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        tf.setBorderCollapse(true);
+        tf.setBorderBrush(Qt::black);
         tf.setAlignment(Qt::AlignLeft);
         QList<QTextLength> widths;
         int prev = m_row.left;
