@@ -24,14 +24,21 @@ namespace {
 
 const QColor kYellow(255, 255, 0);
 
-// The send picture: a sheet going into a tray.
-QIcon SendIcon(int side)
+// A picture drawn by draw(painter, side) on a transparent square.
+template <class Draw>
+QIcon DrawnIcon(int side, Draw draw)
 {
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = side;
+    draw(p, qreal(side));
+    return QIcon(pm);
+}
+
+// The send picture: a sheet going into a tray.
+void DrawSend(QPainter &p, qreal s)
+{
     p.setPen(RoundPen(QColor(40, 40, 40), s * 0.03));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(s * 0.30, s * 0.08, s * 0.40, s * 0.46));
@@ -43,24 +50,17 @@ QIcon SendIcon(int side)
     p.drawPolyline(QPolygonF{{s * 0.36, s * 0.60}, {s * 0.5, s * 0.74}, {s * 0.64, s * 0.60}});
     p.setPen(RoundPen(kYellow, s * 0.06));
     p.drawPolyline(QPolygonF{{s * 0.12, s * 0.70}, {s * 0.12, s * 0.90}, {s * 0.88, s * 0.90}, {s * 0.88, s * 0.70}});
-    return QIcon(pm);
 }
 
 // The quit picture: a cross on a red disc.
-QIcon QuitIcon(int side)
+void DrawQuit(QPainter &p, qreal s)
 {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = side;
     p.setPen(RoundPen(QColor(120, 20, 20), s * 0.03));
     p.setBrush(QColor(200, 40, 40));
     p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
     p.setPen(RoundPen(Qt::white, s * 0.1));
     p.drawLine(QPointF(s * 0.35, s * 0.35), QPointF(s * 0.65, s * 0.65));
     p.drawLine(QPointF(s * 0.65, s * 0.35), QPointF(s * 0.35, s * 0.65));
-    return QIcon(pm);
 }
 
 QToolButton *ImageButton(QWidget *parent, const QString &name, const QIcon &icon, const QString &tip)
@@ -148,8 +148,8 @@ frmWorkList::frmWorkList(const DataControl *patient, QWidget *parent) : QDialog(
     auto *buttons = new QHBoxLayout;
     outer->addLayout(buttons);
     buttons->addStretch();
-    Button3 = ImageButton(this, QStringLiteral("Button3"), SendIcon(40), QStringLiteral("Envoyer vers la WorkList NetPix..."));
-    Button2 = ImageButton(this, QStringLiteral("Button2"), QuitIcon(40), QStringLiteral("Quitter ..."));
+    Button3 = ImageButton(this, QStringLiteral("Button3"), DrawnIcon(40, DrawSend), QStringLiteral("Envoyer vers la WorkList NetPix..."));
+    Button2 = ImageButton(this, QStringLiteral("Button2"), DrawnIcon(40, DrawQuit), QStringLiteral("Quitter ..."));
     buttons->addWidget(Button3);
     buttons->addWidget(Button2);
 

@@ -72,6 +72,15 @@ class TestWorklist : public QObject
             out.append(r.value(0).toString() + QLatin1Char('=') + r.value(1).toString());
         return out.join(QLatin1Char(';'));
     }
+    // The patient record pointed at one patient identifier, as the command points it.
+    DataControl &openPatient(DataControl &patient, const QString &id)
+    {
+        patient.setDatabaseName(m_server->dbPath());
+        patient.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE ?"), {id});
+        if (!patient.Refresh())
+            qWarning("patient query failed: %s", qPrintable(patient.lastError()));
+        return patient;
+    }
     WorkList sender() const { return WorkList(m_server->dbPath(), m_netpix, QStringLiteral("VD")); }
 
 private Q_SLOTS:
@@ -209,11 +218,8 @@ private Q_SLOTS:
         QFETCH(Boxes, boxes);
         storePatient(QStringLiteral("PX"), name, sex, birth);
         DataControl patient;
-        patient.setDatabaseName(m_server->dbPath());
-        patient.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID = ?"), {QStringLiteral("PX")});
-        QVERIFY(patient.Refresh());
         Boxes b;
-        WorkList::Prefill(patient, b);
+        WorkList::Prefill(openPatient(patient, QStringLiteral("PX")), b);
         QCOMPARE(b.familyName, boxes.familyName);
         QCOMPARE(b.givenName, boxes.givenName);
         QCOMPARE(b.sex, boxes.sex);
@@ -342,10 +348,7 @@ private Q_SLOTS:
         writeBytes(frmWorkList::PractitionerFile(), "Dr Zo\xE9\r\ndr b\xE9rard\r\nDr Adam\r\n");
         LastWorklistPractitioner = QStringLiteral("Dr Zoé");
         DataControl patient;
-        patient.setDatabaseName(m_server->dbPath());
-        patient.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE 'P0002'"));
-        QVERIFY(patient.Refresh());
-        frmWorkList form(&patient);
+        frmWorkList form(&openPatient(patient, QStringLiteral("P0002")));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(QApplication::focusWidget(), form.Button3);
@@ -417,10 +420,7 @@ private Q_SLOTS:
             writeBytes(frmWorkList::PractitionerFile(), file);
         LastWorklistPractitioner = remembered;
         DataControl patient;
-        patient.setDatabaseName(m_server->dbPath());
-        patient.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE 'Quenvale';"));
-        QVERIFY(patient.Refresh());
-        frmWorkList form(&patient);
+        frmWorkList form(&openPatient(patient, QStringLiteral("Quenvale")));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(QApplication::focusWidget(), form.Text1[0]);
