@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 
@@ -139,15 +140,17 @@ private Q_SLOTS:
         QFETCH(int, holdMs);
         QFETCH(bool, drawn);
         // Another process holds the write lock (as the server does while it stores) in a thread of its own.
-        QThread *holder = QThread::create([this, holdMs] {
-            RawDb other(m_db);
+        QSemaphore locked;
+        QThread *holder = QThread::create([this, holdMs, &locked] {
+            RawDb other(m_db, 5000);
             other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
             other.exec(QStringLiteral("INSERT INTO DICOMPatients (PatientID) VALUES ('LOCK')"));
+            locked.release();
             QThread::msleep(holdMs);
             other.exec(QStringLiteral("COMMIT"));
         });
         holder->start();
-        QThread::msleep(200);
+        locked.acquire();
         QElapsedTimer clock;
         clock.start();
         qint64 n = -7;
