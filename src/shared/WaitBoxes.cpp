@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,6 +147,18 @@ frmWaitLoad::frmWaitLoad(QWidget *parent)
     : WaitBox(QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."), 225, 555, Picture::Hourglass, parent)
 {
     Message = m_label;
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextVisible(false);
+    Progress->setGeometry(855 / kTwipsPerPixel, 795 / kTwipsPerPixel, 4335 / kTwipsPerPixel, 60 / kTwipsPerPixel);
+    Progress->hide();
+}
+
+void frmWaitLoad::SetProgress(int done, int total)
+{
+    Progress->setRange(0, std::max(total, 1));
+    Progress->setValue(std::clamp(done, 0, std::max(total, 1)));
+    Progress->show();
 }
 
 frmWLOK::frmWLOK(QWidget *parent)

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 
 // The look the three boxes share: light yellow, thin border, no title bar, an icon and one centred label.
@@ -53,7 +54,10 @@ class frmWaitLoad : public WaitBox, public SingleBox<frmWaitLoad>
     Q_OBJECT
 public:
     explicit frmWaitLoad(QWidget *parent = nullptr);
+    // A thin bar under the message, shown from the first call: done of total steps.
+    void SetProgress(int done, int total);
     QLabel *Message = nullptr;
+    QProgressBar *Progress = nullptr;
 };
 
 // Shown while the viewer loads one image; the viewer unloads it.
