@@ -6,7 +6,7 @@
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/DicomCodecs.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,11 +99,12 @@ double RunShellLoop(const QStringList &files, const QString &folder)
     return seconds;
 }
 
-double RunPreparation(const BurnRequest &request, int *onDisc)
+double RunPreparation(const BurnRequest &request, int *onDisc, double *converted)
 {
     QElapsedTimer timer;
     timer.start();
     BurnFolderBuilder builder(request);
+    builder.OnPause = [&] { *converted = timer.nsecsElapsed() / 1e9; };
     const BurnResult result = builder.PrepareBurnFolder();
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!result.prepared)
@@ -116,7 +117,7 @@ double RunPreparation(const BurnRequest &request, int *onDisc)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int count = argc > 2 ? std::clamp(atoi(argv[2]), 1, kMaxImagesOnDisc) : 200;
     QTemporaryDir dir;
@@ -144,11 +145,12 @@ int main(int argc, char **argv)
                 std::thread::hardware_concurrency(), runs);
     QList<double> loop, ours;
     int onDisc = 0;
+    double converted = 0;
     for (int i = 0; i < runs; ++i) {
         loop << RunShellLoop(files, dir.filePath(QStringLiteral("loop")));
-        ours << RunPreparation(request, &onDisc);
-        std::printf("  run %d: shell loop %.3f s, preparation %.3f s (%d images on the disc)\n", i + 1, loop.last(),
-                    ours.last(), onDisc);
+        ours << RunPreparation(request, &onDisc, &converted);
+        std::printf("  run %d: shell loop %.3f s, preparation %.3f s (images converted after %.3f s; %d on the disc)\n",
+                    i + 1, loop.last(), ours.last(), converted, onDisc);
         std::fflush(stdout);
     }
     const double reference = Median(loop), prepared = Median(ours);

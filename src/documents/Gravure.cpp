@@ -150,13 +150,26 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
         return false;
     }
 
-    // Conversions run at once on the processor cores; a new one starts only while those converted and
-    // those running leave room on the CD, so the CD gets the first images that convert, in order.
+    // Conversions run at once on the processor cores, each run of the converter taking a few images in
+    // turn (its start-up costs more than converting a small image). A new run starts only while the
+    // images converted and those being converted leave room on the CD, so the CD gets the first images
+    // that convert, in order. An image a run did not write is tried once more alone, so that one
+    // image that stops a run does not take the others of its run with it.
     std::mutex mutex;
     std::condition_variable changed;
     int next = 0, running = 0, converted = 0, done = 0;
     bool programMissing = false;
     std::vector<char> ok(size_t(total), 0);
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    const int jobs = std::min(total, m_request.jobs > 0 ? m_request.jobs : cores);
+    const int chunk = std::clamp(total / (jobs * 3), 1, 16);
+    auto targetOf = [&](int index) { return folder + QLatin1Char('/') + ConversionName(index); };
+    auto runConverter = [&](int first, int count) {
+        QStringList arguments{QStringLiteral("-s"), QStringLiteral("y")};
+        for (int index = first; index < first + count; ++index)
+            arguments << QStringLiteral("-I") << serverFiles.at(index) << QStringLiteral("-D") << targetOf(index);
+        return Process::RunAndWait(program(kConverter), arguments).started;
+    };
     auto work = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -165,29 +178,31 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
             });
             if (programMissing || next >= total || converted + running >= kMaxImagesOnDisc)
                 break;
-            const int index = next++;
-            ++running;
+            const int first = next;
+            const int count = std::min({chunk, total - next, kMaxImagesOnDisc - converted - running});
+            next += count;
+            running += count;
             lock.unlock();
-            const QString target = folder + QLatin1Char('/') + ConversionName(index);
-            const Process::RunResult run = Process::RunAndWait(
-                program(kConverter), {QStringLiteral("-s"), QStringLiteral("y"), QStringLiteral("-I"),
-                                      serverFiles.at(index), QStringLiteral("-D"), target});
-            const bool written = run.started && QFileInfo(target).isFile();
-            lock.lock();
-            --running;
-            ++done;
-            if (!run.started)
-                programMissing = true;
-            if (written) {
-                ok[size_t(index)] = 1;
-                ++converted;
+            bool started = runConverter(first, count);
+            int written = 0;
+            for (int index = first; index < first + count && started; ++index) {
+                if (count > 1 && !QFileInfo(targetOf(index)).isFile())
+                    started = runConverter(index, 1);
+                if (started && QFileInfo(targetOf(index)).isFile()) {
+                    ok[size_t(index)] = 1;
+                    ++written;
+                }
             }
+            lock.lock();
+            running -= count;
+            done += count;
+            converted += written;
+            if (!started)
+                programMissing = true;
             changed.notify_all();
         }
         changed.notify_all();
     };
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    const int jobs = std::min(total, m_request.jobs > 0 ? m_request.jobs : cores);
     std::vector<std::thread> workers;
     for (int i = 0; i < jobs; ++i)
         workers.emplace_back(work);

@@ -150,6 +150,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList());
     }
 
+    void oneRunConvertsSeveralImages()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("several/DICOM"));
+        QDir().mkpath(folder);
+        const RunOutput run = RunProgram(BuiltProgram(QStringLiteral("fuji2dcm.sys")),
+                                         {QStringLiteral("-s"), QStringLiteral("y"),
+                                          QStringLiteral("-I"), TestDataDir() + QStringLiteral("/MR_small_RLE.dcm"),
+                                          QStringLiteral("-D"), folder + QStringLiteral("/00000001"),
+                                          QStringLiteral("-I"), TestDataDir() + QStringLiteral("/MR_truncated.dcm"),
+                                          QStringLiteral("-D"), folder + QStringLiteral("/00000002"),
+                                          QStringLiteral("-I"), TestDataDir() + QStringLiteral("/CR_mono1.dcm"),
+                                          QStringLiteral("-D"), folder + QStringLiteral("/00000003")});
+        QCOMPARE(run.exitCode, 1); // one of them failed
+        QVERIFY2(run.out.contains(QStringLiteral("MR_truncated.dcm")), qPrintable(run.out));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("00000001"), QStringLiteral("00000003")}));
+        QVERIFY(DecodedPixels(folder + QStringLiteral("/00000003")) == DecodedPixels(TestDataDir() + QStringLiteral("/CR_mono1.dcm")));
+    }
+
     void builderTellsWhatItCouldNotDo()
     {
         // A file it cannot take: the DICOMDIR is written with the others, the exit code says so.

@@ -218,6 +218,9 @@ private Q_SLOTS:
         QStringList paths;
         const QVector<BurnImageRow> rows = storeSynthetic(300, &paths);
         QCOMPARE(rows.size(), 300);
+        // Image 100 cannot be read: the next ones move up a number, and image 255 is the last on the disc.
+        QFile::remove(paths[99]);
+        QVERIFY(QFile::copy(TestDataDir() + QStringLiteral("/MR_truncated.dcm"), paths[99]));
         const BurnResult result = BurnFolderBuilder(request(rows)).PrepareBurnFolder();
         QVERIFY2(result.prepared, qPrintable(result.error));
         QCOMPARE(result.imagesAsked, 300);
@@ -226,10 +229,15 @@ private Q_SLOTS:
         QCOMPARE(dicom.size(), 254);
         QCOMPARE(dicom.first(), QStringLiteral("00000001"));
         QCOMPARE(dicom.last(), QStringLiteral("00000254"));
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000099"), DCM_SOPInstanceUID),
+                 DicomValue(paths[98], DCM_SOPInstanceUID));
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000100"), DCM_SOPInstanceUID),
+                 DicomValue(paths[100], DCM_SOPInstanceUID));
         QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000254"), DCM_SOPInstanceUID),
-                 DicomValue(paths[253], DCM_SOPInstanceUID));
-        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000254.jpeg")), QByteArray("thumb 254"));
-        QCOMPARE(readBytes(m_burn + QStringLiteral("/00000254.jpg")), QByteArray("full 254"));
+                 DicomValue(paths[254], DCM_SOPInstanceUID));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000100.jpeg")), QByteArray("thumb 101"));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000254.jpeg")), QByteArray("thumb 255"));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/00000254.jpg")), QByteArray("full 255"));
         const QString page = generatedPage();
         QCOMPARE(page.count(QStringLiteral("changeImage('")), 254);
         QVERIFY(page.contains(BurnFolderBuilder::ThumbnailLine(QStringLiteral("00000254.jpeg"))));

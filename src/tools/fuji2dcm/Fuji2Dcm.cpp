@@ -1,13 +1,15 @@
 // Outside DICOM converter of the CD preparation: one server image to a DICOM file for the archive CD.
 //
-// Usage: fuji2dcm.sys -s y -I <server file> -D <target file> (the arguments in any order).
+// Usage: fuji2dcm.sys -s y -I <server file> -D <target file>
+// Several images may be converted by one run, each "-I <server file> -D <target file>" pair in turn
+// (the CD preparation does so to share the start-up cost of the program among images).
 // Reads a Part 10 file or the server's dataset-only ".v2" file in any transfer syntax that the
 // decoders registered in viewer/DicomCodecs.h read, and writes a Part 10 file in Explicit VR Little
 // Endian, uncompressed, with a complete meta header: what the general-purpose CD-R profile of a
 // DICOMDIR accepts. The attributes a DICOMDIR record needs and the file lacks get the values a
 // DICOMDIR builder would invent, so that no image is left out of the DICOMDIR.
-// An unreadable input, or one past the size bounds, ends with a message on standard error, a
-// non-zero exit code and no target file.
+// An unreadable input, or one past the size bounds, gets a message on standard error and no target
+// file; the exit code is not 0 when any image failed.
 #include "viewer/DicomCodecs.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
@@ -28,6 +30,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,33 +134,16 @@ unsigned long long PixelBytes(DcmDataset *dataset)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    const char *input = nullptr;
-    const char *target = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "-s") == 0 && hasValue) {
-            ++i;
-        } else if (std::strcmp(argv[i], "-I") == 0 && hasValue) {
-            input = argv[++i];
-        } else if (std::strcmp(argv[i], "-D") == 0 && hasValue) {
-            target = argv[++i];
-        } else {
-            return Fail(std::string("unknown argument ") + argv[i] + "; usage: fuji2dcm.sys -s y -I <image> -D <target>");
-        }
-    }
-    if (!input || !*input || !target || !*target)
-        return Fail("usage: fuji2dcm.sys -s y -I <image> -D <target>");
+namespace {
 
+// Converts one image; 0 when the target was written, else 1 after a message.
+int Convert(const char *input, const char *target)
+{
     struct stat info {};
     if (::stat(input, &info) != 0 || !S_ISREG(info.st_mode))
         return Fail(std::string("cannot read ") + input + ": no such file");
     if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes)
         return Fail(std::string("refused ") + input + ": larger than 1 GiB");
-
-    OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
-    DicomCodecs::RegisterDecoders();
 
     DcmFileFormat file;
     OFCondition status = file.loadFile(input, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
@@ -189,4 +176,35 @@ int main(int argc, char **argv)
         return Fail(std::string("cannot write ") + target + ": " + reason);
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    constexpr const char *kUsage = "usage: fuji2dcm.sys -s y -I <image> -D <target> [-I <image> -D <target> ...]";
+    std::vector<std::pair<const char *, const char *>> images; // (input, target)
+    const char *input = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc && argv[i + 1][0] != '\0';
+        if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc) {
+            ++i;
+        } else if (std::strcmp(argv[i], "-I") == 0 && hasValue && !input) {
+            input = argv[++i];
+        } else if (std::strcmp(argv[i], "-D") == 0 && hasValue && input) {
+            images.emplace_back(input, argv[++i]);
+            input = nullptr;
+        } else {
+            return Fail(std::string("unexpected argument ") + argv[i] + "; " + kUsage);
+        }
+    }
+    if (images.empty() || input)
+        return Fail(kUsage);
+
+    OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+    DicomCodecs::RegisterDecoders();
+    int failed = 0;
+    for (const auto &[image, target] : images)
+        failed += Convert(image, target);
+    return failed == 0 ? 0 : 1;
 }
