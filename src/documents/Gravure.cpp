@@ -3,6 +3,7 @@
 #include "platform/DataControl.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProcessPool.h"
 #include "platform/TextCodec.h"
 #include "shared/API.h"
 #include "shared/ConquestDatabaseConnector.h"
@@ -22,10 +23,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +31,8 @@ const QString kConverter = QStringLiteral("fuji2dcm.sys");
 const QString kDicomDirBuilder = QStringLiteral("dcmgpdir.sys");
 const QString kTemplate = QStringLiteral("Visu.htm");
 const QString kFileSetId = QStringLiteral("VELTDICOM");
+// How long the converter may take for one image before its run is stopped.
+constexpr int kConversionTimeoutMs = 60000;
 const QString kThumbnailTemplate =
     QStringLiteral("<a href=\"javascript:changeImage('XXX')\"><img border=\"0\" src=\"YYY\" width=\"151\" height=\"114\"></a>");
 
@@ -150,82 +149,63 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
         return false;
     }
 
-    // Conversions run at once on the processor cores, each run of the converter taking a few images in
-    // turn (its start-up costs more than converting a small image). A new run starts only while the
-    // images converted and those being converted leave room on the CD, so the CD gets the first images
-    // that convert, in order. An image a run did not write is tried once more alone, so that one
-    // image that stops a run does not take the others of its run with it.
-    std::mutex mutex;
-    std::condition_variable changed;
-    int next = 0, running = 0, converted = 0, done = 0;
-    bool programMissing = false;
+    // Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking
+    // a few images in turn (its start-up costs more than converting a small image). Rounds go on while
+    // the CD has room: each converts as many new images, in order, as the CD can still take, so the
+    // CD gets the first images that convert. An image that a run which failed as a whole did not
+    // write is tried once more alone in the next round, so that one image that stops a run does not
+    // take the others of its run with it.
     std::vector<char> ok(size_t(total), 0);
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    const int jobs = std::min(total, m_request.jobs > 0 ? m_request.jobs : cores);
-    const int chunk = std::clamp(total / (jobs * 3), 1, 16);
     auto targetOf = [&](int index) { return folder + QLatin1Char('/') + ConversionName(index); };
-    auto runConverter = [&](int first, int count) {
-        QStringList arguments{QStringLiteral("-s"), QStringLiteral("y")};
-        for (int index = first; index < first + count; ++index)
-            arguments << QStringLiteral("-I") << serverFiles.at(index) << QStringLiteral("-D") << targetOf(index);
-        return Process::RunAndWait(program(kConverter), arguments).started;
-    };
-    auto work = [&] {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            changed.wait(lock, [&] {
-                return programMissing || next >= total || converted + running < kMaxImagesOnDisc || running == 0;
+    const int jobs = m_request.jobs > 0 ? m_request.jobs : Process::DefaultParallelism();
+    const int chunk = std::clamp(std::min(total, kMaxImagesOnDisc) / (jobs * 3), 1, 16);
+    int next = 0, converted = 0, done = 0;
+    QList<int> retry;
+    while (converted < kMaxImagesOnDisc && (next < total || !retry.isEmpty())) {
+        std::vector<Process::Job> round;
+        QList<QList<int>> members;
+        auto addJob = [&](const QList<int> &indices) {
+            Process::Job job{program(kConverter), {QStringLiteral("-s"), QStringLiteral("y")}};
+            for (int index : indices)
+                job.arguments << QStringLiteral("-I") << serverFiles.at(index) << QStringLiteral("-D") << targetOf(index);
+            round.push_back(job);
+            members.append(indices);
+        };
+        for (int index : std::as_const(retry))
+            addJob({index});
+        const int fresh = std::min(total - next, kMaxImagesOnDisc - converted - int(retry.size()));
+        retry.clear();
+        for (int first = next; first < next + fresh; first += chunk) {
+            QList<int> indices;
+            for (int index = first; index < std::min(next + fresh, first + chunk); ++index)
+                indices << index;
+            addJob(indices);
+        }
+        next += std::max(fresh, 0);
+        int imagesInRound = 0;
+        for (const QList<int> &indices : std::as_const(members))
+            imagesInRound += int(indices.size());
+        const std::vector<Process::Outcome> outcomes = Process::RunAll(
+            round, jobs, kConversionTimeoutMs * chunk, [&](int finished, int count) {
+                if (OnProgress)
+                    OnProgress(std::min(total, done + imagesInRound * finished / std::max(count, 1)), total);
             });
-            if (programMissing || next >= total || converted + running >= kMaxImagesOnDisc)
-                break;
-            const int first = next;
-            const int count = std::min({chunk, total - next, kMaxImagesOnDisc - converted - running});
-            next += count;
-            running += count;
-            lock.unlock();
-            bool started = runConverter(first, count);
-            int written = 0;
-            for (int index = first; index < first + count && started; ++index) {
-                if (count > 1 && !QFileInfo(targetOf(index)).isFile())
-                    started = runConverter(index, 1);
-                if (started && QFileInfo(targetOf(index)).isFile()) {
+        done += imagesInRound;
+        for (size_t j = 0; j < outcomes.size(); ++j) {
+            if (!outcomes[j].started) {
+                *error = MissingProgramMessage(kConverter);
+                return false;
+            }
+            for (int index : std::as_const(members[qsizetype(j)])) {
+                if (QFileInfo(targetOf(index)).isFile()) {
                     ok[size_t(index)] = 1;
-                    ++written;
+                    ++converted;
+                } else if (!outcomes[j].succeeded() && members[qsizetype(j)].size() > 1) {
+                    retry << index;
+                    --done;
                 }
             }
-            lock.lock();
-            running -= count;
-            done += count;
-            converted += written;
-            if (!started)
-                programMissing = true;
-            changed.notify_all();
         }
-        changed.notify_all();
-    };
-    std::vector<std::thread> workers;
-    for (int i = 0; i < jobs; ++i)
-        workers.emplace_back(work);
-    {
-        std::unique_lock lock(mutex);
-        while (true) {
-            const bool finished = changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return programMissing || next >= total || converted >= kMaxImagesOnDisc;
-            }) && running == 0;
-            const int shown = done;
-            lock.unlock();
-            if (OnProgress)
-                OnProgress(shown, total);
-            lock.lock();
-            if (finished)
-                break;
-        }
-    }
-    for (std::thread &worker : workers)
-        worker.join();
-    if (programMissing) {
-        *error = MissingProgramMessage(kConverter);
-        return false;
     }
 
     // Whatever a failed or stopped conversion left behind goes, so the DICOMDIR builder reads only images.
@@ -391,10 +371,7 @@ BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCapt
     box->repaint();
     BurnFolderBuilder builder(request);
     // The wait box is painted at once; no other window message runs while the images are converted.
-    builder.OnProgress = [box](int done, int total) {
-        box->SetProgress(done, total);
-        box->repaint();
-    };
+    builder.OnProgress = [box](int done, int total) { box->ShowProgress(done, total); };
     builder.OnPause = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     const BurnResult result = builder.PrepareBurnFolder();
     frmWaitLoad::Unload();

@@ -7,11 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -147,18 +144,21 @@ frmWaitLoad::frmWaitLoad(QWidget *parent)
     : WaitBox(QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."), 225, 555, Picture::Hourglass, parent)
 {
     Message = m_label;
-    Progress = new QProgressBar(this);
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setTextVisible(false);
-    Progress->setGeometry(855 / kTwipsPerPixel, 795 / kTwipsPerPixel, 4335 / kTwipsPerPixel, 60 / kTwipsPerPixel);
-    Progress->hide();
+    Progress = new QLabel(this);
+    Progress->setTextFormat(Qt::PlainText);
+    Progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Progress->setPalette(m_label->palette());
+    Progress->setGeometry(855 / kTwipsPerPixel, 780 / kTwipsPerPixel - 8, 4335 / kTwipsPerPixel, 14);
 }
 
-void frmWaitLoad::SetProgress(int done, int total)
+void frmWaitLoad::ShowProgress(int done, int total)
 {
-    Progress->setRange(0, std::max(total, 1));
-    Progress->setValue(std::clamp(done, 0, std::max(total, 1)));
-    Progress->show();
+    const QString text = total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString();
+    if (Progress->text() == text)
+        return;
+    Progress->setText(text);
+    if (isVisible())
+        repaint();
 }
 
 frmWLOK::frmWLOK(QWidget *parent)

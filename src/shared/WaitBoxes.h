@@ -4,7 +4,6 @@
 #include <QPointer>
 
 class QLabel;
-class QProgressBar;
 class QTimer;
 
 // The look the three boxes share: light yellow, thin border, no title bar, an icon and one centred label.
@@ -54,10 +53,10 @@ class frmWaitLoad : public WaitBox, public SingleBox<frmWaitLoad>
     Q_OBJECT
 public:
     explicit frmWaitLoad(QWidget *parent = nullptr);
-    // A thin bar under the message, shown from the first call: done of total steps.
-    void SetProgress(int done, int total);
+    // Shows "done / total" under the message and paints it at once (no window message is processed).
+    void ShowProgress(int done, int total);
     QLabel *Message = nullptr;
-    QProgressBar *Progress = nullptr;
+    QLabel *Progress = nullptr; // empty until ShowProgress
 };
 
 // Shown while the viewer loads one image; the viewer unloads it.
