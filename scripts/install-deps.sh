@@ -12,6 +12,7 @@ PKGS=(
   fonts-liberation fonts-dejavu-core
   cups printer-driver-cups-pdf
   libreoffice-writer-nogui
+  xorriso
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -579,6 +579,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (!KeyPreview)
+            break;
         // Key preview: the window sees every key before the control that has the focus. A key the
         // focused control leaves goes on to its parents; the window acts on it only once.
         if (event == m_previewedKey)
@@ -683,7 +685,6 @@ void frmMain::Button1_Click() {}
 void frmMain::Button5_Click() {}
 void frmMain::Button6_Click() {}
 void frmMain::Button7_Click() {}
-void frmMain::Button10_Click() {}
 void frmMain::Button11_Click() {}
 void frmMain::Button12_Click() {}
 void frmMain::Button19_Click() {}

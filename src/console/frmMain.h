@@ -189,6 +189,8 @@ public:
 
     // The window's keys; true when the key is consumed and must not reach the focused control.
     bool Form_KeyDown(QKeyEvent *event);
+    // The window sees every key before the focused control (Form_KeyDown); off while a CD is prepared.
+    bool KeyPreview = true;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

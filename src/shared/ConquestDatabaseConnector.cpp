@@ -212,10 +212,9 @@ QString ImageFullPath(const QString &objectFile)
     return ImageFolder() + objectFile;
 }
 
-// The companion the converters write beside an image: its path followed by suffix, every ".v2" removed.
 QString CompanionOf(const QString &imagePath, const QString &suffix)
 {
-    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+    return JpegCompanionPath(imagePath, suffix);
 }
 
 QString CleanAbsolute(const QString &path)
@@ -348,6 +347,11 @@ bool ExportImages(const QString &seriesInst)
 }
 
 } // namespace
+
+QString JpegCompanionPath(const QString &imagePath, const QString &suffix)
+{
+    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+}
 
 void SetMainWindowControls(const MainWindowControls &controls)
 {

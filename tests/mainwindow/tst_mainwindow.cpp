@@ -323,7 +323,9 @@ private Q_SLOTS:
             QVERIFY2(!w->findChild<QWidget *>(name)->isHidden(), qPrintable(name));
         QVERIFY(!w->LogoViewer->isHidden());
 
-        // F12 on page 2 is taken by the window, in the viewer edition too.
+        // F12 on page 2 is taken by the window, in the viewer edition too (the CD command's question,
+        // answered other than Yes, ends it).
+        BoxRecorder boxes;
         w->show();
         ExamOpen = true;
         w->SelectTab(2);
@@ -343,6 +345,8 @@ private Q_SLOTS:
         QCOMPARE(reached, 0);
         QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
         QVERIFY(w->Form_KeyDown(&f12));
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Gravure"));
         w->TDBGrid1[3]->removeEventFilter(&spy);
     }
 
@@ -375,6 +379,7 @@ private Q_SLOTS:
         QFETCH(bool, reachesControl);
         QFETCH(int, helpOpened);
         QFETCH(int, pageAfter);
+        BoxRecorder boxes; // F12 on page 2 asks the CD command's question; answered other than Yes
         QStringList opened;
         frmMain::ShellOpen = [&](const QString &path) { opened << path; };
         auto w = loadedWindow(false);
