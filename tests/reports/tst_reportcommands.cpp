@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
+#include "LibreOffice.h"
 #include "../printing/PdfPages.h"
 #include "../printing/PrintCapture.h"
 
@@ -158,6 +159,22 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(expectedFile));
         QCOMPARE(QDir(QFileInfo(expectedFile).absolutePath()).entryList({QStringLiteral("*.rtf")}), QStringList{series + QStringLiteral(".rtf")});
         QVERIFY(!TemplateMode);
+
+        // LibreOffice reads the saved report to the same text, and prints it with the page header.
+        {
+            QTemporaryDir out;
+            const QString profile = out.filePath(QStringLiteral("profile"));
+            QVERIFY(LibreOffice::Convert({expectedFile}, QStringLiteral("txt:Text (encoded):UTF8"), out.path(), profile));
+            QVERIFY(LibreOffice::Convert({expectedFile}, QStringLiteral("pdf"), out.path(), profile));
+            ReportDocument saved;
+            QVERIFY(Rtf::Read(readBytes(expectedFile), saved).ok);
+            QCOMPARE(LibreOffice::NonEmptyLines(QString::fromUtf8(readBytes(out.filePath(series + QStringLiteral(".txt"))))),
+                     LibreOffice::NonEmptyLines(saved.body()->toPlainText()));
+            const QStringList printed = PdfPages::textLines(out.filePath(series + QStringLiteral(".pdf")));
+            QCOMPARE(printed.value(0), QStringLiteral("Cabinet d'Imagerie Médicale des Lilas"));
+            QCOMPARE(printed.value(1), QStringLiteral("12, rue des Lilas - 75011 Paris - Tél. 01 23 45 67 89"));
+            QVERIFY(printed.contains(QStringLiteral("Md LÉVY HÉLÈNE, né(e) le 04/03/1965 (Féminin)")));
+        }
 
         // Reopened: the same text, with the patient's values in place of the codes.
         QString reopened;

@@ -337,6 +337,43 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(ReportFile));
     }
 
+    // "&Texte...": the file read in the format of its extension, the merge codes replaced afterwards.
+    void textInsertion_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Windows-1252 text") << "note.txt" << QByteArray("Sexe : #ps, \xe9l\xe8ve {\\b}") << "Sexe : Féminin, élève {\\b}" << false;
+        QTest::newRow("UTF-8 text") << "note.TXT" << QByteArray("Nom : #pn \xc3\xa9") << "Nom : DURAND é" << false;
+        QTest::newRow("HTML") << "note.htm" << QByteArray("<p>Nom : <b>#pn</b></p>") << "Nom : DURAND" << false;
+        QTest::newRow("RTF in capitals") << "NOTE.RTF" << QByteArray("{\\rtf1\\ansi Pr\\'e9nom : #pp}") << "Prénom : Marie" << false;
+        QTest::newRow("PDF is not supported") << "note.pdf" << QByteArray("%PDF-1.4") << "" << true;
+        QTest::newRow("cancelled") << "" << QByteArray() << "" << false;
+    }
+    void textInsertion()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QFETCH(bool, refused);
+        const QString path = name.isEmpty() ? QString() : program(QStringLiteral("CR/") + name);
+        if (!path.isEmpty())
+            writeBytes(path, bytes);
+        frmWord::ChooseTextFile = [path](QWidget *) { return path; };
+        ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
+        frmWord w;
+        QVERIFY(w.Form_Load(nullptr));
+        w.show();
+        w.mnuTexte->trigger();
+        QCOMPARE(bodyText(w), expected);
+        QCOMPARE(m_boxes.size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY(m_boxes[0].text.contains(QStringLiteral("note.pdf")));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        m_answer = MsgBox::AnswerNo;
+    }
+
     void courrierTypeCancelledOrMissing()
     {
         ReportFile = m_reports.filePath(QStringLiteral("r.rtf"));
