@@ -1,6 +1,7 @@
 // The report commands of the main window on a server database: the open examination's report from
 // opening to printing, the report header, the templates, and report paths that would leave their folder.
 #include "TestSupport.h"
+#include "EditorTest.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
 #include "LibreOffice.h"
@@ -24,19 +25,6 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-namespace {
-// Runs body on the editor once it is shown; an editor still open afterwards (a failed check) is closed.
-inline void onEditor(std::function<void(frmWord *)> body)
-{
-    frmWord::OnShown = [body](frmWord *w) {
-        body(w);
-        if (w->isVisible())
-            w->done(QDialog::Rejected);
-    };
-}
-
-} // namespace
-
 class TestReportCommands : public QObject
 {
     Q_OBJECT
@@ -56,16 +44,8 @@ class TestReportCommands : public QObject
         spec.sex = sex;
         spec.birthDate = QStringLiteral("19650304");
         spec.referringPhysician = QStringLiteral("Dr Martin");
-        spec.seriesUid = PacsSim::NewUid();
         spec.rows = spec.columns = 32;
-        for (int i = 1; i <= count; ++i) {
-            spec.imageNumber = i;
-            PacsSim::StoredImage stored;
-            if (!m_server->Store(spec, &stored))
-                return {};
-            m_images.append(stored);
-        }
-        return spec.seriesUid;
+        return StoreSeries(*m_server, spec, count, &m_images);
     }
 
     void open(const QString &series)
@@ -78,14 +58,6 @@ class TestReportCommands : public QObject
     }
 
     QString program(const QString &name) const { return m_program->path() + QLatin1Char('/') + name; }
-
-    // Shortcuts reach only the active window.
-    static bool activate(QWidget *w)
-    {
-        QApplication::setActiveWindow(w);
-        w->activateWindow();
-        return QTest::qWaitForWindowActive(w);
-    }
 
     // Copies the shipped header and templates into the test's program folder.
     void shipResources()

@@ -2,6 +2,7 @@
 // saving in place, closing, printing on the report printer, the viewer edition, and its tools (ruler,
 // find and replace, paragraph and tab-stop dialogs).
 #include "TestSupport.h"
+#include "EditorTest.h"
 #include "../printing/PdfPages.h"
 #include "../printing/PrintCapture.h"
 
@@ -35,16 +36,6 @@
 #include <sys/resource.h>
 
 namespace {
-// Runs body on the editor once it is shown; an editor still open afterwards (a failed check) is closed.
-inline void onEditor(std::function<void(frmWord *)> body)
-{
-    frmWord::OnShown = [body](frmWord *w) {
-        body(w);
-        if (w->isVisible())
-            w->done(QDialog::Rejected);
-    };
-}
-
 // A small RTF file written by the editor's own writer.
 QByteArray rtfOf(const QString &body, const QString &header = {})
 {
@@ -53,15 +44,6 @@ QByteArray rtfOf(const QString &body, const QString &header = {})
     if (!header.isEmpty())
         doc.header()->setPlainText(header);
     return Rtf::Write(doc);
-}
-
-// Shortcuts reach only the active window.
-bool activate(QWidget *w)
-{
-    w->show();
-    QApplication::setActiveWindow(w);
-    w->activateWindow();
-    return QTest::qWaitForWindowActive(w);
 }
 
 QString bodyText(frmWord &w)
