@@ -43,8 +43,15 @@ void PagedTextEdit::setReport(ReportDocument *report)
         disconnect(m_report->body()->documentLayout(), nullptr, this, nullptr);
     }
     m_report = report;
+    // A text edit gives its document its own font on every font change: let it be the report's.
+    const QFont bodyFont = report->body()->defaultFont();
+    const QFont headerFont = report->header()->defaultFont();
     setDocument(report->body());
     m_headerEdit->setDocument(report->header());
+    setFont(bodyFont);
+    m_headerEdit->setFont(headerFont);
+    report->body()->setDefaultFont(bodyFont);
+    report->header()->setDefaultFont(headerFont);
     connect(report->header(), &QTextDocument::contentsChanged, this, [this] {
         refreshHeaderView();
         placeHeaderEditor();

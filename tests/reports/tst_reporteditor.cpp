@@ -661,6 +661,7 @@ private Q_SLOTS:
         QTest::keyClicks(pages->HeaderEditor(), QStringLiteral(" Dr X"));
         QVERIFY(w.Modified());
         QCOMPARE(w.Session().doc.header()->toPlainText(), QStringLiteral("Cabinet Dr X"));
+        QCOMPARE(w.Session().doc.header()->defaultFont(), ReportDocument().header()->defaultFont());
         QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, QPoint(200, int(pages->TextRect().top()) + 40));
         QVERIFY(!pages->HeaderActive());
         QCOMPARE(w.ActiveEditor(), pages);
