@@ -532,7 +532,6 @@ void frmWord::mnuTexte_Click()
 {
     if (IsViewerEdition)
         return;
-    static QString proposed; // the dialog proposes the last name chosen in this editor
     QString path;
     if (ChooseTextFile) {
         path = ChooseTextFile(this);
@@ -542,14 +541,14 @@ void frmWord::mnuTexte_Click()
                            QStringLiteral("Format RTF (*.rtf);;Texte (*.txt);;Tous (*.*)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly, true);
-        if (!proposed.isEmpty())
-            dialog.selectFile(proposed);
+        if (!m_proposedTextFile.isEmpty())
+            dialog.selectFile(m_proposedTextFile);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }
     if (path.isEmpty())
         return; // cancelled
-    proposed = GetFileName(path);
+    m_proposedTextFile = GetFileName(path); // proposed the next time in this editor
     QApplication::setOverrideCursor(Qt::WaitCursor);
     insertFile(path, TxText::TxFormatFromExtension(path));
     QApplication::restoreOverrideCursor();

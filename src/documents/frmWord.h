@@ -122,4 +122,5 @@ private:
     std::unique_ptr<ReportSession> m_session;
     bool m_modified = false;
     bool m_loading = true;
+    QString m_proposedTextFile;
 };

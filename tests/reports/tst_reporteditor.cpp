@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QDoubleSpinBox>
 #include <QToolButton>
 #include <QLineEdit>
@@ -484,9 +485,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("reportPrinter");
         QTest::addColumn<QString>("printedOn");
-        QTest::newRow("report printer installed") << QStringList{"Laser", "Reports"} << "Reports" << "Reports";
-        QTest::newRow("report printer missing: current") << QStringList{"Laser", "Other"} << "Reports" << "Laser";
-        QTest::newRow("name differing in letter case") << QStringList{"Laser", "reports"} << "Reports" << "Laser";
+        QTest::newRow("report printer installed") << QStringList{"Laser", "Labels", "Reports"} << "Reports" << "Reports";
+        QTest::newRow("report printer missing: current") << QStringList{"Laser", "Labels", "Other"} << "Reports" << "Labels";
+        QTest::newRow("name differing in letter case") << QStringList{"Laser", "Labels", "reports"} << "Reports" << "Labels";
     }
     void printing()
     {
@@ -494,7 +495,7 @@ private Q_SLOTS:
         QFETCH(QString, reportPrinter);
         QFETCH(QString, printedOn);
         PrintCapture capture(installed);
-        Printers::Select(QStringLiteral("Laser"));
+        Printers::Select(QStringLiteral("Labels")); // current before printing; the start-up one is "Laser"
         DefaultPrinterName = QStringLiteral("Laser");
         ReportPrinterName = reportPrinter;
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("EnteteCabinet")));
@@ -623,6 +624,15 @@ private Q_SLOTS:
         w.mnuAllSelect->trigger();
         w.ItalicAction->trigger();
         QVERIFY(w.TXTextControl1->currentCharFormat().fontItalic());
+        Q_EMIT w.FontSize->textActivated(QStringLiteral("20"));
+        QCOMPARE(w.TXTextControl1->currentCharFormat().fontPointSize(), 20.0);
+        QCOMPARE(w.FontSize->currentText(), QStringLiteral("20"));
+        Q_EMIT w.FontName->textActivated(QStringLiteral("Liberation Serif"));
+        QCOMPARE(w.TXTextControl1->currentCharFormat().fontFamilies().toStringList().value(0), QStringLiteral("Liberation Serif"));
+        w.AlignActions[2]->trigger();
+        QVERIFY(w.TXTextControl1->alignment() & Qt::AlignRight);
+        w.UnderlineAction->trigger();
+        QVERIFY(w.TXTextControl1->currentCharFormat().fontUnderline());
         w.ColorAction->menu()->actions().at(2)->trigger(); // "Rouge"
         QCOMPARE(w.TXTextControl1->currentCharFormat().foreground().color(), QColor(192, 0, 0));
         // The clipboard: copy everything, paste it at the end, cut it again.
