@@ -117,20 +117,24 @@ bool ReportSession::Open(QString *error)
     if (editingHeader || !doc.header()->isEmpty())
         return true;
     // The page header: five blanks, replaced by the practice's header document when there is one.
+    // A header document that cannot be read leaves the blanks and is told: the report still opens.
     QTextCursor cursor(doc.header());
     cursor.insertText(QStringLiteral("     "));
-    cursor.setPosition(0);
-    cursor.setPosition(5, QTextCursor::KeepAnchor);
-    if (FileExists(HeaderFile())) {
+    if (!FileExists(HeaderFile()))
+        return true;
+    QByteArray bytes;
+    Rtf::ReadResult read;
+    if (readFile(HeaderFile(), &bytes, &read.error)) {
+        cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
-        QByteArray bytes;
-        if (!readFile(HeaderFile(), &bytes, &why))
-            return false;
-        const Rtf::ReadResult read = Rtf::Insert(bytes, cursor);
-        if (!read.ok) {
-            why = QStringLiteral("L'entête %1 ne peut pas être lue : %2").arg(QDir::toNativeSeparators(HeaderFile()), read.error);
-            return false;
-        }
+        read = Rtf::Insert(bytes, cursor);
+        if (!read.ok)
+            read.error = QStringLiteral("L'entête %1 ne peut pas être lue : %2").arg(QDir::toNativeSeparators(HeaderFile()), read.error);
+    }
+    if (!read.ok) {
+        doc.header()->clear();
+        QTextCursor(doc.header()).insertText(QStringLiteral("     "));
+        HeaderWarning = read.error;
     }
     return true;
 }

@@ -31,11 +31,13 @@ public:
     // True when the file name of reportFile is exactly "entete.rtf" (letter case counting).
     static bool IsHeaderDocument(const QString &reportFile);
 
-    // The opening steps: unless the header document itself is edited, the page header gets five
-    // blanks, replaced by the content of "entete.rtf" when it exists; then the stored report, when its
-    // file exists, replaces the body (its own page header, when it has one, is kept as stored). False
-    // with error when a file cannot be read: nothing must then be saved over it.
+    // The opening steps: the stored report, when its file exists, fills the document (its own page
+    // header, when it has one, is kept as stored); otherwise, unless the header document itself is
+    // edited, the page header gets five blanks, replaced by the content of "entete.rtf" when it
+    // exists. False with error when the report cannot be read: nothing must then be saved over it.
+    // A header document that cannot be read leaves the five blanks and its reason in HeaderWarning.
     bool Open(QString *error);
+    QString HeaderWarning;
 
     // Writes the whole document as RTF into a new file in the report's folder and, only once that is
     // written and flushed, puts it in place of the report. False with error otherwise (the previous

@@ -401,6 +401,8 @@ void frmWord::ShowModal(QWidget *owner)
         MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
         return;
     }
+    if (!editor.Session().HeaderWarning.isEmpty())
+        MsgBox::Show(editor.Session().HeaderWarning, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
     if (OnShown)
         QMetaObject::invokeMethod(&editor, [&editor] { OnShown(&editor); }, Qt::QueuedConnection);
     editor.exec();

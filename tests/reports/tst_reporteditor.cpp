@@ -209,6 +209,21 @@ private Q_SLOTS:
         QCOMPARE(readBytes(ReportFile), QByteArray("this is no RTF file"));
     }
 
+    void unreadableHeaderLeavesTheBlanks()
+    {
+        writeBytes(program(QStringLiteral("entete.rtf")), "PK\x03\x04 no RTF at all");
+        ReportFile = m_reports.filePath(QStringLiteral("with-bad-header.rtf"));
+        QString header;
+        onEditor([&](frmWord *w) {
+            header = w->Session().doc.header()->toPlainText();
+            w->close();
+        });
+        frmWord::ShowModal(nullptr);
+        QCOMPARE(header, QStringLiteral("     "));
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(m_boxes[0].text.contains(QStringLiteral("entete.rtf")));
+    }
+
     void caption_data()
     {
         QTest::addColumn<bool>("templateMode");
