@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextImageFormat>
 #include <QTextCursor>
 #include <QToolBar>
 #include <csignal>
@@ -207,6 +208,37 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes[0].text.contains(QStringLiteral("broken.rtf")));
         QCOMPARE(readBytes(ReportFile), QByteArray("this is no RTF file"));
+    }
+
+    // A logo in the header document is drawn on the page as it is printed.
+    void headerPictureIsDrawn()
+    {
+        ReportDocument header;
+        QImage logo(60, 60, QImage::Format_RGB32);
+        logo.fill(Qt::black);
+        header.body()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png")), logo);
+        QTextCursor c(header.body());
+        QTextImageFormat image;
+        image.setName(QStringLiteral("logo.png"));
+        image.setWidth(60);
+        image.setHeight(60);
+        c.insertImage(image);
+        c.insertText(QStringLiteral(" Cabinet"));
+        writeBytes(program(QStringLiteral("entete.rtf")), Rtf::Write(header));
+        ReportFile = m_reports.filePath(QStringLiteral("logo.rtf"));
+        frmWord w;
+        QVERIFY(w.Form_Load(nullptr));
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.TXTextControl1->HeaderRect(0).toAlignedRect();
+        QVERIFY(area.height() >= 50);
+        const QImage shown = w.TXTextControl1->viewport()->grab(area).toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 64;
+        QVERIFY2(dark > 40 * 40, qPrintable(QString::number(dark)));
     }
 
     void unreadableHeaderLeavesTheBlanks()
