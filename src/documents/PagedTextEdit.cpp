@@ -15,6 +15,7 @@ PagedTextEdit::PagedTextEdit(QWidget *parent)
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(true);
+    setAutoFillBackground(true); // grey beside the paper
     QPalette pal = palette();
     pal.setColor(QPalette::Base, QColor(255, 255, 255));
     pal.setColor(QPalette::Window, QColor(128, 128, 128));
@@ -158,7 +159,22 @@ void PagedTextEdit::resizeEvent(QResizeEvent *event)
         const double u = UnitsPerMm();
         document()->setPageSize(QSizeF(m_report->page.paperMm.width() * u, m_report->page.paperMm.height() * u));
     }
+    centrePaper();
     placeHeaderEditor();
+}
+
+void PagedTextEdit::centrePaper()
+{
+    // The paper stands in the middle of the window, grey on both sides.
+    if (!m_report)
+        return;
+    const int paper = int(m_report->page.paperMm.width() * UnitsPerMm());
+    const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
+    const int side = qMax(0, (width() - 2 * frameWidth() - scrollBar - paper) / 2);
+    if (viewportMargins().left() != side) {
+        setViewportMargins(side, 0, 0, 0);
+        Q_EMIT paperMoved();
+    }
 }
 
 QPointF PagedTextEdit::toDocument(const QPoint &p) const

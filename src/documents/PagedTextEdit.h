@@ -38,6 +38,7 @@ public:
 Q_SIGNALS:
     void pageCountChanged(int pages);
     void headerEditingChanged(bool active);
+    void paperMoved(); // the paper's place in the window changed
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -47,6 +48,7 @@ protected:
 
 private:
     void refreshHeaderView();
+    void centrePaper();
     void placeHeaderEditor();
     QPointF toDocument(const QPoint &viewportPoint) const;
     QPoint toViewport(const QPointF &documentPoint) const;

@@ -23,6 +23,7 @@ TextRuler::TextRuler(PagedTextEdit *pages, QWidget *parent)
     setMouseTracking(false);
     setEditor(pages);
     connect(pages->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(pages, &PagedTextEdit::paperMoved, this, qOverload<>(&QWidget::update));
 }
 
 void TextRuler::setEditor(QTextEdit *editor)
@@ -49,12 +50,18 @@ double TextRuler::textWidth() const
 
 int TextRuler::XOf(double units) const
 {
-    return int(m_pages->TextRect().left() + units) - m_pages->horizontalScrollBar()->value();
+    return int(m_pages->TextRect().left() + units) - m_pages->horizontalScrollBar()->value() + viewportLeft();
 }
 
 double TextRuler::UnitsAt(int x) const
 {
-    return x + m_pages->horizontalScrollBar()->value() - m_pages->TextRect().left();
+    return x - viewportLeft() + m_pages->horizontalScrollBar()->value() - m_pages->TextRect().left();
+}
+
+int TextRuler::viewportLeft() const
+{
+    // Where the paper's left edge stands, in the ruler's own coordinates.
+    return m_pages->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
 }
 
 void TextRuler::paintEvent(QPaintEvent *)

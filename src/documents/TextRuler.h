@@ -34,6 +34,7 @@ protected:
 private:
     enum class Marker { None, FirstLine, Left, Right, Tab };
     double textWidth() const;
+    int viewportLeft() const;
     void applyDrag(double units, bool removeTab);
 
     PagedTextEdit *m_pages;
