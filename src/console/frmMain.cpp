@@ -685,6 +685,5 @@ void frmMain::Button6_Click() {}
 void frmMain::Button7_Click() {}
 void frmMain::Button10_Click() {}
 void frmMain::Button11_Click() {}
-void frmMain::Button18_Click() {}
 void frmMain::Button21_Click() {}
 void frmMain::Button23_Click() {}
