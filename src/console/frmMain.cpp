@@ -686,8 +686,5 @@ void frmMain::Button5_Click() {}
 void frmMain::Button6_Click() {}
 void frmMain::Button7_Click() {}
 void frmMain::Button11_Click() {}
-void frmMain::Button12_Click() {}
-void frmMain::Button19_Click() {}
-void frmMain::Button20_Click() {}
 void frmMain::Button21_Click() {}
 void frmMain::Button23_Click() {}

@@ -83,6 +83,9 @@ public:
     void Button18_Click(); // worklist
     void Button19_Click(); // report header
     void Button20_Click(); // report templates
+    // The report file of the open examination: "<SeriesInst>.rtf" in the folder of the current
+    // image; "" with the reason when there is no current image or the path would leave the image folder.
+    QString ReportFileOfCurrentImage(QString *error) const;
     void Button21_Click(); // internet updater
     void Button22_Click(); // help
     void Button23_Click(); // delete the examination

@@ -31,4 +31,4 @@ inline bool ImagePrinted = false;
 // Report hand-over.
 inline QString ReportFile;
 inline bool TemplateMode = false;
-inline std::array<QString, 17> MergeValues; // slots 1 to 8 used
+inline std::array<QString, 16> MergeValues; // slots 0 to 15; 1 to 8 carry the merge values
