@@ -11,6 +11,7 @@ PKGS=(
   sqlite3 poppler-utils xvfb xauth
   fonts-liberation fonts-dejavu-core
   cups printer-driver-cups-pdf
+  qt6-translations-l10n locales
 )
 missing=()
 for p in "${PKGS[@]}"; do

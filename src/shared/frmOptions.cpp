@@ -72,9 +72,16 @@ QString storedOption(const std::array<QRadioButton *, N> &options)
     return QString::number(N);
 }
 
-// A stored printer that is not installed stays in the list, so that saving keeps it.
+// A stored printer that is not installed stays in the list, so that saving keeps it. No name (no
+// printer was current at start-up, or none was chosen) adds no blank entry: the list chooses
+// nothing and asks for a choice, or says that no printer is installed.
 void choosePrinter(QComboBox *list, const QString &deviceName)
 {
+    if (deviceName.isEmpty()) {
+        list->setPlaceholderText(list->count() > 0 ? frmOptions::ChoosePrinterText() : frmOptions::NoPrinterText());
+        list->setCurrentIndex(-1);
+        return;
+    }
     int index = list->findText(deviceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
         list->addItem(deviceName);

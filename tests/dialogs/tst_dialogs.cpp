@@ -272,6 +272,38 @@ private Q_SLOTS:
         QCOMPARE(LabelPrinterName, QStringLiteral("Imprimante Test"));
     }
 
+    // No printer current at start-up: the lists add no blank entry and choose nothing; they ask for
+    // a choice, or say that no printer is installed. OK then stores no printer.
+    void printerListsWithoutADefaultPrinter_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("printers installed") << QStringList{QStringLiteral("Laser A"), QStringLiteral("Etiqueteuse")}
+                                            << QStringLiteral("Choisir une imprimante...");
+        QTest::newRow("none installed") << QStringList() << QStringLiteral("Aucune imprimante installée");
+    }
+    void printerListsWithoutADefaultPrinter()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, hint);
+        const QString shown;
+        DefaultPrinterName.clear();
+        frmOptions::InstalledPrinters = [installed] { return installed; };
+        frmOptions dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (int i : {0, 1, 2}) {
+            QComboBox *list = dialog.Combo1[i];
+            QCOMPARE(list->count(), installed.size()); // no blank entry added
+            QCOMPARE(list->currentText(), shown);
+            QCOMPARE(list->currentIndex(), -1);
+            QCOMPARE(list->placeholderText(), hint);
+        }
+        dialog.cmdOK->click();
+        for (const char *key : {"ImagePrinter", "EtiquettePrinter", "CR_Printer"})
+            QCOMPARE(stored(QStringLiteral("Print"), QString::fromLatin1(key)), shown);
+    }
+
     void tabCaptionsAndTooltips()
     {
         frmOptions dialog;
