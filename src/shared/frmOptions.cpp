@@ -170,6 +170,12 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     tbsOptions->setTabToolTip(2, QStringLiteral("Définir les modalités d'impression DICOM"));
     tbsOptions->addTab(QStringLiteral("WorkList..."));
     tbsOptions->setTabToolTip(3, QStringLiteral("Configuration de la WorkList"));
+    // Every tab shows its whole caption: with a wide system font, the strip's text is made smaller
+    // until the four tabs fit side by side.
+    for (QFont tabFont = dialogFont; tbsOptions->sizeHint().width() > width() - 14 && tabFont.pointSizeF() > 6.5;) {
+        tabFont.setPointSizeF(tabFont.pointSizeF() - 0.25);
+        tbsOptions->setFont(tabFont);
+    }
     const int tabHeight = tbsOptions->sizeHint().height();
     tbsOptions->setGeometry(7, 7, width() - 14, tabHeight);
 

@@ -317,7 +317,17 @@ private Q_SLOTS:
         for (int i = 0; i < tabs.size(); ++i) {
             QCOMPARE(dialog.tbsOptions->tabText(i), tabs[i].first);
             QCOMPARE(dialog.tbsOptions->tabToolTip(i), tabs[i].second);
+            // The whole caption shows: the tab is as wide as its text needs and inside the strip.
+            const QRect tab = dialog.tbsOptions->tabRect(i);
+            QVERIFY2(QFontMetrics(dialog.tbsOptions->font()).horizontalAdvance(tabs[i].first) < tab.width(), qPrintable(tabs[i].first));
+            QVERIFY2(tab.right() < dialog.tbsOptions->width(), qPrintable(tabs[i].first));
         }
+        // The header box holds a header of some length.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.tbsOptions->setCurrentIndex(1);
+        QApplication::processEvents();
+        QVERIFY2(dialog.Text4->width() >= QFontMetrics(dialog.Text4->font()).averageCharWidth() * 25, qPrintable(QString::number(dialog.Text4->width())));
         QCOMPARE(dialog.cmdOK->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Annuler"));
         QCOMPARE(dialog.cmdApply->text(), QStringLiteral("Appliquer"));
