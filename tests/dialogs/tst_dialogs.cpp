@@ -533,11 +533,11 @@ private Q_SLOTS:
     {
         QString seenDbPath;
         int calls = 0;
-        frmOptions::MainWindowRelayout = [&] {
-            ++calls;
-            seenDbPath = ConquestDbPath;
-            throw std::runtime_error("layout failed");
-        };
+        TestSupport::ScopedValue relayout(frmOptions::MainWindowRelayout, std::function<void()>([&] {
+                                              ++calls;
+                                              seenDbPath = ConquestDbPath;
+                                              throw std::runtime_error("layout failed");
+                                          }));
         frmOptions dialog;
         dialog.Text11->setText(QStringLiteral("/srv/conquest/dbase/conquest.db3"));
         dialog.cmdOK->click();
