@@ -54,6 +54,12 @@ QString makeServerDatabase(const QString &folder)
     server.Store(spec);
     return server.dbPath();
 }
+// Settings naming only a new server database under folder.
+void useNewServer(const QString &folder)
+{
+    clearSettings();
+    WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(folder));
+}
 } // namespace
 
 class TestStartup : public QObject
@@ -295,8 +301,7 @@ private Q_SLOTS:
                                        std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                            [=](const QScreen *) { return WindowSystem::ScreenAreas{screen, available}; }));
         QTemporaryDir dir;
-        clearSettings();
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        useNewServer(dir.path());
         frmMain w(false);
         QVERIFY(w.Form_Load());
         w.show();
@@ -347,8 +352,7 @@ private Q_SLOTS:
     void minimisingSetsTheTaskbarCaption()
     {
         QTemporaryDir dir;
-        clearSettings();
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        useNewServer(dir.path());
         frmMain w(false);
         QVERIFY(w.Form_Load());
         w.show();

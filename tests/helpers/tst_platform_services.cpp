@@ -323,7 +323,7 @@ private Q_SLOTS:
         QFile::remove(Registry::FilePath());
     }
 
-    // ---- programs -------------------------------------------------------------------------------
+    // ---- French texts ---------------------------------------------------------------------------
     // The engine's reasons for a failed opening, in French for the cases a user meets.
     void sqlFailureInFrench_data()
     {
@@ -363,6 +363,7 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Voir dans :"));
     }
 
+    // ---- programs -------------------------------------------------------------------------------
     void runAndWait()
     {
         QTemporaryDir dir;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QLayout>
@@ -100,6 +101,25 @@ QString shownText(QWidget *w)
         return l->text();
     return {};
 }
+
+// Counts the presses of one key that reach a control, for as long as it lives.
+struct KeySpy : QObject {
+    QPointer<QWidget> control;
+    int key;
+    int count = 0;
+    KeySpy(QWidget *w, int k) : control(w), key(k) { w->installEventFilter(this); }
+    ~KeySpy() override
+    {
+        if (control)
+            control->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == key)
+            ++count;
+        return false;
+    }
+};
 
 // A screen as wide as a practice's, without panels.
 const WindowSystem::ScreenAreas kWideScreen{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)};
@@ -424,21 +444,9 @@ private Q_SLOTS:
         }
         QVERIFY(target);
         target->setFocus();
-        int received = 0;
-        struct Spy : QObject {
-            int *count;
-            explicit Spy(int *c) : count(c) {}
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Return)
-                    ++*count;
-                return false;
-            }
-        } spy(&received);
-        target->installEventFilter(&spy);
+        KeySpy spy(target, Qt::Key_Return);
         QTest::keyClick(target, Qt::Key_Return);
-        target->removeEventFilter(&spy);
-        QVERIFY(received > 0);
+        QVERIFY(spy.count > 0);
         QCOMPARE(w->ShownPage(), 1);
         QVERIFY(!ExamOpen);
     }
@@ -638,23 +646,11 @@ private Q_SLOTS:
         w->show();
         ExamOpen = true;
         w->SelectTab(2);
-        int reached = 0;
-        struct Spy : QObject {
-            int *count;
-            explicit Spy(int *c) : count(c) {}
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F12)
-                    ++*count;
-                return false;
-            }
-        } spy(&reached);
-        w->TDBGrid1[3]->installEventFilter(&spy);
+        KeySpy spy(w->TDBGrid1[3], Qt::Key_F12);
         QTest::keyClick(w->TDBGrid1[3], Qt::Key_F12);
-        QCOMPARE(reached, 0);
+        QCOMPARE(spy.count, 0);
         QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
         QVERIFY(w->Form_KeyDown(&f12));
-        w->TDBGrid1[3]->removeEventFilter(&spy);
     }
 
     // Which keys reach the focused control, and F1's help file.
@@ -701,27 +697,14 @@ private Q_SLOTS:
         // A button on the shown page takes the focus; it reports the keys it receives (editors of
         // the lists keep Enter: enterStaysInListEditors).
         auto *field = new QPushButton(w->Fond[page]);
-        int received = 0;
-        struct Spy : QObject {
-            int *count;
-            int key;
-            Spy(int *c, int k) : count(c), key(k) {}
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == key)
-                    ++*count;
-                return false;
-            }
-        } spy(&received, key);
-        field->installEventFilter(&spy);
+        KeySpy spy(field, key);
         QTest::keyClick(field, Qt::Key(key));
-        QCOMPARE(received > 0, reachesControl);
+        QCOMPARE(spy.count > 0, reachesControl);
         QCOMPARE(opened.size(), helpOpened); // once, though the key goes on to the field's parents
         if (helpOpened)
             QCOMPARE(opened[0], frmMain::HelpFilePath());
         QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide.chm")));
         QCOMPARE(w->ShownPage(), pageAfter);
-        field->removeEventFilter(&spy);
     }
 
     void formatsOfCells_data()
