@@ -13,6 +13,7 @@ PKGS=(
   cups printer-driver-cups-pdf
   libreoffice-writer-nogui
   xorriso
+  qt6-translations-l10n locales
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -5,6 +5,8 @@
 #include "platform/PicturePrinter.h"
 #include "platform/VbTimer.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -21,6 +23,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class ezDICOMX;
+class frmAbout;
 
 class frmMain : public QWidget
 {
@@ -39,6 +42,10 @@ public:
     void Form_Unload();
 
     void Form_Resize();
+    // The start-up splash (the About box) shows while the start-up runs, and at least this long in
+    // milliseconds (the program sets it; 0 closes it as soon as the start-up ends).
+    static inline int SplashMinimumMs = 0;
+    bool SplashShown() const;
     void MakeViewer();
     // Page change after the tab strip moved from previousTab (1 to 4) to the selected tab.
     void VeltTab1_TabChange(int previousTab);
@@ -220,7 +227,15 @@ private:
     void ApplyButtonColours();
 
     void layoutBand();
+    void ShowSplash();
+    // Closes the splash after afterMs milliseconds (at once when not above 0).
+    void CloseSplash(int afterMs);
+    QPointer<frmAbout> m_splash;
+    QElapsedTimer m_splashShown;
     void PopupSystrayMenu();
+    // The focus is in an editor of page 1's lists (a calendar, its month and year boxes, the name box).
+    bool focusInListEditor() const;
     int m_currentTab = 1;
     const QEvent *m_previewedKey = nullptr;
+    QPointer<QWidget> m_keyReceiver; // the control a key being previewed was sent to
 };

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/FileList.h"
 #include "platform/MsgBox.h"
+#include "platform/SqlFailureText.h"
 #include "platform/Paths.h"
 #include "platform/PictureBox.h"
 #include "platform/ProcessPool.h"
@@ -175,7 +176,7 @@ bool InitConquestDatabase()
     const ConquestDatabaseResult result = OpenConquestDatabase(ConquestDbPath, IsViewerEdition);
     if (result.ok)
         return true;
-    MsgBox::Show(QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + result.error,
+    MsgBox::Show(QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + SqlFailureText::InFrench(result.error),
                  QStringLiteral("Erreur à l'ouverture de la base de données"), MsgBox::Critical);
     const MsgBox::Answer answer =
         MsgBox::Show(QStringLiteral("La base de donnée du MicroPACS CONQUEST est introuvable.\n"
