@@ -564,8 +564,9 @@ void frmMain::Button4_Click()
 
 QString frmMain::HelpFilePath()
 {
+    // The help is a set of HTML pages beside the program, opened in the desktop's browser.
     QString folder = Paths::ProgramFolder();
-    return QDir(folder).filePath(QStringLiteral("Aide.chm"));
+    return QDir(folder).filePath(QStringLiteral("Aide/index.html"));
 }
 
 void frmMain::Button22_Click()

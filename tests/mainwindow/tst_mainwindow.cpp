@@ -19,6 +19,7 @@
 
 #include <QCalendarWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -708,7 +709,8 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), helpOpened); // once, though the key goes on to the field's parents
         if (helpOpened)
             QCOMPARE(opened[0], frmMain::HelpFilePath());
-        QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide.chm")));
+        QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide/index.html")));
+        QVERIFY(QFileInfo::exists(frmMain::HelpFilePath()));
         QCOMPARE(w->ShownPage(), pageAfter);
     }
 
