@@ -676,6 +676,5 @@ void frmMain::TDBGrid1_ButtonClick(int grid, int column)
 // Commands of the image buttons not written yet.
 void frmMain::Button10_Click() {}
 void frmMain::Button12_Click() {}
-void frmMain::Button18_Click() {}
 void frmMain::Button19_Click() {}
 void frmMain::Button20_Click() {}
