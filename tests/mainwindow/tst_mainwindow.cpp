@@ -406,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), helpOpened); // once, though the key goes on to the field's parents
         if (helpOpened)
             QCOMPARE(opened[0], frmMain::HelpFilePath());
-        QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide.chm")));
+        QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide/index.html")));
         QCOMPARE(w->ShownPage(), pageAfter);
         field->removeEventFilter(&spy);
         frmMain::ShellOpen = {};
