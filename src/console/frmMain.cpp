@@ -1,4 +1,5 @@
 #include "console/frmMain.h"
+#include "console/frmDeleteImage.h"
 #include "console/ArrivalWatch.h"
 #include "console/SeriesLists.h"
 #include "console/MainWindowLayout.h"
@@ -117,6 +118,11 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
         ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     if (!OpenViewer)
         OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
+    if (!ShowDeleteImageConfirmation)
+        ShowDeleteImageConfirmation = [](QWidget *owner) {
+            frmDeleteImage question(owner);
+            question.exec();
+        };
 }
 
 frmMain::~frmMain()
@@ -562,18 +568,6 @@ void frmMain::Button4_Click()
     showMinimized();
 }
 
-QString frmMain::HelpFilePath()
-{
-    // The help is a set of HTML pages beside the program, opened in the desktop's browser.
-    QString folder = Paths::ProgramFolder();
-    return QDir(folder).filePath(QStringLiteral("Aide/index.html"));
-}
-
-void frmMain::Button22_Click()
-{
-    ShellOpen(HelpFilePath());
-}
-
 bool frmMain::Form_KeyDown(QKeyEvent *event)
 {
     const int page = m_currentTab;
@@ -768,16 +762,3 @@ void frmMain::TDBGrid1_ButtonClick(int grid, int column)
         return;
     ToggleYesNo(*TDBGrid1[grid]->dataControl(), columns.at(column).field);
 }
-
-
-
-
-
-// Commands of the image buttons not written yet.
-void frmMain::Button1_Click() {}
-void frmMain::Button5_Click() {}
-void frmMain::Button6_Click() {}
-void frmMain::Button7_Click() {}
-void frmMain::Button11_Click() {}
-void frmMain::Button21_Click() {}
-void frmMain::Button23_Click() {}

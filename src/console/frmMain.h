@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 enum class ButtonPicture;
@@ -108,8 +110,17 @@ public:
     void ShowPage(int tab);
     int ShownPage() const;
 
-    // The help file in the program's folder.
+    // The help file in the program's folder ("Aide/index.html").
     static QString HelpFilePath();
+    // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
+    static QString UpdaterPath();
+    // Ends the program at once, nothing saved and no window unloaded (replaceable by tests).
+    static inline std::function<void()> EndProgramNow = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    // The question asked before one image is deleted; sets DeleteImageConfirmed (replaceable by tests).
+    static inline std::function<void(QWidget *)> ShowDeleteImageConfirmation;
     // Opens a document with the desktop's default action; the result is ignored (replaceable by tests).
     static inline std::function<void(const QString &path)> ShellOpen;
     // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
