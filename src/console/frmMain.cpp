@@ -1,5 +1,6 @@
 #include "console/frmMain.h"
 #include "console/ArrivalWatch.h"
+#include "console/DatabaseWait.h"
 #include "console/SeriesLists.h"
 #include "console/MainWindowLayout.h"
 #include "console/SystemTray.h"
@@ -321,8 +322,10 @@ bool frmMain::Form_Load()
     OpenSettingsOnDatabaseFailure = [] { OpenSettingsDialog(nullptr); };
     if (!InitConquestDatabase())
         return false;
-    // 12. Names and dates of rows that arrived while the program was not running.
-    SetName();
+    // 12. Names and dates of rows that arrived while the program was not running, in short batches
+    // with the wait box when there are many.
+    ShowWaitBoxOnLongDatabaseWaits();
+    ProcessBacklogAtStartUp(Conn, DataIdentities);
     // 13. The survey runs, and ticks once now.
     TimerSurvey.SetInterval(SurveyInterval);
     TimerSurvey_Timer();
@@ -442,6 +445,8 @@ void frmMain::TimerSurvey_Timer()
     SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
                     [] { return HasSeriesToBurn(); });
     const SurveyTickResult r = tick.Run();
+    if (r.skipped)
+        return; // the database was busy: everything stays as it was until the next tick
     Button8[0]->setVisible(r.byDateHasRows);
     Button8[1]->setVisible(r.byNameHasRows);
     if (IsViewerEdition) {

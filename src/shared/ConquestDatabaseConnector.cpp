@@ -311,13 +311,16 @@ bool HasSeriesToBurn()
     DataControl *notBurned = g_controls.ConnPatientNotBurned;
     if (!conn || !notBurned)
         return false;
-    const QString imagesQuery = QStringLiteral("SELECT * FROM DICOMImages WHERE Burned = 0");
+    // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
+    // large the backlog.
+    const QString imagesQuery = QStringLiteral("SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1");
     conn->setDatabaseName(ConquestDbPath);
     conn->setRecordSource(imagesQuery);
     if (!conn->Refresh())
         return false;
     // The list's query is set for the caller's refresh; until then it keeps its previous rows.
     notBurned->setDatabaseName(ConquestDbPath);
+    notBurned->setMaxTextLength(kListTextLength);
     notBurned->setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
     conn->setDatabaseName(ConquestDbPath);
     if (!conn->Refresh())
