@@ -7,8 +7,6 @@
 #include "shared/Settings.h"
 
 #include <QElapsedTimer>
-#include <QThread>
-#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -103,13 +101,6 @@ private:
     qint64 m_heldMs = 0;
 };
 
-// Between two batches the lock is left free at least as long as it was held (and never less than a few
-// milliseconds), so that a writer polling for it gets in whatever its rhythm.
-void GiveWay(qint64 heldMs)
-{
-    QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(heldMs, 3, 100)));
-}
-
 // True when a ScanDate value holds a date ("yyyy-MM-dd", as the console writes it).
 bool HoldsDate(const QVariant &value)
 {
@@ -194,7 +185,7 @@ public:
             if (rows.isEmpty())
                 return true;
             if (!first)
-                GiveWay(m_lastHeldMs);
+                Database::GiveWay(m_lastHeldMs);
             first = false;
             BatchTransaction transaction(m_handle);
             if (!transaction.Begin(error))

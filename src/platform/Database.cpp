@@ -13,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <algorithm>
 #include <cstdint>
 #include <sqlite3.h>
 
@@ -317,6 +318,11 @@ ShortBusyTimeout::~ShortBusyTimeout()
         return;
     if (sqlite3 *handle = Handle(QSqlDatabase::database(name, false)))
         SetBusyTimeout(handle, kBusyTimeoutMs);
+}
+
+void GiveWay(qint64 heldMs)
+{
+    QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(heldMs, 3, 100)));
 }
 
 bool IsBusyError(const QString &engineText)

@@ -49,6 +49,11 @@ private:
     QString m_path;
 };
 
+// Called between two short write transactions of a long job: leaves the lock free at least as long as
+// it was held (heldMs, a few milliseconds at least, 100 at most), so that a writer polling for it gets in
+// whatever its rhythm.
+void GiveWay(qint64 heldMs);
+
 // True when an error text of the engine says that another connection held the database locked.
 bool IsBusyError(const QString &engineText);
 
