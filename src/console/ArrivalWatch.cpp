@@ -42,6 +42,9 @@ const QString kSeriesSave = QStringLiteral(
 const QString kSeriesImagesName = QStringLiteral(
     "UPDATE DICOMImages SET PatientName = ?1 WHERE SeriesInst = ?2 AND (PatientName IS NULL OR PatientName = '')");
 
+// A batch whose saves take longer than this is committed early, so that no writer waits long.
+constexpr qint64 kMaxHoldMs = 100;
+
 // PatientName holds at most this many characters (the column's declared size).
 constexpr int kNameLength = 255;
 
@@ -93,6 +96,8 @@ public:
 
     // How long the write lock was held, once committed.
     qint64 HeldMs() const { return m_heldMs; }
+    // How long it has been held so far.
+    qint64 HoldingMs() const { return m_open ? m_held.elapsed() : 0; }
 
 private:
     sqlite3 *m_handle;
@@ -192,11 +197,14 @@ public:
                 return false;
             QString failure;
             bool ok = true;
-            for (const PendingRow &row : rows) {
-                if (!save(row, &failure) && !passOver) {
+            // A slow batch is cut short: the rows not saved are read again with the next one.
+            int saved = 0;
+            while (saved < rows.size() && (saved == 0 || transaction.HoldingMs() < kMaxHoldMs)) {
+                if (!save(rows.at(saved), &failure) && !passOver) {
                     ok = false;
                     break;
                 }
+                ++saved;
             }
             QString commitFailure;
             const bool committed = transaction.Commit(&commitFailure);
@@ -205,12 +213,12 @@ public:
                 return Fail(error, failure);
             if (!committed)
                 return Fail(error, commitFailure);
-            *m_done += rows.size();
+            *m_done += saved;
             if (m_options.progress)
                 m_options.progress(*m_done, m_total);
-            if (rows.size() < kSetNameBatchRows)
+            if (saved == rows.size() && rows.size() < kSetNameBatchRows)
                 return true;
-            after = rows.last().rowid;
+            after = rows.at(saved - 1).rowid;
         }
     }
 
