@@ -13,19 +13,23 @@
 
 namespace {
 
+// The box shown during a wait for the lock: a box of its own, so that a command that loads frmWaitLoad
+// for its own work meanwhile gets its own.
+QPointer<frmWaitLoad> g_lockBox;
+
 // Shows the wait box while a statement waits for the database; it goes when the event loop runs again,
-// that is once the command that waited is over. A box the command shows itself is left alone.
+// that is once the command that waited is over. When the command shows its own box, that one is enough.
 void ShowWhileLocked()
 {
-    if (frmWaitLoad::IsLoaded())
+    if (g_lockBox || frmWaitLoad::IsLoaded())
         return;
-    frmWaitLoad *box = frmWaitLoad::Load();
-    box->Message->setText(QStringLiteral("Veuillez patienter :  la base de données est occupée..."));
-    box->show();
+    g_lockBox = new frmWaitLoad;
+    g_lockBox->Message->setText(QStringLiteral("Veuillez patienter :  la base de données est occupée..."));
+    g_lockBox->show();
     // No message processing here: a timer tick must not run inside a waiting statement.
-    QCoreApplication::sendPostedEvents(box);
-    box->repaint();
-    QTimer::singleShot(0, [] { frmWaitLoad::Unload(); });
+    QCoreApplication::sendPostedEvents(g_lockBox);
+    g_lockBox->repaint();
+    QTimer::singleShot(0, g_lockBox, [] { delete g_lockBox.data(); });
 }
 
 } // namespace
@@ -62,4 +66,9 @@ void ProcessBacklogAtStartUp(DataControl &Conn, DataControl &DataIdentities)
 void ShowWaitBoxOnLongDatabaseWaits()
 {
     Database::OnLongWait = &ShowWhileLocked;
+}
+
+QString DatabaseWaitBoxText()
+{
+    return g_lockBox && g_lockBox->isVisible() ? g_lockBox->Message->text() : QString();
 }

@@ -16,3 +16,5 @@ void ProcessBacklogAtStartUp(DataControl &Conn, DataControl &DataIdentities);
 // From now on, a statement that waits long for a lock held by another process shows the wait box
 // until control returns to the event loop.
 void ShowWaitBoxOnLongDatabaseWaits();
+// The text of that wait box while it is shown; empty otherwise.
+QString DatabaseWaitBoxText();

@@ -699,10 +699,9 @@ private Q_SLOTS:
         release.join();
         QVERIFY2(ok, qPrintable(error));
         QVERIFY(waited >= 800);
-        QVERIFY(frmWaitLoad::IsLoaded());
-        QCOMPARE(frmWaitLoad::Instance()->Message->text(),
-                 QString::fromUtf8("Veuillez patienter :  la base de données est occupée..."));
-        QTRY_VERIFY_WITH_TIMEOUT(!frmWaitLoad::IsLoaded(), 2000);
+        QCOMPARE(DatabaseWaitBoxText(), QString::fromUtf8("Veuillez patienter :  la base de données est occupée..."));
+        QVERIFY(!frmWaitLoad::IsLoaded()); // a command's own box stays free for the command
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseWaitBoxText().isEmpty(), 2000);
         Database::OnLongWait = nullptr;
     }
 
