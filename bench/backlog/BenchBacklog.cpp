@@ -118,12 +118,17 @@ private:
             const QByteArray sql = QStringLiteral("INSERT INTO DICOMWorkList (PatientID, PatientNam) VALUES ('W%1', 'WRITER^%1')")
                                        .arg(m_serial++)
                                        .toUtf8();
+            // The wait for the lock: from the first try to the start of the one that got it (the write
+            // itself, its disk flushes included, is not waiting).
             QElapsedTimer waited;
             waited.start();
+            qint64 lastTry = 0;
             int rc;
-            while ((rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr)) == SQLITE_BUSY && !m_stop)
+            while ((rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr)) == SQLITE_BUSY && !m_stop) {
                 QThread::msleep(1);
-            m_longest = std::max<qint64>(m_longest, waited.elapsed());
+                lastTry = waited.elapsed();
+            }
+            m_longest = std::max<qint64>(m_longest, lastTry);
             if (rc == SQLITE_OK)
                 ++m_written;
             QThread::msleep(5);

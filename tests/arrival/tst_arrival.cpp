@@ -156,16 +156,19 @@ public:
                                  "VALUES ('w.' || ?1, '20241103', 'B1', 'w', 'w/' || ?1 || '.dcm')",
                            -1, &st, nullptr);
         while (!stop && error.isEmpty()) {
+            // The wait for the lock: from the first try to the start of the one that got it.
             QElapsedTimer waited;
             waited.start();
+            qint64 lastTry = 0;
             sqlite3_bind_int(st, 1, written);
             int rc = sqlite3_step(st);
             while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < 60000) {
                 sqlite3_reset(st);
                 QThread::msleep(1);
+                lastTry = waited.elapsed();
                 rc = sqlite3_step(st);
             }
-            longestWaitMs = std::max(longestWaitMs, waited.elapsed());
+            longestWaitMs = std::max(longestWaitMs, lastTry);
             if (rc != SQLITE_DONE)
                 error = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_reset(st);

@@ -596,11 +596,14 @@ private Q_SLOTS:
         std::thread server([&] {
             RawDb writer(dbPath, 0);
             while (!stop) {
+                // The wait for the lock: from the first try to the start of the one that got it.
                 QElapsedTimer waited;
                 waited.start();
+                qint64 lastTry = 0;
                 sqlite3_stmt *st = nullptr;
                 int rc = SQLITE_BUSY;
                 while (rc == SQLITE_BUSY && waited.elapsed() < 30000) {
+                    lastTry = waited.elapsed();
                     // Prepared again at each try: the upgrade changes the schema meanwhile.
                     sqlite3_prepare_v2(writer.handle(), "INSERT INTO DICOMImages (SOPInstanc, ImagePat, SeriesInst, ObjectFile) "
                                                         "VALUES ('new.' || random(), 'P0001', '1.1', 'x')",
@@ -611,7 +614,7 @@ private Q_SLOTS:
                     if (rc == SQLITE_BUSY)
                         QThread::msleep(1);
                 }
-                longestWait = std::max<qint64>(longestWait, waited.elapsed());
+                longestWait = std::max<qint64>(longestWait, lastTry);
                 if (rc == SQLITE_DONE)
                     ++written;
                 QThread::msleep(2);
