@@ -260,8 +260,12 @@ qint64 PendingImageRows(const QString &path)
     sqlite3 *handle = Database::Handle(Database::Connection(path));
     if (!handle)
         return 0;
-    Database::Statement count(handle, QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Burned = 0"));
-    return count.step() == SQLITE_ROW ? count.value(0).toLongLong() : 0;
+    // Two lookups in the index on Burned: counting a million rows would hold a read lock, which stops
+    // the server's writes, for a second or more.
+    Database::Statement span(handle, QStringLiteral(
+        "SELECT (SELECT rowid FROM DICOMImages WHERE Burned = 0 ORDER BY rowid DESC LIMIT 1) "
+        "- (SELECT rowid FROM DICOMImages WHERE Burned = 0 ORDER BY rowid LIMIT 1) + 1"));
+    return span.step() == SQLITE_ROW ? span.value(0).toLongLong() : 0;
 }
 
 bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error, const SetNameOptions &options)

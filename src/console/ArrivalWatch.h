@@ -27,7 +27,9 @@ struct SetNameOptions {
 // when a step fails whose error goes to the caller (a lock held too long by another process included).
 bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error = nullptr, const SetNameOptions &options = {});
 
-// The image rows SetName has not processed yet in the database at path.
+// How many image rows SetName has not processed yet in the database at path, told at once however large
+// the backlog: the span from the first of them to the last in arrival order (exact for a backlog that
+// arrived in one run, more when processed rows lie between them; 0 when none waits).
 qint64 PendingImageRows(const QString &path);
 
 // The date of a server date text "YYYYMMDD": year from characters 1 to 4, month from 5 and 6, day from

@@ -154,7 +154,7 @@ qint64 Count(sqlite3 *handle, const QString &sql)
 }
 
 // A table of more than kNumberingBatch rows to number after its step, and the highest number its rows
-// get (the floor of its trigger).
+// may get (the floor of its trigger).
 struct PendingNumbering {
     QString table;
     qint64 ceiling = 0;
@@ -171,7 +171,12 @@ bool RunStep(sqlite3 *handle, const Step &step, QString *error, PendingNumbering
         ok = Run(handle, step.companions.at(i), error) != Outcome::Failed;
     if (ok && !step.counterTable.isEmpty()) {
         const QString &table = step.counterTable;
-        const qint64 waiting = Count(handle, QStringLiteral("SELECT count(*) FROM %1 WHERE Compteur IS NULL").arg(table));
+        // The rows without a number, at most: the span of their rowids, two lookups in the index where
+        // a count would read every row of a large table with the lock held.
+        const qint64 waiting = Count(handle, QStringLiteral("SELECT COALESCE((SELECT rowid FROM %1 WHERE Compteur IS NULL "
+                                                            "ORDER BY rowid DESC LIMIT 1) - (SELECT rowid FROM %1 "
+                                                            "WHERE Compteur IS NULL ORDER BY rowid LIMIT 1) + 1, 0)")
+                                                 .arg(table));
         if (waiting <= kNumberingBatch) {
             ok = Run(handle, NumberingStatement(table, 0, waiting + 1), error) != Outcome::Failed
                  && Run(handle, NumberingTrigger(table, 0), error) != Outcome::Failed;
