@@ -235,10 +235,11 @@ bool MayConvert(const QString &imagePath)
            && InImageFolder(CompanionOf(imagePath, QStringLiteral(".jpg")));
 }
 
-// Runs one converter on the image and waits for it; throws VbError when it cannot be started.
-void RunConverter(const QString &converter, const QString &imagePath)
+// Runs one converter on the image and waits for it; false when it ran past the time limit and was ended.
+// Throws VbError when it cannot be started.
+bool RunConverter(const QString &converter, const QString &imagePath)
 {
-    ShellAndWait(Paths::ProgramFolder() + QLatin1Char('/') + converter,
+    return ShellAndWait(Paths::ProgramFolder() + QLatin1Char('/') + converter,
                  {QStringLiteral("-s"), QStringLiteral("y"), Paths::ToNative(imagePath)}, WindowStyle::MinimizedNoFocus);
 }
 
@@ -255,10 +256,15 @@ bool ExportRows(DataControl *conn, const QString &seriesInst)
         conn->Edit();
         const QString imagePath = ImageFullPath(conn->Value(QStringLiteral("ObjectFile")).toString());
         if (MayConvert(imagePath)) {
+            // A converter that cannot be started, or that was ended after the time limit, fails the export.
+            bool finished = false;
             try {
-                RunConverter(QStringLiteral("dcm2jpeg.sys"), imagePath);
-                RunConverter(QStringLiteral("dcm2jpg.sys"), imagePath);
+                finished = RunConverter(QStringLiteral("dcm2jpeg.sys"), imagePath)
+                           && RunConverter(QStringLiteral("dcm2jpg.sys"), imagePath);
             } catch (const VbError &) {
+                finished = false;
+            }
+            if (!finished) {
                 conn->CancelUpdate();
                 return false;
             }

@@ -5,6 +5,7 @@
 // files and the server's dataset-only ".v2" files, uncompressed or compressed with JPEG, JPEG-LS or RLE.
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
 #include "viewer/DicomCodecs.h"
+#include "viewer/DicomLimits.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
@@ -67,6 +69,7 @@ constexpr bool kThumbnail = VELT_DCM2JPEG_THUMBNAIL != 0;
 constexpr const char *kProgramName = kThumbnail ? "dcm2jpeg.sys" : "dcm2jpg.sys";
 constexpr int kThumbnailBound = 256; // the thumbnail fits within this square, aspect ratio kept
 constexpr int kJpegQuality = 90;
+constexpr int kJpegMaxSide = 65500; // the largest width or height a JPEG file can hold (libjpeg's bound)
 
 int Fail(const QString &message)
 {
@@ -101,6 +104,24 @@ QImage Picture(DicomImage &image, const char *path, QString *error)
                   [](void *p) { delete[] static_cast<uchar *>(p); }, data);
 }
 
+// Why the first frame must not be decoded, or empty: the full-size companion needs both sides within the JPEG
+// bound; and no frame too large, of a depth that cannot be read or with values out of reach is decoded.
+QString RefusedBeforeDecoding(DcmDataset *dataset, const char *path)
+{
+    QString reason;
+    Uint16 rows = 0, columns = 0;
+    dataset->findAndGetUint16(DCM_Rows, rows);
+    dataset->findAndGetUint16(DCM_Columns, columns);
+    if (!kThumbnail && (rows > kJpegMaxSide || columns > kJpegMaxSide))
+        reason = QStringLiteral("image too large for JPEG: %1 x %2 pixels, at most %3 on each side")
+                     .arg(columns)
+                     .arg(rows)
+                     .arg(kJpegMaxSide);
+    else
+        reason = DicomLimits::CheckBeforeDecoding(dataset);
+    return reason.isEmpty() ? reason : QStringLiteral("cannot render %1: %2").arg(QFile::decodeName(path), reason);
+}
+
 // Renders the first frame to 8 bits: the file's first window, else its first VOI LUT, else the pixel
 // range; the modality rescale and MONOCHROME1 inversion come from DicomImage. The thumbnail is scaled
 // down by DicomImage before the output is made, averaging the pixels it merges.
@@ -118,6 +139,9 @@ QImage Render(const char *path, QString *error)
                      .arg(QFile::decodeName(path), QString::fromLatin1(DcmXfer(xfer).getXferName()));
         return {};
     }
+    *error = RefusedBeforeDecoding(file.getDataset(), path);
+    if (!error->isEmpty())
+        return {};
     // Only the first frame is decoded: the pixel data is still on disk (loaded lazily), so partial access works.
     DicomImage image(&file, xfer, CIF_UsePartialAccessToPixelData, 0, 1);
     if (image.getStatus() != EIS_Normal) {

@@ -1,0 +1,106 @@
+#pragma once
+// Checks of an image's attributes made before its pixels are decoded, shared by the image control and the
+// JPEG converters: a frame too large for memory, a pixel depth that cannot be read, or modality values out of
+// reach of 32 bits are refused with the reason, before anything large is allocated.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcitem.h>
+
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace DicomLimits {
+
+// Bytes of one decoded frame accepted by default.
+constexpr int64_t kDefaultMaxFrameBytes = int64_t(512) << 20;
+
+// The bound in force (the fuzz targets lower it to keep each run short).
+inline std::atomic<int64_t> &MaxFrameBytes()
+{
+    static std::atomic<int64_t> bound{kDefaultMaxFrameBytes};
+    return bound;
+}
+
+// Bytes of the first frame once decoded: rows x columns x samples x bytes per sample (0 when the size is not
+// declared; the decoder then refuses the image itself).
+inline int64_t DecodedFrameBytes(DcmItem *dataset)
+{
+    Uint16 rows = 0, columns = 0, samples = 1, allocated = 0;
+    dataset->findAndGetUint16(DCM_Rows, rows);
+    dataset->findAndGetUint16(DCM_Columns, columns);
+    dataset->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    dataset->findAndGetUint16(DCM_BitsAllocated, allocated);
+    return int64_t(rows) * int64_t(columns) * std::max<int64_t>(samples, 1) * std::max<int64_t>((allocated + 7) / 8, 1);
+}
+
+namespace Detail {
+
+inline QString Number(double value)
+{
+    return QLocale(QLocale::French).toString(value, 'g', 6);
+}
+
+// The modality values the stored values may give, through Rescale Slope and Intercept, must fit the 32-bit
+// values the decoder holds them in (signed when one is negative): else the decoder would overflow them.
+inline QString CheckRescale(DcmItem *dataset)
+{
+    if (dataset->tagExists(DCM_ModalityLUTSequence))
+        return {};
+    Float64 slope = 1, intercept = 0;
+    const bool hasSlope = dataset->findAndGetFloat64(DCM_RescaleSlope, slope).good();
+    const bool hasIntercept = dataset->findAndGetFloat64(DCM_RescaleIntercept, intercept).good();
+    if (!hasSlope && !hasIntercept)
+        return {};
+    const QString reason =
+        QStringLiteral("valeurs de pixels hors limites (pente %1, ordonnée %2)").arg(Number(slope), Number(intercept));
+    if (!std::isfinite(slope) || !std::isfinite(intercept))
+        return reason;
+    Uint16 allocated = 16, stored = 0, signedness = 0;
+    dataset->findAndGetUint16(DCM_BitsAllocated, allocated);
+    if (dataset->findAndGetUint16(DCM_BitsStored, stored).bad() || stored == 0 || stored > allocated)
+        stored = allocated;
+    dataset->findAndGetUint16(DCM_PixelRepresentation, signedness);
+    const int bits = std::clamp<int>(stored, 1, 32);
+    const double low = signedness ? -std::ldexp(1.0, bits - 1) : 0.0;
+    const double high = signedness ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
+    const double a = low * slope + intercept, b = high * slope + intercept;
+    const double least = std::min(a, b), most = std::max(a, b);
+    constexpr double kInt32Min = std::numeric_limits<int32_t>::min();
+    constexpr double kInt32Max = std::numeric_limits<int32_t>::max();
+    constexpr double kUint32Max = std::numeric_limits<uint32_t>::max();
+    if (!std::isfinite(least) || !std::isfinite(most) || least < kInt32Min || most > kUint32Max
+        || (least < 0 && most > kInt32Max))
+        return reason;
+    return {};
+}
+
+} // namespace Detail
+
+// Empty when the first frame may be decoded; else why not, in French, for the user.
+inline QString CheckBeforeDecoding(DcmItem *dataset)
+{
+    Uint16 allocated = 0;
+    if (dataset->findAndGetUint16(DCM_BitsAllocated, allocated).good() && (allocated == 0 || allocated > 32))
+        return QStringLiteral("profondeur de pixel non prise en charge (%1 bits alloués par valeur)").arg(allocated);
+    const int64_t bytes = DecodedFrameBytes(dataset);
+    const int64_t bound = MaxFrameBytes().load();
+    if (bytes > bound) {
+        Uint16 rows = 0, columns = 0;
+        dataset->findAndGetUint16(DCM_Rows, rows);
+        dataset->findAndGetUint16(DCM_Columns, columns);
+        return QStringLiteral("image trop grande : %1 × %2 pixels, %3 Mo une fois décodée (au plus %4 Mo)")
+            .arg(columns)
+            .arg(rows)
+            .arg((bytes + (1 << 20) - 1) >> 20)
+            .arg(bound >> 20);
+    }
+    return Detail::CheckRescale(dataset);
+}
+
+} // namespace DicomLimits
