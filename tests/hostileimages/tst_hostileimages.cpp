@@ -5,12 +5,15 @@
 #include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
+#include "viewer/ezDICOMX.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -20,7 +23,9 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -159,6 +164,7 @@ private Q_SLOTS:
     void hostileImages();
     void wideValueRangeIsWindowed_data();
     void wideValueRangeIsWindowed();
+    void wideValuesAtThePointerAndInARegion();
     void fullSizeConverterNamesTheJpegLimit();
     void renderToolCommandLine();
 
@@ -325,6 +331,46 @@ void TestHostileImages::wideValueRangeIsWindowed()
     QVERIFY(ColumnGrey(image, 32) > 60 && ColumnGrey(image, 32) < 195);
 }
 
+// In the viewer's control, a 32-bit image's values reach the pointer event (capped to its 32-bit signed value) and
+// the region study whole; the contrast drag moves the window by steps sized to the range.
+void TestHostileImages::wideValuesAtThePointerAndInARegion()
+{
+    const QString path = Fixture(QStringLiteral("uint32 0..4e9"));
+    QVERIFY(!path.isEmpty());
+    ezDICOMX control;
+    control.resize(256, 256);
+    control.show();
+    control.SetImageFileName(path);
+    QVERIFY2(control.IsImageLoaded(), qPrintable(control.LoadError()));
+    QCOMPARE(control.Zoom(), 400);
+    QSignalSpy moves(&control, &ezDICOMX::MouseMove);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), control.mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&control, &event);
+    };
+    send(QEvent::MouseMove, QPoint(10 * 4 + 1, 1), Qt::NoButton, Qt::NoButton); // image pixel (10, 0)
+    QCOMPARE(moves.last().at(4).toInt(), static_cast<int>(640 * (4e9 / 4095)));
+    send(QEvent::MouseMove, QPoint(255, 255), Qt::NoButton, Qt::NoButton); // (63, 63): 4e9
+    QCOMPARE(moves.last().at(4).toInt(), std::numeric_limits<int>::max());
+
+    control.SetMouseMode(ezDICOMX::ToolRegion);
+    send(QEvent::MouseButtonPress, QPoint(0, 0), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(255, 255), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(255, 255), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(control.RegionStudy().Count, qint64(64 * 64));
+    QCOMPARE(control.RegionStudy().Min, 0.0);
+    QCOMPARE(control.RegionStudy().Max, 4e9);
+    QVERIFY(std::abs(control.RegionStudy().Mean - 2e9) < 1e3);
+
+    control.SetMouseMode(ezDICOMX::ToolContrast);
+    const double width = control.WindowWidth();
+    send(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(50, 100), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(50, 100), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(control.WindowWidth() < width * 0.99); // 50 steps of 1/1024 of the range narrower
+    QVERIFY(GreyRange(control.grab().toImage()) > 200);
+}
+
 // The full-size converter names the JPEG bound for an image too wide for it; the thumbnail converter scales it down.
 void TestHostileImages::fullSizeConverterNamesTheJpegLimit()
 {
@@ -372,5 +418,5 @@ void TestHostileImages::renderToolCommandLine()
     QVERIFY(run.standardError.contains(QStringLiteral("introuvable")));
 }
 
-QTEST_GUILESS_MAIN(TestHostileImages)
+QTEST_MAIN(TestHostileImages)
 #include "tst_hostileimages.moc"
