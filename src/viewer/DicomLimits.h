@@ -5,6 +5,10 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 #include <QLocale>
 #include <QString>
@@ -80,10 +84,44 @@ inline QString CheckRescale(DcmItem *dataset)
     return {};
 }
 
+// RLE: the decoder trusts the segment offsets of a frame's header, and one beyond the fragment makes it read outside
+// it. The first frame is one fragment (item 1, after the offset table) whose header holds 1 to 15 offsets, the first
+// 64, each next one larger, all within the fragment.
+inline QString CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
+{
+    if (xfer != EXS_RLELossless)
+        return {};
+    const QString reason = QStringLiteral("données RLE corrompues (en-tête de segments invalide)");
+    DcmElement *element = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, element).bad() || !element || element->ident() != EVR_PixelData)
+        return reason;
+    DcmPixelSequence *sequence = nullptr;
+    if (static_cast<DcmPixelData *>(element)->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence)
+        return reason;
+    DcmPixelItem *fragment = nullptr;
+    Uint8 *bytes = nullptr;
+    if (sequence->card() < 2 || sequence->getItem(fragment, 1).bad() || !fragment || fragment->getUint8Array(bytes).bad()
+        || !bytes)
+        return reason;
+    const Uint32 length = fragment->getLength();
+    auto word = [bytes](int index) {
+        const Uint8 *p = bytes + 4 * index;
+        return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16 | Uint32(p[3]) << 24;
+    };
+    if (length < 64 || word(0) < 1 || word(0) > 15 || word(1) != 64)
+        return reason;
+    for (Uint32 i = 1; i <= word(0); ++i) {
+        if (word(static_cast<int>(i)) >= length || (i > 1 && word(static_cast<int>(i)) <= word(static_cast<int>(i) - 1)))
+            return reason;
+    }
+    return {};
+}
+
 } // namespace Detail
 
-// Empty when the first frame may be decoded; else why not, in French, for the user.
-inline QString CheckBeforeDecoding(DcmItem *dataset)
+// Empty when the first frame may be decoded; else why not, in French, for the user. xfer is the transfer syntax the
+// file was read in.
+inline QString CheckBeforeDecoding(DcmItem *dataset, E_TransferSyntax xfer)
 {
     Uint16 allocated = 0;
     if (dataset->findAndGetUint16(DCM_BitsAllocated, allocated).good() && (allocated == 0 || allocated > 32))
@@ -100,7 +138,8 @@ inline QString CheckBeforeDecoding(DcmItem *dataset)
             .arg((bytes + (1 << 20) - 1) >> 20)
             .arg(bound >> 20);
     }
-    return Detail::CheckRescale(dataset);
+    const QString rescale = Detail::CheckRescale(dataset);
+    return rescale.isEmpty() ? Detail::CheckRleHeader(dataset, xfer) : rescale;
 }
 
 } // namespace DicomLimits

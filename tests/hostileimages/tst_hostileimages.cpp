@@ -20,6 +20,9 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 
 #include <sys/resource.h>
 
@@ -143,6 +146,44 @@ bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
+// An 8 x 8 16-bit image compressed with RLE by hand: one fragment holding the header, then the high bytes and the low
+// bytes each as one literal run. header replaces the header's first words (segment count, then offsets).
+bool WriteRleImage(const QString &path, const QList<Uint32> &header)
+{
+    PacsSim::ImageSpec spec;
+    spec.rows = 8;
+    spec.columns = 8;
+    const QString base = path + QStringLiteral(".base.dcm");
+    if (!PacsSim::WriteDicomFile(base, spec, PacsSim::NewUid(), PacsSim::NewUid(), PacsSim::NewUid()))
+        return false;
+    DcmFileFormat file;
+    const bool loaded = file.loadFile(QFile::encodeName(base).constData()).good();
+    QFile::remove(base);
+    if (!loaded)
+        return false;
+    QByteArray fragment(64, '\0');
+    const QList<Uint32> words = header.isEmpty() ? QList<Uint32>{2, 64, 64 + 65} : header;
+    for (int i = 0; i < words.size(); ++i)
+        for (int b = 0; b < 4; ++b)
+            fragment[4 * i + b] = static_cast<char>(words.at(i) >> (8 * b));
+    for (int segment = 0; segment < 2; ++segment) {
+        fragment.append(static_cast<char>(63)); // 64 literal bytes follow
+        for (int i = 0; i < 64; ++i)
+            fragment.append(static_cast<char>(segment == 0 ? i / 16 : (i * 4) & 0xff)); // value i * 4 + (i / 16) * 256
+    }
+    auto *sequence = new DcmPixelSequence(DCM_PixelSequenceTag);
+    sequence->insert(new DcmPixelItem(DCM_PixelItemTag)); // empty offset table
+    auto *item = new DcmPixelItem(DCM_PixelItemTag);
+    item->putUint8Array(reinterpret_cast<const Uint8 *>(fragment.constData()), static_cast<unsigned long>(fragment.size()));
+    sequence->insert(item);
+    auto *pixels = new DcmPixelData(DCM_PixelData);
+    pixels->putOriginalRepresentation(EXS_RLELossless, nullptr, sequence);
+    DcmDataset *dataset = file.getDataset();
+    dataset->insert(pixels, true);
+    Apply(dataset, {{DCM_WindowCenter, {}}, {DCM_WindowWidth, {}}, {DCM_RescaleSlope, {}}, {DCM_RescaleIntercept, {}}});
+    return file.saveFile(QFile::encodeName(path).constData(), EXS_RLELossless).good();
+}
+
 // Mean grey of a column of a picture.
 double ColumnGrey(const QImage &image, int x)
 {
@@ -165,6 +206,8 @@ private Q_SLOTS:
     void wideValueRangeIsWindowed_data();
     void wideValueRangeIsWindowed();
     void wideValuesAtThePointerAndInARegion();
+    void rleSegmentOffsetBeyondFragment_data();
+    void rleSegmentOffsetBeyondFragment();
     void fullSizeConverterNamesTheJpegLimit();
     void renderToolCommandLine();
 
@@ -369,6 +412,47 @@ void TestHostileImages::wideValuesAtThePointerAndInARegion()
     send(QEvent::MouseButtonRelease, QPoint(50, 100), Qt::LeftButton, Qt::NoButton);
     QVERIFY(control.WindowWidth() < width * 0.99); // 50 steps of 1/1024 of the range narrower
     QVERIFY(GreyRange(control.grab().toImage()) > 200);
+}
+
+// An RLE header whose segment offsets lead outside its fragment made the decoder read outside its buffer (a crash in
+// the control and the converters); such a header is refused before decoding, a sound one is shown.
+void TestHostileImages::rleSegmentOffsetBeyondFragment_data()
+{
+    QTest::addColumn<QList<Uint32>>("header");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("sound header") << QList<Uint32>{2, 64, 129} << true;
+    QTest::newRow("second offset far beyond") << QList<Uint32>{2, 64, 0x003f0062} << false;
+    QTest::newRow("second offset just beyond") << QList<Uint32>{2, 64, 194} << false;
+    QTest::newRow("offsets going back") << QList<Uint32>{2, 129, 64} << false;
+    QTest::newRow("first offset not 64") << QList<Uint32>{2, 0x7fffffff, 129} << false;
+    QTest::newRow("no segment") << QList<Uint32>{0, 64, 129} << false;
+    QTest::newRow("16 segments") << QList<Uint32>{16, 64, 129} << false;
+}
+
+void TestHostileImages::rleSegmentOffsetBeyondFragment()
+{
+    QFETCH(QList<Uint32>, header);
+    QFETCH(bool, shown);
+    const QString path = m_dir.filePath(QStringLiteral("rle.dcm"));
+    QVERIFY(WriteRleImage(path, header));
+    const QString png = m_dir.filePath(QStringLiteral("rle.png"));
+    QFile::remove(png);
+    const Run run = RunBounded(QStringLiteral("velt-render"), {path, png});
+    QVERIFY2(run.finished && !run.crashed, qPrintable(Describe(run)));
+    if (shown) {
+        QVERIFY2(run.exitCode == 0, qPrintable(Describe(run)));
+        const QImage image(png);
+        QCOMPARE(image.size(), QSize(8, 8));
+        QVERIFY(qGray(image.pixel(0, 0)) < 8 && qGray(image.pixel(7, 7)) > 247); // the min-max window over 0..252
+    } else {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.standardError.contains(QStringLiteral("Image illisible : données RLE corrompues")), qPrintable(run.standardError));
+    }
+    for (const QString &converter : {QStringLiteral("dcm2jpeg.sys"), QStringLiteral("dcm2jpg.sys")}) {
+        const Run converted = RunBounded(converter, {QStringLiteral("-s"), QStringLiteral("y"), path});
+        QVERIFY2(converted.finished && !converted.crashed && (converted.exitCode == 0) == shown,
+                 qPrintable(converter + QStringLiteral(": ") + Describe(converted)));
+    }
 }
 
 // The full-size converter names the JPEG bound for an image too wide for it; the thumbnail converter scales it down.

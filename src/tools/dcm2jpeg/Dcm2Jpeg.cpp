@@ -118,7 +118,7 @@ QString RefusedBeforeDecoding(DcmDataset *dataset, const char *path)
                      .arg(rows)
                      .arg(kJpegMaxSide);
     else
-        reason = DicomLimits::CheckBeforeDecoding(dataset);
+        reason = DicomLimits::CheckBeforeDecoding(dataset, dataset->getOriginalXfer());
     return reason.isEmpty() ? reason : QStringLiteral("cannot render %1: %2").arg(QFile::decodeName(path), reason);
 }
 

@@ -13,6 +13,8 @@
 #include <QImageWriter>
 #include <QStringList>
 
+#include <dcmtk/oflog/oflog.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -81,6 +83,7 @@ int main(int argc, char **argv)
     if (!problem.isEmpty())
         return Usage(problem);
 
+    OFLog::configure(OFLogger::ERROR_LOG_LEVEL); // the decoder's warnings on odd files are not the control's message
     ezDICOMX control;
     control.resize(1, 1); // zoomed from the top-left corner, then sized to the zoomed image
     control.SetImageFileName(options.image);
