@@ -53,8 +53,8 @@ bool HasSeriesToBurn();
 // converters one after the other on each, and marks the image exported (whatever the converters
 // wrote, so an unreadable image does not stop the rest). An image whose file name leads out of the
 // image folder is marked without running them. Shows frmWaitLoad meanwhile. False when a converter
-// cannot be started or the database fails: the image being handled stays not exported and the
-// later ones are not handled.
+// cannot be started, is ended after the time limit of ShellAndWait, or the database fails: the image
+// being handled stays not exported and the later ones are not handled.
 bool ExportSeriesJpeg(const QString &seriesInst);
 
 // Shows the thumbnail companions of the series' images, from image firstIndex (counted from 0 in

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/FileList.h"
 #include "platform/PictureBox.h"
+#include "platform/Process.h"
 #include "shared/ConquestDatabaseConnector.h"
 #include "shared/Globals.h"
 #include "shared/Settings.h"
@@ -278,6 +279,25 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Companion(path(forbiddenJpeg).chopped(5), QStringLiteral(".jpg"))));
         QCOMPARE(exportedFlags(series), QVariantList(2, qlonglong(-1)));
         QVERIFY(HasCompanions(images.at(1).filePath));
+    }
+
+    // A converter still running at the time limit is ended and fails the export: the image stays not exported, the
+    // later ones are not handled, the wait box is gone, and the next export converts them.
+    void converterPastTheTimeLimitFailsTheExport()
+    {
+        const QString series = QStringLiteral("1.2.840.7");
+        const QList<PacsSim::StoredImage> images = storeSeries(series, 2);
+        Process::SetTimeLimitMs(1); // no converter finishes within a millisecond
+        const bool exported = ExportSeriesJpeg(series);
+        Process::SetTimeLimitMs(Process::kDefaultTimeLimitMs);
+        QVERIFY(!exported);
+        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(exportedFlags(series), QVariantList(2, qlonglong(0)));
+        QVERIFY(HasNoCompanion(images.at(0).filePath) && HasNoCompanion(images.at(1).filePath));
+
+        QVERIFY(ExportSeriesJpeg(series));
+        QCOMPARE(exportedFlags(series), QVariantList(2, qlonglong(-1)));
+        QVERIFY(HasCompanions(images.at(0).filePath) && HasCompanions(images.at(1).filePath));
     }
 
     // The wait box is up, with its text, when the export starts, and gone afterwards, also on failure.
