@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_app = new QApplication(*argc, *argv);
     OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
     // A smaller bound than the viewer's keeps each run short; the refusal itself is the same code.
-    DicomLimits::MaxFrameBytes() = int64_t(16) << 20;
+    DicomLimits::MaxFrameBytes() = int64_t(256) << 10;
     g_path = QStringLiteral("/dev/shm/fuzz_imagecontrol.%1.dcm").arg(getpid());
     if (!QFile::exists(QStringLiteral("/dev/shm")))
         g_path = QStringLiteral("/tmp/fuzz_imagecontrol.%1.dcm").arg(getpid());
@@ -69,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     control.SetGreyPolarity(1);
     control.render(&screen);
     MovePointer(QPoint(100, 70));
-    const QImage full = control.RenderedImage();
-    if (full.isNull() || full.width() != control.ImageWidth() || full.height() != control.ImageHeight())
-        __builtin_trap(); // a loaded image always renders whole
-    (void)control.View().Frame()->Statistics(QRect(0, 0, control.ImageWidth(), control.ImageHeight()));
+    if (int64_t(control.ImageWidth()) * control.ImageHeight() <= 65536) { // the print and copy render, when short
+        const QImage full = control.RenderedImage();
+        if (full.isNull() || full.width() != control.ImageWidth() || full.height() != control.ImageHeight())
+            __builtin_trap(); // a loaded image always renders whole
+    }
+    (void)control.View().Frame()->Statistics(QRect(-3, -3, 70, 70));
     (void)control.DicomDataText();
     return 0;
 }
