@@ -2,6 +2,7 @@
 // control (through velt-render), and converted or refused with a message by the two JPEG converters; every run ends
 // within a time bound and within a bounded address space.
 #include "TestSupport.h"
+#include "TestDicomFiles.h"
 #include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
@@ -108,16 +109,8 @@ bool WriteModifiedCopy(const QString &from, const QString &to, const Changes &ch
 bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated, bool isSigned,
                    const std::function<double(int, int)> &value, const Changes &changes = {})
 {
-    PacsSim::ImageSpec spec;
-    spec.rows = height;
-    spec.columns = width;
-    const QString base = path + QStringLiteral(".base.dcm");
-    if (!PacsSim::WriteDicomFile(base, spec, PacsSim::NewUid(), PacsSim::NewUid(), PacsSim::NewUid()))
-        return false;
     DcmFileFormat file;
-    const bool loaded = file.loadFile(QFile::encodeName(base).constData()).good();
-    QFile::remove(base);
-    if (!loaded)
+    if (!LoadServerImage(file, path, width, height))
         return false;
     const int bytes = bitsAllocated / 8;
     std::vector<Uint16> words((static_cast<size_t>(width) * static_cast<size_t>(height) * bytes + 1) / 2);
@@ -150,16 +143,8 @@ bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated
 // bytes each as one literal run. header replaces the header's first words (segment count, then offsets).
 bool WriteRleImage(const QString &path, const QList<Uint32> &header)
 {
-    PacsSim::ImageSpec spec;
-    spec.rows = 8;
-    spec.columns = 8;
-    const QString base = path + QStringLiteral(".base.dcm");
-    if (!PacsSim::WriteDicomFile(base, spec, PacsSim::NewUid(), PacsSim::NewUid(), PacsSim::NewUid()))
-        return false;
     DcmFileFormat file;
-    const bool loaded = file.loadFile(QFile::encodeName(base).constData()).good();
-    QFile::remove(base);
-    if (!loaded)
+    if (!LoadServerImage(file, path, 8, 8))
         return false;
     QByteArray fragment(64, '\0');
     const QList<Uint32> words = header.isEmpty() ? QList<Uint32>{2, 64, 64 + 65} : header;
