@@ -206,9 +206,9 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     const E_TransferSyntax xfer = dataset->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
         return fail(QStringLiteral("compression non prise en charge (%1)").arg(QString::fromLatin1(DcmXfer(xfer).getXferName())));
-    const QString refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
-    if (!refused.isEmpty())
-        return fail(refused);
+    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
+    if (!refused.empty())
+        return fail(QString::fromStdString(refused));
 
     // Only the first frame is decoded; the pixel data stays on disk until then.
     ++g_decodeCount;

@@ -1,7 +1,7 @@
 #pragma once
 // Checks of an image's attributes made before its pixels are decoded, shared by the image control and the
 // JPEG converters: a frame too large for memory, a pixel depth that cannot be read, or modality values out of
-// reach of 32 bits are refused with the reason, before anything large is allocated.
+// reach of 32 bits are refused with the reason, before anything large is allocated. No Qt: the converters use it.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
@@ -10,14 +10,13 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include <QLocale>
-#include <QString>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace DicomLimits {
 
@@ -45,14 +44,16 @@ inline int64_t DecodedFrameBytes(DcmItem *dataset)
 
 namespace Detail {
 
-inline QString Number(double value)
+inline std::string Number(double value)
 {
-    return QLocale(QLocale::French).toString(value, 'g', 6);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 // The modality values the stored values may give, through Rescale Slope and Intercept, must fit the 32-bit
 // values the decoder holds them in (signed when one is negative): else the decoder would overflow them.
-inline QString CheckRescale(DcmItem *dataset)
+inline std::string CheckRescale(DcmItem *dataset)
 {
     if (dataset->tagExists(DCM_ModalityLUTSequence))
         return {};
@@ -61,8 +62,8 @@ inline QString CheckRescale(DcmItem *dataset)
     const bool hasIntercept = dataset->findAndGetFloat64(DCM_RescaleIntercept, intercept).good();
     if (!hasSlope && !hasIntercept)
         return {};
-    const QString reason =
-        QStringLiteral("valeurs de pixels hors limites (pente %1, ordonnée %2)").arg(Number(slope), Number(intercept));
+    const std::string reason =
+        "valeurs de pixels hors limites (pente " + Number(slope) + ", ordonnée " + Number(intercept) + ")";
     if (!std::isfinite(slope) || !std::isfinite(intercept))
         return reason;
     Uint16 allocated = 16, stored = 0, signedness = 0;
@@ -87,11 +88,11 @@ inline QString CheckRescale(DcmItem *dataset)
 // RLE: the decoder trusts the segment offsets of a frame's header, and one beyond the fragment makes it read outside
 // it. The first frame is one fragment (item 1, after the offset table) whose header holds 1 to 15 offsets, the first
 // 64, each next one larger, all within the fragment.
-inline QString CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
+inline std::string CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
 {
     if (xfer != EXS_RLELossless)
         return {};
-    const QString reason = QStringLiteral("données RLE corrompues (en-tête de segments invalide)");
+    const std::string reason = "données RLE corrompues (en-tête de segments invalide)";
     DcmElement *element = nullptr;
     if (dataset->findAndGetElement(DCM_PixelData, element).bad() || !element || element->ident() != EVR_PixelData)
         return reason;
@@ -119,27 +120,25 @@ inline QString CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
 
 } // namespace Detail
 
-// Empty when the first frame may be decoded; else why not, in French, for the user. xfer is the transfer syntax the
-// file was read in.
-inline QString CheckBeforeDecoding(DcmItem *dataset, E_TransferSyntax xfer)
+// Empty when the first frame may be decoded; else why not, in French (UTF-8), for the user. xfer is the transfer
+// syntax the file was read in.
+inline std::string CheckBeforeDecoding(DcmItem *dataset, E_TransferSyntax xfer)
 {
     Uint16 allocated = 0;
     if (dataset->findAndGetUint16(DCM_BitsAllocated, allocated).good() && (allocated == 0 || allocated > 32))
-        return QStringLiteral("profondeur de pixel non prise en charge (%1 bits alloués par valeur)").arg(allocated);
+        return "profondeur de pixel non prise en charge (" + std::to_string(allocated) + " bits alloués par valeur)";
     const int64_t bytes = DecodedFrameBytes(dataset);
     const int64_t bound = MaxFrameBytes().load();
     if (bytes > bound) {
         Uint16 rows = 0, columns = 0;
         dataset->findAndGetUint16(DCM_Rows, rows);
         dataset->findAndGetUint16(DCM_Columns, columns);
-        return QStringLiteral("image trop grande : %1 × %2 pixels, %3 Mo une fois décodée (au plus %4 Mo)")
-            .arg(columns)
-            .arg(rows)
-            .arg((bytes + (1 << 20) - 1) >> 20)
-            .arg(bound >> 20);
+        return "image trop grande : " + std::to_string(columns) + " × " + std::to_string(rows) + " pixels, "
+               + std::to_string((bytes + (1 << 20) - 1) >> 20) + " Mo une fois décodée (au plus "
+               + std::to_string(bound >> 20) + " Mo)";
     }
-    const QString rescale = Detail::CheckRescale(dataset);
-    return rescale.isEmpty() ? Detail::CheckRleHeader(dataset, xfer) : rescale;
+    const std::string rescale = Detail::CheckRescale(dataset);
+    return rescale.empty() ? Detail::CheckRleHeader(dataset, xfer) : rescale;
 }
 
 } // namespace DicomLimits

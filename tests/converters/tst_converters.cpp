@@ -89,6 +89,7 @@ private Q_SLOTS:
     void losslessVariantsRenderAlike();
     void derivedFiles_data();
     void derivedFiles();
+    void widerThanJpegAllows();
     void unreadableFiles_data();
     void unreadableFiles();
 };
@@ -304,6 +305,28 @@ void TestConverters::derivedFiles()
     QVERIFY(GreyRange(renders[0]) >= 64);
     const double difference = MeanDifference(renders[0], renders[1], inverted);
     QVERIFY2(difference < 2.0, qPrintable(QString::number(difference)));
+}
+
+// An image wider than a JPEG picture may be: the thumbnail is made, the full-size copy is refused with a
+// message that says why, and nothing half-written is left.
+void TestConverters::widerThanJpegAllows()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("wide.dcm"));
+    PacsSim::ImageSpec spec;
+    spec.columns = 65501;
+    spec.rows = 2;
+    QVERIFY(WriteServerFile(image, spec));
+    const RunResult thumbnail = RunConverter(kThumbnailConverter, {QStringLiteral("-s"), QStringLiteral("y"), image});
+    QVERIFY2(thumbnail.finished && thumbnail.exitCode == 0, qPrintable(thumbnail.standardError));
+    QCOMPARE(QImage(image + QStringLiteral(".jpeg")).width(), 256);
+    const RunResult full = RunConverter(kFullConverter, {QStringLiteral("-s"), QStringLiteral("y"), image});
+    QVERIFY(full.finished);
+    QVERIFY(full.exitCode != 0);
+    QVERIFY2(full.standardError.contains(QStringLiteral("65500")), qPrintable(full.standardError));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("wide.dcm"), QStringLiteral("wide.dcm.jpeg")}));
 }
 
 // Files that cannot be rendered end the converters with a non-zero code and a message, and leave no

@@ -265,7 +265,7 @@ void TestHostileImages::hostileImages_data()
     QTest::newRow("JPEG lossless slope -1e308") << "JPEG lossless slope -1e308" << outOfRange << outOfRange << outOfRange;
     const QString depth = QStringLiteral("profondeur de pixel non prise en charge (65535 bits");
     QTest::newRow("BitsAllocated 65535") << "BitsAllocated 65535" << depth << depth << depth;
-    const QString jpegLimit = QStringLiteral("too large for JPEG");
+    const QString jpegLimit = QStringLiteral("larger than a JPEG picture may be");
     QTest::newRow("JPEG declared 65535x65535") << "JPEG declared 65535x65535" << tooLarge << tooLarge << jpegLimit;
     QTest::newRow("JPEG declared 32767x65535") << "JPEG declared 32767x65535" << tooLarge << tooLarge << jpegLimit;
     QTest::newRow("uncompressed declared 65535x65535") << "uncompressed declared 65535x65535" << tooLarge << tooLarge
@@ -447,7 +447,8 @@ void TestHostileImages::fullSizeConverterNamesTheJpegLimit()
     QVERIFY(!path.isEmpty());
     const Run full = RunBounded(QStringLiteral("dcm2jpg.sys"), {QStringLiteral("-s"), QStringLiteral("y"), path});
     QVERIFY2(full.exitCode != 0, qPrintable(Describe(full)));
-    QVERIFY2(full.standardError.contains(QStringLiteral("image too large for JPEG: 65501 x 4 pixels, at most 65500 on each side")),
+    QVERIFY2(full.standardError.contains(
+                 QStringLiteral("the image is 65501 x 4 pixels, larger than a JPEG picture may be (65500 pixels a side)")),
              qPrintable(full.standardError));
     const Run thumbnail = RunBounded(QStringLiteral("dcm2jpeg.sys"), {QStringLiteral("-s"), QStringLiteral("y"), path});
     QVERIFY2(thumbnail.exitCode == 0, qPrintable(Describe(thumbnail)));

@@ -1,0 +1,26 @@
+#pragma once
+// Units and code pages shared by the RTF reader, the RTF writer and the page layout.
+// Lengths inside a QTextDocument are pixels at the default resolution of text layout; RTF counts
+// twips (1/1440 inch) and the page set-up millimetres.
+#include <QString>
+#include <QtGlobal>
+
+namespace RtfUnits {
+
+// Resolution, in dots per inch, at which QTextDocument lengths and fonts are laid out.
+double LayoutDpi();
+
+inline double TwipsToPx(double twips) { return twips * LayoutDpi() / 1440.0; }
+inline int PxToTwips(double px) { return qRound(px * 1440.0 / LayoutDpi()); }
+inline double MmToPx(double mm) { return mm * LayoutDpi() / 25.4; }
+inline int MmToTwips(double mm) { return qRound(mm * 1440.0 / 25.4); }
+inline double TwipsToMm(double twips) { return twips * 25.4 / 1440.0; }
+
+// Windows-1252 byte for a character, or -1 when the code page has no such character.
+int ToCp1252(char16_t c);
+// Character of a Windows-1252 byte.
+char16_t FromCp1252(unsigned char b);
+// Windows code page of an RTF font character set (\fcharset); 0 when unknown.
+int CodePageOfCharset(int charset);
+
+} // namespace RtfUnits

@@ -1,0 +1,125 @@
+#pragma once
+// A report document written out as lines of text, with the effective value of every format the RTF
+// layer keeps, so that two documents compare as strings and a failing comparison shows where.
+#include "documents/ReportDocument.h"
+#include "documents/RtfUnits.h"
+
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace DocDump {
+
+inline QString Twips(double px)
+{
+    return QString::number(RtfUnits::PxToTwips(px));
+}
+
+inline QString Chars(const QTextCharFormat &f, const QFont &def)
+{
+    const QStringList fam = f.fontFamilies().toStringList();
+    QString s = QStringLiteral("{%1 %2").arg(fam.isEmpty() ? def.family() : fam.first())
+                    .arg(f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : def.pointSizeF());
+    const bool bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : false;
+    if (bold) s += QStringLiteral(" b");
+    if (f.fontItalic()) s += QStringLiteral(" i");
+    if (f.fontUnderline()) s += QStringLiteral(" u");
+    if (f.fontStrikeOut()) s += QStringLiteral(" s");
+    if (f.hasProperty(QTextFormat::ForegroundBrush)) s += QStringLiteral(" fg") + f.foreground().color().name();
+    if (f.hasProperty(QTextFormat::BackgroundBrush)) s += QStringLiteral(" bg") + f.background().color().name();
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) s += QStringLiteral(" sup");
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) s += QStringLiteral(" sub");
+    return s + QLatin1Char('}');
+}
+
+inline QString Para(const QTextBlockFormat &f)
+{
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    QString s = QStringLiteral("[");
+    s += (a & Qt::AlignHCenter) ? QStringLiteral("c") : (a & Qt::AlignJustify) ? QStringLiteral("j")
+        : ((a & Qt::AlignRight) && !(a & Qt::AlignLeft)) ? QStringLiteral("r") : QStringLiteral("l");
+    if (f.leftMargin()) s += QStringLiteral(" li") + Twips(f.leftMargin());
+    if (f.rightMargin()) s += QStringLiteral(" ri") + Twips(f.rightMargin());
+    if (f.textIndent()) s += QStringLiteral(" fi") + Twips(f.textIndent());
+    if (f.topMargin()) s += QStringLiteral(" sb") + Twips(f.topMargin());
+    if (f.bottomMargin()) s += QStringLiteral(" sa") + Twips(f.bottomMargin());
+    if (f.hasProperty(QTextFormat::LineHeightType) && f.lineHeightType() != QTextBlockFormat::SingleHeight)
+        s += QStringLiteral(" lh%1:%2").arg(f.lineHeightType())
+                 .arg(f.lineHeightType() == QTextBlockFormat::ProportionalHeight ? QString::number(qRound(f.lineHeight())) : Twips(f.lineHeight()));
+    for (const QTextOption::Tab &t : f.tabPositions())
+        s += QStringLiteral(" tab%1@%2").arg(int(t.type)).arg(Twips(t.position));
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) s += QStringLiteral(" pb");
+    return s + QLatin1Char(']');
+}
+
+inline void Frame(QStringList &out, const QTextDocument *doc, QTextFrame *frame, const QString &indent);
+
+inline void Block(QStringList &out, const QTextDocument *doc, const QTextBlock &b, const QString &indent)
+{
+    QString line = indent + Para(b.blockFormat());
+    bool any = false;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (frag.charFormat().isImageFormat()) {
+            const QTextImageFormat im = frag.charFormat().toImageFormat();
+            line += QStringLiteral("<img %1 %2x%3>").arg(im.name()).arg(Twips(im.width())).arg(Twips(im.height()));
+        } else {
+            line += Chars(frag.charFormat(), doc->defaultFont()) + frag.text();
+        }
+        any = true;
+    }
+    if (!any)
+        line += QStringLiteral("empty") + Chars(b.charFormat(), doc->defaultFont());
+    out.append(line);
+}
+
+inline void Frame(QStringList &out, const QTextDocument *doc, QTextFrame *frame, const QString &indent)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame())) {
+            QStringList widths;
+            for (const QTextLength &l : t->format().columnWidthConstraints())
+                widths.append(Twips(l.rawValue()));
+            out.append(indent + QStringLiteral("table %1x%2 border%3 widths %4").arg(t->rows()).arg(t->columns())
+                                    .arg(t->format().border() > 0).arg(widths.join(QLatin1Char(','))));
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    out.append(indent + QStringLiteral(" cell %1,%2").arg(r).arg(c));
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    for (auto ci = cell.begin(); !ci.atEnd(); ++ci)
+                        if (ci.currentBlock().isValid())
+                            Block(out, doc, ci.currentBlock(), indent + QStringLiteral("  "));
+                }
+        } else if (it.currentFrame()) {
+            Frame(out, doc, it.currentFrame(), indent);
+        } else {
+            Block(out, doc, it.currentBlock(), indent);
+        }
+    }
+}
+
+inline QStringList Lines(const QTextDocument *doc)
+{
+    QStringList out;
+    Frame(out, doc, doc->rootFrame(), QString());
+    return out;
+}
+
+inline QStringList Lines(const ReportDocument &doc)
+{
+    QStringList out;
+    out.append(QStringLiteral("page %1x%2 margins %3,%4,%5,%6 header@%7")
+                   .arg(RtfUnits::MmToTwips(doc.page.paperMm.width())).arg(RtfUnits::MmToTwips(doc.page.paperMm.height()))
+                   .arg(RtfUnits::MmToTwips(doc.page.marginsMm.left())).arg(RtfUnits::MmToTwips(doc.page.marginsMm.top()))
+                   .arg(RtfUnits::MmToTwips(doc.page.marginsMm.right())).arg(RtfUnits::MmToTwips(doc.page.marginsMm.bottom()))
+                   .arg(RtfUnits::MmToTwips(doc.page.headerTopMm)));
+    if (!doc.header()->isEmpty()) {
+        out.append(QStringLiteral("header:"));
+        out += Lines(doc.header());
+    }
+    out.append(QStringLiteral("body:"));
+    out += Lines(doc.body());
+    return out;
+}
+
+} // namespace DocDump

@@ -1,0 +1,504 @@
+// The RTF reader and writer: what each control word gives, round trips, escaping, hostile files.
+#include "DocDump.h"
+#include "documents/ReportDocument.h"
+#include "documents/RtfUnits.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QtTest>
+
+namespace {
+
+QString BodyText(const ReportDocument &doc)
+{
+    return doc.body()->toPlainText();
+}
+
+// A small PNG picture of the given colour.
+QByteArray Png(QColor color, int w = 8, int h = 6)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray Jpeg(QColor color)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QByteArray Doc(const QByteArray &content)
+{
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}"
+           "{\\f2\\fnil\\fcharset238 Arial CE;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+        + content + "}";
+}
+
+// A document with every format the layer keeps, built through a cursor as the editor does.
+void BuildRich(ReportDocument &doc)
+{
+    QTextCursor c(doc.body());
+    QTextCharFormat plain;
+    plain.setFontFamilies({QStringLiteral("Arial")});
+    plain.setFontPointSize(12);
+    QTextCharFormat bold = plain;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat fancy = plain;
+    fancy.setFontFamilies({QStringLiteral("Times New Roman")});
+    fancy.setFontPointSize(15.5);
+    fancy.setFontItalic(true);
+    fancy.setFontUnderline(true);
+    fancy.setFontStrikeOut(true);
+    fancy.setForeground(QColor(200, 10, 20));
+    fancy.setBackground(QColor(250, 250, 0));
+    QTextCharFormat sup = plain;
+    sup.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centred);
+    c.insertText(QStringLiteral("Compte-rendu d'échographie"), bold);
+    QTextBlockFormat indented;
+    indented.setAlignment(Qt::AlignJustify);
+    indented.setLeftMargin(RtfUnits::TwipsToPx(720));
+    indented.setRightMargin(RtfUnits::TwipsToPx(360));
+    indented.setTextIndent(RtfUnits::TwipsToPx(-360));
+    indented.setTopMargin(RtfUnits::TwipsToPx(120));
+    indented.setBottomMargin(RtfUnits::TwipsToPx(240));
+    indented.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    c.insertBlock(indented);
+    c.insertText(QStringLiteral("Œdème {modéré} \\ 5 m²"), plain);
+    c.insertText(QStringLiteral(" — Ω € “ok”"), fancy);
+    c.insertText(QStringLiteral("2"), sup);
+    QTextBlockFormat tabs;
+    tabs.setAlignment(Qt::AlignRight);
+    tabs.setTabPositions({QTextOption::Tab(RtfUnits::TwipsToPx(1440), QTextOption::LeftTab),
+                          QTextOption::Tab(RtfUnits::TwipsToPx(4320), QTextOption::CenterTab),
+                          QTextOption::Tab(RtfUnits::TwipsToPx(8640), QTextOption::RightTab)});
+    tabs.setLineHeight(RtfUnits::TwipsToPx(300), QTextBlockFormat::MinimumHeight);
+    c.insertBlock(tabs);
+    c.insertText(QStringLiteral("Nom\tPrénom\tDate") + QChar(QChar::LineSeparator) + QStringLiteral("ligne 2"), plain);
+    QTextBlockFormat empty;
+    c.insertBlock(empty, bold);
+    QTextBlockFormat breakBefore;
+    breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    breakBefore.setLineHeight(RtfUnits::TwipsToPx(400), QTextBlockFormat::FixedHeight);
+    c.insertBlock(breakBefore);
+    c.insertText(QStringLiteral("Deuxième page"), plain);
+    QTextTableFormat tf;
+    tf.setBorder(RtfUnits::TwipsToPx(10));
+    tf.setCellPadding(RtfUnits::TwipsToPx(108));
+    tf.setCellSpacing(0);
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, RtfUnits::TwipsToPx(2000)),
+                                  QTextLength(QTextLength::FixedLength, RtfUnits::TwipsToPx(3000))});
+    QTextTable *t = c.insertTable(2, 2, tf);
+    t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Organe"), bold);
+    t->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Mesure"), bold);
+    QTextCursor cell = t->cellAt(1, 0).firstCursorPosition();
+    cell.insertText(QStringLiteral("Foie"), plain);
+    cell.insertBlock();
+    cell.insertText(QStringLiteral("normal"), fancy);
+    t->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("12 cm"), plain);
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("Après le tableau "), plain);
+    const QString png = QStringLiteral("rtfpict:test-png");
+    doc.body()->addResource(QTextDocument::ImageResource, QUrl(png), Png(Qt::red));
+    QTextImageFormat im;
+    im.setName(png);
+    im.setWidth(RtfUnits::TwipsToPx(1440));
+    im.setHeight(RtfUnits::TwipsToPx(1080));
+    c.insertImage(im);
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("Fin."), plain);
+
+    QTextCursor h(doc.header());
+    QTextBlockFormat hb;
+    hb.setAlignment(Qt::AlignHCenter);
+    h.setBlockFormat(hb);
+    h.insertText(QStringLiteral("Cabinet de radiologie — Dr Lefèvre"), bold);
+    h.insertBlock();
+    h.insertText(QStringLiteral("12 rue des Écoles"), plain);
+    doc.page.paperMm = QSizeF(215.9, 279.4);
+    doc.page.marginsMm = QMarginsF(25, 15, 20, 30);
+    doc.page.headerTopMm = 8;
+}
+
+} // namespace
+
+class TestRtf : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsControlWords_data();
+    void readsControlWords();
+    void roundTripKeepsTheDocument();
+    void writtenFileIsStable();
+    void textNeverChangesTheFile_data();
+    void textNeverChangesTheFile();
+    void writesTextIn1252ElseUnicode();
+    void readsHeaderGroups_data();
+    void readsHeaderGroups();
+    void readsTables();
+    void readsPicturesAndKeepsTheirBytes();
+    void readsPageSetUp();
+    void hostileInput_data();
+    void hostileInput();
+    void insertsAtTheCursor();
+};
+
+void TestRtf::readsControlWords_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected"); // body lines of the dump
+
+    QTest::newRow("paragraphs and last one without \\par")
+        << Doc("\\pard\\plain Un\\par Deux\\par Trois")
+        << QStringList{"[l]{Arial 12}Un", "[l]{Arial 12}Deux", "[l]{Arial 12}Trois"};
+    QTest::newRow("trailing \\par ends the last paragraph")
+        << Doc("Un\\par Deux\\par}")
+        << QStringList{"[l]{Arial 12}Un", "[l]{Arial 12}Deux"};
+    QTest::newRow("toggles with 0")
+        << Doc("\\b gras\\b0 \\i it\\i0 \\ul sou\\ul0 \\ul x\\ulnone \\strike b\\strike0 fin")
+        << QStringList{"[l]{Arial 12 b}gras{Arial 12 i}it{Arial 12 u}soux{Arial 12 s}b{Arial 12}fin"};
+    QTest::newRow("groups restore formats")
+        << Doc("a{\\b b{\\i c}d}e")
+        << QStringList{"[l]{Arial 12}a{Arial 12 b}b{Arial 12 b i}c{Arial 12 b}d{Arial 12}e"};
+    QTest::newRow("size, font, colours, plain")
+        << Doc("\\f1\\fs36\\cf1\\highlight2 T\\plain P")
+        << QStringList{"[l]{Times New Roman 18 fg#ff0000 bg#0000ff}T{Arial 12}P"};
+    QTest::newRow("super and sub")
+        << Doc("m\\super 2\\nosupersub  H{\\sub 2}O")
+        << QStringList{"[l]{Arial 12}m{Arial 12 sup}2{Arial 12} H{Arial 12 sub}2{Arial 12}O"};
+    QTest::newRow("alignments")
+        << Doc("\\qc c\\par\\pard\\qr r\\par\\pard\\qj j\\par\\pard\\ql l")
+        << QStringList{"[c]{Arial 12}c", "[r]{Arial 12}r", "[j]{Arial 12}j", "[l]{Arial 12}l"};
+    QTest::newRow("paragraph properties stay until \\pard")
+        << Doc("\\li720\\ri360\\fi-360\\sb120\\sa240 a\\par b\\par\\pard c")
+        << QStringList{"[l li720 ri360 fi-360 sb120 sa240]{Arial 12}a", "[l li720 ri360 fi-360 sb120 sa240]{Arial 12}b",
+                       "[l]{Arial 12}c"};
+    QTest::newRow("line spacing")
+        << Doc("\\sl360\\slmult1 a\\par\\pard\\sl300\\slmult0 b\\par\\pard\\sl-280\\slmult0 c")
+        << QStringList{"[l lh1:150]{Arial 12}a", "[l lh3:300]{Arial 12}b", "[l lh2:280]{Arial 12}c"};
+    QTest::newRow("tab stops with kinds")
+        << Doc("\\tx1440\\tqc\\tx4320\\tqr\\tldot\\tx8640\\tqdec\\tx9000 a\\tab b\\tab c")
+        << QStringList{"[l tab0@1440 tab2@4320 tab1@8640 tab3@9000]{Arial 12}a\tb\tc"};
+    QTest::newRow("\\'hh in 1252 and raw 8-bit text")
+        << Doc("F\\'e9minin \\'80 \\'9c \xe9t\xe9")
+        << QStringList{QStringLiteral("[l]{Arial 12}Féminin € œ été")};
+    QTest::newRow("\\'hh in the font's own code page")
+        << Doc("\\f2 \\'b9\\'e6")
+        << QStringList{QStringLiteral("[l]{Arial CE 12}ąć")};
+    QTest::newRow("\\u with fallbacks and \\uc")
+        << Doc("\\u937?\\u8364\\'80 x{\\uc2\\u20013\\'d6\\'d0}y\\u-3913?z")
+        << QStringList{QString::fromUtf8("[l]{Arial 12}Ω€ x中y\xef\x82\xb7z")};
+    QTest::newRow("surrogate pair through \\u")
+        << Doc("\\u-10179?\\u-8704?")
+        << QStringList{QString::fromUtf8("[l]{Arial 12}\xf0\x9f\x98\x80")};
+    QTest::newRow("escapes and special characters")
+        << Doc("\\{a\\}\\\\b\\~c\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\-\\_d")
+        << QStringList{QString::fromUtf8("[l]{Arial 12}{a}\\b\xc2\xa0" "c—–‘’“”•‑d")};
+    QTest::newRow("\\line \\tab and a raw tab")
+        << Doc("a\\line b\\tab c\td")
+        << QStringList{QStringLiteral("[l]{Arial 12}a") + QChar(QChar::LineSeparator) + QStringLiteral("b\tc\td")};
+    QTest::newRow("unknown words and destinations skipped, text around kept")
+        << Doc("avant {\\*\\generator Writer;}{\\*\\bkmkstart x}\\foo123 \\bar mi{\\*\\unknown {nested} junk}lieu"
+               "{\\info{\\title Titre}}{\\stylesheet{\\s0 Normal;}} apr\\'e8s{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}")
+        << QStringList{QStringLiteral("[l]{Arial 12}avant milieu après3")};
+    QTest::newRow("footers and footnotes are not body text")
+        << Doc("a{\\footer pied}{\\footnote note}b")
+        << QStringList{"[l]{Arial 12}ab"};
+    QTest::newRow("\\page starts the next paragraph on a new page")
+        << Doc("un\\page deux\\par\\pard\\pagebb trois")
+        << QStringList{"[l]{Arial 12}un", "[l pb]{Arial 12}deux", "[l pb]{Arial 12}trois"};
+    QTest::newRow("empty paragraphs keep their mark's size")
+        << Doc("a\\par\\fs40\\par b")
+        << QStringList{"[l]{Arial 12}a", "[l]empty{Arial 20}", "[l]{Arial 20}b"};
+    QTest::newRow("newline after backslash is a paragraph")
+        << Doc("a\\\r\nb")
+        << QStringList{"[l]{Arial 12}a", "[l]{Arial 12}b"};
+}
+
+void TestRtf::readsControlWords()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    ReportDocument doc;
+    const Rtf::ReadResult r = Rtf::Read(content, doc);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QStringList lines = DocDump::Lines(doc);
+    lines = lines.mid(lines.indexOf(QStringLiteral("body:")) + 1);
+    if (lines != expected)
+        qDebug().noquote() << lines.join(QLatin1Char('\n'));
+    QCOMPARE(lines, expected);
+}
+
+void TestRtf::roundTripKeepsTheDocument()
+{
+    ReportDocument doc;
+    BuildRich(doc);
+    const QByteArray rtf = Rtf::Write(doc);
+    ReportDocument back;
+    const Rtf::ReadResult r = Rtf::Read(rtf, back);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    // Picture names follow their bytes: compare the rest, then the picture itself.
+    QStringList before = DocDump::Lines(doc);
+    QStringList after = DocDump::Lines(back);
+    const QRegularExpression name(QStringLiteral("<img [^ ]+ "));
+    before.replaceInStrings(name, QStringLiteral("<img "));
+    after.replaceInStrings(name, QStringLiteral("<img "));
+    if (after != before)
+        qDebug().noquote() << before.join(QLatin1Char('\n')) << "\n----\n" << after.join(QLatin1Char('\n'));
+    QCOMPARE(after, before);
+    QCOMPARE(back.body()->toPlainText(), doc.body()->toPlainText());
+    QVERIFY(rtf.contains("\\pngblip"));
+    QVERIFY(QByteArray(rtf).replace("\r\n", "").contains(Png(Qt::red).toHex()));
+}
+
+void TestRtf::writtenFileIsStable()
+{
+    ReportDocument doc;
+    BuildRich(doc);
+    const QByteArray first = Rtf::Write(doc);
+    ReportDocument back;
+    QVERIFY(Rtf::Read(first, back).ok);
+    const QByteArray second = Rtf::Write(back);
+    QCOMPARE(second, first);
+    for (const char c : first)
+        QVERIFY2(uchar(c) < 0x80, "the writer writes 7-bit text only");
+}
+
+void TestRtf::textNeverChangesTheFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("braces") << QStringLiteral("}{\\rtf1 {\\b evil}");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\CR\\modele.rtf \\par \\");
+    QTest::newRow("control characters") << QStringLiteral("a") + QChar(1) + QStringLiteral("b") + QChar(0x1b) + QStringLiteral("c") + QChar(0x7f);
+    QTest::newRow("merge code in a value") << QStringLiteral("#pn DUPONT #pn");
+    QTest::newRow("space after a control word") << QStringLiteral(" leading  spaces   ");
+    QTest::newRow("unicode fallbacks") << QStringLiteral("? \\u937? Ω ?");
+    QTest::newRow("C1 and unassigned 1252 bytes") << QStringLiteral("\u0081\u008d\u0090 \u00a0");
+}
+
+void TestRtf::textNeverChangesTheFile()
+{
+    QFETCH(QString, text);
+    ReportDocument doc;
+    QTextCursor c(doc.body());
+    c.insertText(QStringLiteral("avant "));
+    c.insertText(text);
+    c.insertText(QStringLiteral(" après"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(BodyText(back), BodyText(doc));
+    QCOMPARE(back.body()->blockCount(), 1);
+}
+
+void TestRtf::writesTextIn1252ElseUnicode()
+{
+    ReportDocument doc;
+    QTextCursor(doc.body()).insertText(QStringLiteral("é€Ω中") + QChar(0xD83D) + QChar(0xDE00));
+    const QByteArray rtf = Rtf::Write(doc);
+    QVERIFY(rtf.contains("\\'e9\\'80\\u937?\\u20013?\\u-10179?\\u-8704?"));
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
+}
+
+void TestRtf::readsHeaderGroups_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("\\header") << Doc("{\\header \\pard\\qc En-t\\'eate\\par}Corps") << QStringLiteral("En-tête") << QStringLiteral("Corps");
+    QTest::newRow("\\headerr") << Doc("{\\headerr \\pard Droite\\par}Corps") << QStringLiteral("Droite") << QStringLiteral("Corps");
+    QTest::newRow("first of \\headerl and \\headerr")
+        << Doc("{\\headerl Gauche\\par}{\\headerr Droite\\par}Corps") << QStringLiteral("Gauche") << QStringLiteral("Corps");
+    QTest::newRow("\\headerf only") << Doc("\\titlepg{\\headerf Premi\\'e8re}Corps") << QStringLiteral("Première") << QStringLiteral("Corps");
+    QTest::newRow("table in the header")
+        << Doc("{\\header\\trowd\\cellx3000\\cellx6000\\pard\\intbl A\\cell B\\cell\\row\\pard Ligne\\par}C")
+        << QStringLiteral("\nA\nB\nLigne") << QStringLiteral("C");
+    QTest::newRow("no header") << Doc("Corps") << QString() << QStringLiteral("Corps");
+}
+
+void TestRtf::readsHeaderGroups()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, header);
+    QFETCH(QString, body);
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(content, doc).ok);
+    QCOMPARE(doc.header()->toPlainText(), header);
+    QCOMPARE(BodyText(doc), body);
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+}
+
+void TestRtf::readsTables()
+{
+    const QByteArray content = Doc(
+        "Avant\\par"
+        "\\trowd\\trgaph70\\clbrdrt\\brdrs\\brdrw10\\cellx2000\\cellx5000"
+        "\\pard\\intbl\\b Organe\\b0\\cell\\pard\\intbl Mesure\\cell\\row"
+        "\\trowd\\trgaph70\\cellx2000\\cellx5000"
+        "\\pard\\intbl Foie\\par normal\\cell\\pard\\intbl\\qr 12 cm\\cell\\row"
+        "\\trowd\\cellx2000\\cellx5000\\cellx7000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+        "\\pard Apr\\'e8s\\par");
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(content, doc).ok);
+    const QStringList lines = DocDump::Lines(doc).mid(2);
+    const QStringList expected = {
+        "[l]{Arial 12}Avant",
+        "table 3x3 border1 widths 2000,3000,3000",
+        " cell 0,0", "  [l]{Arial 12 b}Organe",
+        " cell 0,1", "  [l]{Arial 12}Mesure",
+        " cell 0,2", "  [l]empty{Arial 12}",
+        " cell 1,0", "  [l]{Arial 12}Foie", "  [l]{Arial 12}normal",
+        " cell 1,1", "  [r]{Arial 12}12 cm",
+        " cell 1,2", "  [l]empty{Arial 12}",
+        " cell 2,0", "  [l]{Arial 12}a",
+        " cell 2,1", "  [l]{Arial 12}b",
+        " cell 2,2", "  [l]{Arial 12}c",
+        QStringLiteral("[l]{Arial 12}Après"),
+    };
+    QCOMPARE(lines, expected);
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+}
+
+void TestRtf::readsPicturesAndKeepsTheirBytes()
+{
+    const QByteArray png = Png(Qt::blue, 40, 30);
+    const QByteArray jpeg = Jpeg(Qt::green);
+    const QByteArray content = Doc("a{\\*\\shppict{\\pict\\pngblip\\picw40\\pich30\\picwgoal1200\\pichgoal900\\picscalex50\\picscaley100 "
+                                   + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b"
+                                   "{\\pict\\jpegblip\\bin" + QByteArray::number(jpeg.size()) + " " + jpeg + "}c"
+                                   "{\\pict\\pngblip 0011zz}{\\pict\\emfblip 0102}d{\\pict\\pngblip " + png.toHex() + "}");
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(content, doc).ok);
+    const QStringList lines = DocDump::Lines(doc).mid(2);
+    QCOMPARE(lines.size(), 1);
+    const QRegularExpression img(QStringLiteral("<img (rtfpict:\\w+) (\\d+)x(\\d+)>"));
+    auto it = img.globalMatch(lines.first());
+    QStringList found;
+    QStringList names;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        names.append(m.captured(1));
+        found.append(m.captured(2) + QLatin1Char('x') + m.captured(3));
+    }
+    QCOMPARE(found, QStringList({"600x900", "240x240", "600x450"})); // goal × scale; pixels at 96 dpi
+    QCOMPARE(BodyText(doc).remove(QChar(QChar::ObjectReplacementCharacter)), QStringLiteral("abcd"));
+    QCOMPARE(doc.body()->resource(QTextDocument::ImageResource, QUrl(names.at(0))).toByteArray(), png);
+    QCOMPARE(doc.body()->resource(QTextDocument::ImageResource, QUrl(names.at(1))).toByteArray(), jpeg);
+    QCOMPARE(names.at(2), names.at(0));
+    const QByteArray written = Rtf::Write(doc);
+    QVERIFY(written.contains("\\jpegblip"));
+    QVERIFY(QByteArray(written).replace("\r\n", "").contains(jpeg.toHex()));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(written, back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+}
+
+void TestRtf::readsPageSetUp()
+{
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(Doc("\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440\\margb1440\\headery500 x"), doc).ok);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.paperMm.width()), 12240);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.paperMm.height()), 15840);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.marginsMm.left()), 1800);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.marginsMm.bottom()), 1440);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.headerTopMm), 500);
+    // Without page set-up: A4 with 2 cm margins; impossible margins fall back to them.
+    QVERIFY(Rtf::Read(Doc("x"), doc).ok);
+    QCOMPARE(doc.page.paperMm, QSizeF(210, 297));
+    QCOMPARE(doc.page.marginsMm, QMarginsF(20, 20, 20, 20));
+    QVERIFY(Rtf::Read(Doc("\\margl99999\\margr99999 x"), doc).ok);
+    QCOMPARE(doc.page.marginsMm, QMarginsF(20, 20, 20, 20));
+}
+
+void TestRtf::hostileInput_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text"); // body text expected, or the start of the error
+
+    QTest::newRow("not RTF") << QByteArray("Bonjour") << false << QStringLiteral("Ce fichier n'est pas un document RTF.");
+    QTest::newRow("empty") << QByteArray() << false << QStringLiteral("Ce fichier n'est pas un document RTF.");
+    QTest::newRow("truncated") << QByteArray("{\\rtf1 D\\'e9but {\\b gras") << true << QStringLiteral("Début gras");
+    QTest::newRow("truncated in a control word") << QByteArray("{\\rtf1 abc\\") << true << QStringLiteral("abc");
+    QTest::newRow("truncated in \\'h") << QByteArray("{\\rtf1 abc\\'e") << true << QStringLiteral("abc\u000e").left(3);
+    QTest::newRow("extra closing braces") << QByteArray("{\\rtf1 a}}}} b") << true << QStringLiteral("a");
+    QTest::newRow("huge numbers") << QByteArray("{\\rtf1\\fs99999999999999999999\\li-99999999999999\\u99999999999 ?x\\cellx999999999999}")
+                                  << true << QStringLiteral("x");
+    QTest::newRow("\\bin longer than the file") << QByteArray("{\\rtf1 a\\bin999999 xyz") << true << QStringLiteral("a");
+    QTest::newRow("\\uc larger than what follows") << QByteArray("{\\rtf1\\uc999999\\u65 bcd}") << true << QStringLiteral("A");
+    QTest::newRow("deep nesting") << QByteArray("{\\rtf1 a") + QByteArray(100000, '{') + "b" + QByteArray(100000, '}') + "c}"
+                                  << true << QStringLiteral("ac");
+    QTest::newRow("cells without a row") << QByteArray("{\\rtf1 a\\cell b\\row\\cell c\\intbl d\\row e}") << true
+                                         << QStringLiteral("a\nb\nc\nd\ne\n"); // the row's \\intbl stays: "e" is a second row
+    QTest::newRow("many cells") << QByteArray("{\\rtf1\\intbl ") + QByteArray(500, 'x').replace("x", "x\\cell ") + "\\row}"
+                                << true << QString();
+    QByteArray garbage(20000, 0);
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+    QTest::newRow("binary garbage") << QByteArray("{\\rtf1 ") + garbage << true << QString();
+    QTest::newRow("font table garbage") << QByteArray("{\\rtf1{\\fonttbl\\f\\f-5{\\f99999999999;}\\fcharset;}\\f99999 x}") << true << QStringLiteral("x");
+    QTest::newRow("picture data too large") << QByteArray("{\\rtf1 a{\\pict\\pngblip ") + QByteArray(70000, 'f') + "}b}" << true << QStringLiteral("ab");
+}
+
+void TestRtf::hostileInput()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    ReportDocument doc;
+    Rtf::Limits limits;
+    limits.maxPictureBytes = 16 * 1024;
+    const Rtf::ReadResult r = Rtf::Read(content, doc, limits);
+    QCOMPARE(r.ok, ok);
+    if (!ok) {
+        QCOMPARE(r.error, text);
+        QVERIFY(doc.body()->isEmpty());
+        return;
+    }
+    if (!text.isEmpty())
+        QCOMPARE(BodyText(doc).remove(QChar(QChar::ObjectReplacementCharacter)), text);
+    // Whatever was read writes and reads again.
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(BodyText(back), BodyText(doc));
+}
+
+void TestRtf::insertsAtTheCursor()
+{
+    ReportDocument doc;
+    QTextCursor c(doc.body());
+    c.insertText(QStringLiteral("Début  fin"));
+    c.setPosition(6);
+    c.setPosition(7, QTextCursor::KeepAnchor);
+    QVERIFY(Rtf::Insert(Doc("{\\header Ignoré}\\b milieu\\b0\\par"), c).ok);
+    QCOMPARE(BodyText(doc), QStringLiteral("Début milieufin"));
+    QVERIFY(doc.header()->isEmpty());
+    QCOMPARE(c.position(), 12);
+    QVERIFY(!Rtf::Insert("pas du RTF", c).ok);
+    QCOMPARE(BodyText(doc), QStringLiteral("Début milieufin"));
+    // One step of undo takes the whole insertion back.
+    doc.body()->undo();
+    QCOMPARE(BodyText(doc), QStringLiteral("Début  fin"));
+}
+
+QTEST_MAIN(TestRtf)
+#include "tst_rtf.moc"

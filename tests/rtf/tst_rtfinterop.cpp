@@ -1,0 +1,296 @@
+// Interoperability with LibreOffice: files LibreOffice wrote open with their text and formats, and
+// files we write convert with LibreOffice to the same text, page header included.
+#include "DocDump.h"
+#include "documents/ReportDocument.h"
+#include "documents/RtfUnits.h"
+#include "printing/PdfPages.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QtTest>
+
+namespace {
+
+QString Data(const QString &name)
+{
+    return QStringLiteral(VELT_SOURCE_DIR "/tests/rtf/data/") + name;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Converts files with LibreOffice in one run, into outDir, with a profile of its own.
+bool Convert(const QStringList &files, const QString &format, const QString &outDir, const QString &profile)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("soffice"), QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                                                   QStringLiteral("--outdir"), outDir} + files);
+    if (!p.waitForStarted(30000)) {
+        qWarning("soffice cannot be started: install libreoffice-writer-nogui");
+        return false;
+    }
+    if (!p.waitForFinished(240000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList NonEmptyLines(const QString &text)
+{
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QString l = line;
+        l.remove(QChar(QChar::ObjectReplacementCharacter));
+        l.remove(QChar(0xFEFF));
+        l = l.trimmed();
+        if (!l.isEmpty())
+            out.append(l);
+    }
+    return out;
+}
+
+// The first fragment holding text, and its format.
+QTextCharFormat FormatOf(const QTextDocument *doc, const QString &text)
+{
+    const QTextCursor found = doc->find(text, 0, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return {};
+    QTextCursor c(found);
+    c.setPosition(found.selectionStart() + 1);
+    return c.charFormat();
+}
+
+QTextBlock BlockOf(const QTextDocument *doc, const QString &text)
+{
+    const QTextCursor found = doc->find(text, 0, QTextDocument::FindCaseSensitively);
+    return found.isNull() ? QTextBlock() : found.block();
+}
+
+QTextTable *FirstTable(const QTextDocument *doc)
+{
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            return t;
+    return nullptr;
+}
+
+QString CellText(QTextTable *t, int r, int c)
+{
+    const QTextTableCell cell = t->cellAt(r, c);
+    QTextCursor cur = cell.firstCursorPosition();
+    cur.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+    return cur.selectedText();
+}
+
+// A report as the editor saves one: header, merged values, table, picture, text that looks like RTF.
+void BuildReport(ReportDocument &doc, int pages)
+{
+    QTextCursor h(doc.header());
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    h.setBlockFormat(centred);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    h.insertText(QStringLiteral("Cabinet de radiologie — Dr Lefèvre"), bold);
+    h.insertBlock();
+    h.insertText(QStringLiteral("12 rue des Écoles, Besançon"), QTextCharFormat());
+
+    QTextCursor c(doc.body());
+    c.setBlockFormat(centred);
+    c.insertText(QStringLiteral("Compte-rendu d'échographie abdominale"), bold);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(QStringLiteral("Patiente : Md Irène DUPONT, Féminin, née le 04/03/1965"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("Valeurs tapées : {accolades} \\chemin\\ #pn Œuvre 5 € Ω"));
+    QTextBlockFormat tabs;
+    tabs.setTabPositions({QTextOption::Tab(RtfUnits::TwipsToPx(2835), QTextOption::LeftTab)});
+    c.insertBlock(tabs);
+    c.insertText(QStringLiteral("Organe\tMesure"));
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    QTextTable *t = c.insertTable(2, 2, tf);
+    t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Foie"));
+    t->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("12 cm"));
+    t->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("Rate"));
+    t->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("9 cm"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("Image jointe :"));
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    doc.body()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("rtfpict:green")), image);
+    QTextImageFormat im;
+    im.setName(QStringLiteral("rtfpict:green"));
+    im.setWidth(RtfUnits::TwipsToPx(1440));
+    im.setHeight(RtfUnits::TwipsToPx(720));
+    c.insertImage(im);
+    for (int p = 2; p <= pages; ++p) {
+        QTextBlockFormat pageBreak;
+        pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.insertBlock(pageBreak);
+        c.insertText(QStringLiteral("Suite page %1").arg(p));
+    }
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(QStringLiteral("Conclusion : examen normal."));
+}
+
+} // namespace
+
+class TestRtfInterop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensLibreOfficeReport();
+    void opensLibreOfficeTemplate();
+    void libreOfficeReadsOurFiles();
+};
+
+void TestRtfInterop::opensLibreOfficeReport()
+{
+    ReportDocument doc;
+    const Rtf::ReadResult r = Rtf::Read(ReadFile(Data(QStringLiteral("lo-report.rtf"))), doc);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QTextDocument *body = doc.body();
+    QCOMPARE(NonEmptyLines(body->toPlainText()),
+             QStringList({QStringLiteral("Compte-rendu d'échographie"), QStringLiteral("Patient : DUPONT Irène, née le 04/03/1965"),
+                          QStringLiteral("Organe\tMesure\tRésultat"),
+                          QStringLiteral("Accents : à â ç è é ê ë î ï ô ù û œ € Ω"), QStringLiteral("souligné rouge grand"),
+                          QStringLiteral("Foie"), QStringLiteral("12 cm"), QStringLiteral("Rate"), QStringLiteral("9 cm"),
+                          QStringLiteral("Image :"), QStringLiteral("Conclusion normale.")}));
+    // page header
+    QCOMPARE(doc.header()->toPlainText().trimmed(), QStringLiteral("Cabinet de radiologie du Parc"));
+    QVERIFY(FormatOf(doc.header(), QStringLiteral("Cabinet")).fontWeight() >= QFont::Bold);
+    QCOMPARE(FormatOf(doc.header(), QStringLiteral("Cabinet")).fontPointSize(), 10.0);
+    QVERIFY(BlockOf(doc.header(), QStringLiteral("Cabinet")).blockFormat().alignment() & Qt::AlignHCenter);
+    // character formats
+    const QTextCharFormat title = FormatOf(body, QStringLiteral("Compte-rendu"));
+    QVERIFY(title.fontWeight() >= QFont::Bold);
+    QCOMPARE(title.fontPointSize(), 16.0);
+    QCOMPARE(title.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    QVERIFY(BlockOf(body, QStringLiteral("Compte-rendu")).blockFormat().alignment() & Qt::AlignHCenter);
+    QVERIFY(FormatOf(body, QStringLiteral("DUPONT")).fontWeight() >= QFont::Bold);
+    QVERIFY(FormatOf(body, QStringLiteral("Patient")).fontWeight() < QFont::DemiBold);
+    QVERIFY(FormatOf(body, QStringLiteral("Irène")).fontItalic());
+    QVERIFY(FormatOf(body, QStringLiteral("souligné")).fontUnderline());
+    QCOMPARE(FormatOf(body, QStringLiteral("rouge")).foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(FormatOf(body, QStringLiteral("grand")).fontPointSize(), 18.0);
+    QVERIFY(!FormatOf(body, QStringLiteral("grand")).fontUnderline());
+    // tab stops
+    const QList<QTextOption::Tab> tabs = BlockOf(body, QStringLiteral("Organe")).blockFormat().tabPositions();
+    QCOMPARE(tabs.size(), 2);
+    QCOMPARE(RtfUnits::PxToTwips(tabs.at(0).position), 2835);
+    QCOMPARE(tabs.at(0).type, QTextOption::LeftTab);
+    QCOMPARE(RtfUnits::PxToTwips(tabs.at(1).position), 9000);
+    QCOMPARE(tabs.at(1).type, QTextOption::RightTab);
+    // table
+    QTextTable *t = FirstTable(body);
+    QVERIFY(t);
+    QCOMPARE(t->rows(), 2);
+    QCOMPARE(t->columns(), 2);
+    QCOMPARE(CellText(t, 0, 0), QStringLiteral("Foie"));
+    QCOMPARE(CellText(t, 1, 1), QStringLiteral("9 cm"));
+    QVERIFY(t->format().border() > 0);
+    // picture: the PNG itself, at its size on the page
+    const QString lines = DocDump::Lines(doc).join(QLatin1Char('\n'));
+    const QRegularExpression img(QStringLiteral("<img (rtfpict:\\w+) (\\d+)x(\\d+)>"));
+    const auto m = img.match(lines);
+    QVERIFY2(m.hasMatch(), qPrintable(lines));
+    QCOMPARE(m.captured(2).toInt(), 1440);
+    QCOMPARE(m.captured(3).toInt(), 720);
+    const QImage picture = QImage::fromData(body->resource(QTextDocument::ImageResource, QUrl(m.captured(1))).toByteArray());
+    QCOMPARE(picture.size(), QSize(20, 10));
+    QCOMPARE(picture.pixelColor(5, 5), QColor(0, 0, 255));
+    // page set-up: A4, 2 cm margins, header 1 cm from the top
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.paperMm.width()), 11906);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.paperMm.height()), 16838);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.marginsMm.top()), 1134);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.marginsMm.left()), 1134);
+    QCOMPARE(RtfUnits::MmToTwips(doc.page.headerTopMm), 567);
+}
+
+void TestRtfInterop::opensLibreOfficeTemplate()
+{
+    ReportDocument doc;
+    const Rtf::ReadResult r = Rtf::Read(ReadFile(Data(QStringLiteral("lo-template.rtf"))), doc);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const QTextDocument *body = doc.body();
+    QCOMPARE(NonEmptyLines(body->toPlainText()),
+             QStringList({QStringLiteral("Échographie abdominale"),
+                          QStringLiteral("Le foie est de taille normale, sans lésion focale. Vésicule alitiasique ; voies biliaires non dilatées."),
+                          QStringLiteral("Organe"), QStringLiteral("Taille"), QStringLiteral("Rein droit"), QStringLiteral("11 cm"),
+                          QStringLiteral("Conclusion : examen normal — à revoir dans 1 an.")}));
+    QVERIFY(FormatOf(body, QStringLiteral("Échographie")).fontWeight() >= QFont::Bold);
+    QVERIFY(BlockOf(body, QStringLiteral("Échographie")).blockFormat().alignment() & Qt::AlignHCenter);
+    QVERIFY(FormatOf(body, QStringLiteral("normale")).fontItalic());
+    QVERIFY(!FormatOf(body, QStringLiteral("foie")).fontItalic());
+    QTextTable *t = FirstTable(body);
+    QVERIFY(t);
+    QCOMPARE(t->rows(), 2);
+    QCOMPARE(t->columns(), 2);
+    QCOMPARE(CellText(t, 1, 0), QStringLiteral("Rein droit"));
+    // Inserted as a template, at the cursor of a report.
+    ReportDocument report;
+    QTextCursor c(report.body());
+    c.insertText(QStringLiteral("Avant. "));
+    QVERIFY(Rtf::Insert(ReadFile(Data(QStringLiteral("lo-template.rtf"))), c).ok);
+    QVERIFY(report.body()->toPlainText().startsWith(QStringLiteral("Avant. Échographie abdominale")));
+    QVERIFY(FirstTable(report.body()));
+}
+
+void TestRtfInterop::libreOfficeReadsOurFiles()
+{
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("VELT_KEEP_INTEROP"))
+        dir.setAutoRemove(false);
+    QStringList files;
+    QList<int> pageCounts;
+    for (int pages : {1, 3}) {
+        ReportDocument doc;
+        BuildReport(doc, pages);
+        const QString path = dir.filePath(QStringLiteral("report%1.rtf").arg(pages));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Rtf::Write(doc));
+        f.close();
+        files.append(path);
+        pageCounts.append(ReportLayout::PageCount(doc));
+    }
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    QVERIFY(Convert(files, QStringLiteral("txt:Text (encoded):UTF8"), dir.path(), profile));
+    QVERIFY(Convert(files, QStringLiteral("pdf"), dir.path(), profile));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString base = files.at(i).chopped(4);
+        ReportDocument doc;
+        QVERIFY(Rtf::Read(ReadFile(files.at(i)), doc).ok);
+        // The body, as LibreOffice reads it, is our text line for line.
+        const QStringList ours = NonEmptyLines(doc.body()->toPlainText());
+        const QStringList theirs = NonEmptyLines(QString::fromUtf8(ReadFile(base + QStringLiteral(".txt"))));
+        QCOMPARE(theirs, ours);
+        // Printed by LibreOffice: the same pages, the page header on top of each.
+        const QString pdf = base + QStringLiteral(".pdf");
+        QCOMPARE(PdfPages::pageCount(pdf), pageCounts.at(i));
+        const QString text = QString::fromUtf8(PdfPages::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), pageCounts.at(i));
+        for (const QString &page : pages) {
+            const QStringList lines = NonEmptyLines(page);
+            QVERIFY(lines.size() >= 3);
+            QCOMPARE(lines.at(0).simplified(), QStringLiteral("Cabinet de radiologie — Dr Lefèvre"));
+            QCOMPARE(lines.at(1).simplified(), QStringLiteral("12 rue des Écoles, Besançon"));
+        }
+        QVERIFY(text.simplified().contains(QStringLiteral("Valeurs tapées : {accolades} \\chemin\\ #pn Œuvre 5 € Ω")));
+    }
+}
+
+QTEST_MAIN(TestRtfInterop)
+#include "tst_rtfinterop.moc"
