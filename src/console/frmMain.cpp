@@ -686,7 +686,6 @@ void frmMain::Button7_Click() {}
 void frmMain::Button10_Click() {}
 void frmMain::Button11_Click() {}
 void frmMain::Button12_Click() {}
-void frmMain::Button18_Click() {}
 void frmMain::Button19_Click() {}
 void frmMain::Button20_Click() {}
 void frmMain::Button21_Click() {}
