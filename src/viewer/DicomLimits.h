@@ -88,23 +88,34 @@ inline std::string CheckRescale(DcmItem *dataset)
 // RLE: the decoder trusts the segment offsets of a frame's header, and one beyond the fragment makes it read outside
 // it. The first frame is one fragment (item 1, after the offset table) whose header holds 1 to 15 offsets, the first
 // 64, each next one larger, all within the fragment.
+// The first frame's fragment (item 1, after the offset table) of encapsulated pixel data; false when there is none.
+inline bool FirstFragment(DcmItem *dataset, E_TransferSyntax xfer, const Uint8 **bytes, Uint32 *length)
+{
+    DcmElement *element = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, element).bad() || !element || element->ident() != EVR_PixelData)
+        return false;
+    DcmPixelSequence *sequence = nullptr;
+    if (static_cast<DcmPixelData *>(element)->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence)
+        return false;
+    DcmPixelItem *fragment = nullptr;
+    Uint8 *data = nullptr;
+    if (sequence->card() < 2 || sequence->getItem(fragment, 1).bad() || !fragment || fragment->getUint8Array(data).bad()
+        || !data)
+        return false;
+    *bytes = data;
+    *length = fragment->getLength();
+    return true;
+}
+
 inline std::string CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
 {
     if (xfer != EXS_RLELossless)
         return {};
     const std::string reason = "données RLE corrompues (en-tête de segments invalide)";
-    DcmElement *element = nullptr;
-    if (dataset->findAndGetElement(DCM_PixelData, element).bad() || !element || element->ident() != EVR_PixelData)
+    const Uint8 *bytes = nullptr;
+    Uint32 length = 0;
+    if (!FirstFragment(dataset, xfer, &bytes, &length))
         return reason;
-    DcmPixelSequence *sequence = nullptr;
-    if (static_cast<DcmPixelData *>(element)->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence)
-        return reason;
-    DcmPixelItem *fragment = nullptr;
-    Uint8 *bytes = nullptr;
-    if (sequence->card() < 2 || sequence->getItem(fragment, 1).bad() || !fragment || fragment->getUint8Array(bytes).bad()
-        || !bytes)
-        return reason;
-    const Uint32 length = fragment->getLength();
     auto word = [bytes](int index) {
         const Uint8 *p = bytes + 4 * index;
         return Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16 | Uint32(p[3]) << 24;
@@ -114,6 +125,32 @@ inline std::string CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
     for (Uint32 i = 1; i <= word(0); ++i) {
         if (word(static_cast<int>(i)) >= length || (i > 1 && word(static_cast<int>(i)) <= word(static_cast<int>(i) - 1)))
             return reason;
+    }
+    return {};
+}
+
+// JPEG: before decoding, the decoder walks the first fragment's markers up to the frame header to learn the bit
+// depth, and a TEM marker (FF01) on that walk makes it loop for ever. The same walk here refuses such a stream.
+inline std::string CheckJpegMarkers(DcmItem *dataset, E_TransferSyntax xfer)
+{
+    if (DcmXfer(xfer).getJPEGProcess8Bit() == 0)
+        return {};
+    const Uint8 *bytes = nullptr;
+    Uint32 length = 0;
+    if (!FirstFragment(dataset, xfer, &bytes, &length))
+        return {}; // the decoder refuses it on its own
+    auto word = [bytes](Uint32 at) { return static_cast<Uint16>(bytes[at] << 8 | bytes[at + 1]); };
+    for (Uint32 offset = 0; offset + 4 < length;) {
+        const Uint16 marker = word(offset);
+        if ((marker >= 0xffc0 && marker <= 0xffcf && marker != 0xffc4 && marker != 0xffc8 && marker != 0xffcc)
+            || (marker & 0xff00) != 0xff00)
+            return {}; // the frame header, or no marker: the walk ends there
+        if (marker == 0xff01)
+            return "données JPEG corrompues (marqueur TEM avant l'en-tête d'image)";
+        if ((marker >= 0xffd0 && marker <= 0xffd9) || (marker >= 0xff02 && marker <= 0xffbf))
+            offset += 2;
+        else
+            offset += static_cast<Uint32>(word(offset + 2)) + 2;
     }
     return {};
 }
@@ -138,7 +175,10 @@ inline std::string CheckBeforeDecoding(DcmItem *dataset, E_TransferSyntax xfer)
                + std::to_string(bound >> 20) + " Mo)";
     }
     const std::string rescale = Detail::CheckRescale(dataset);
-    return rescale.empty() ? Detail::CheckRleHeader(dataset, xfer) : rescale;
+    if (!rescale.empty())
+        return rescale;
+    const std::string rle = Detail::CheckRleHeader(dataset, xfer);
+    return rle.empty() ? Detail::CheckJpegMarkers(dataset, xfer) : rle;
 }
 
 } // namespace DicomLimits

@@ -139,13 +139,29 @@ bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
-// An 8 x 8 16-bit image compressed with RLE by hand: one fragment holding the header, then the high bytes and the low
-// bytes each as one literal run. header replaces the header's first words (segment count, then offsets).
-bool WriteRleImage(const QString &path, const QList<Uint32> &header)
+// An 8 x 8 16-bit image whose pixel data is the one fragment given, in the transfer syntax given.
+bool WriteEncapsulatedImage(const QString &path, E_TransferSyntax xfer, const QByteArray &fragment)
 {
     DcmFileFormat file;
     if (!LoadServerImage(file, path, 8, 8))
         return false;
+    auto *sequence = new DcmPixelSequence(DCM_PixelSequenceTag);
+    sequence->insert(new DcmPixelItem(DCM_PixelItemTag)); // empty offset table
+    auto *item = new DcmPixelItem(DCM_PixelItemTag);
+    item->putUint8Array(reinterpret_cast<const Uint8 *>(fragment.constData()), static_cast<unsigned long>(fragment.size()));
+    sequence->insert(item);
+    auto *pixels = new DcmPixelData(DCM_PixelData);
+    pixels->putOriginalRepresentation(xfer, nullptr, sequence);
+    DcmDataset *dataset = file.getDataset();
+    dataset->insert(pixels, true);
+    Apply(dataset, {{DCM_WindowCenter, {}}, {DCM_WindowWidth, {}}, {DCM_RescaleSlope, {}}, {DCM_RescaleIntercept, {}}});
+    return file.saveFile(QFile::encodeName(path).constData(), xfer).good();
+}
+
+// An 8 x 8 16-bit image compressed with RLE by hand: one fragment holding the header, then the high bytes and the low
+// bytes each as one literal run. header replaces the header's first words (segment count, then offsets).
+bool WriteRleImage(const QString &path, const QList<Uint32> &header)
+{
     QByteArray fragment(64, '\0');
     const QList<Uint32> words = header.isEmpty() ? QList<Uint32>{2, 64, 64 + 65} : header;
     for (int i = 0; i < words.size(); ++i)
@@ -156,17 +172,7 @@ bool WriteRleImage(const QString &path, const QList<Uint32> &header)
         for (int i = 0; i < 64; ++i)
             fragment.append(static_cast<char>(segment == 0 ? i / 16 : (i * 4) & 0xff)); // value i * 4 + (i / 16) * 256
     }
-    auto *sequence = new DcmPixelSequence(DCM_PixelSequenceTag);
-    sequence->insert(new DcmPixelItem(DCM_PixelItemTag)); // empty offset table
-    auto *item = new DcmPixelItem(DCM_PixelItemTag);
-    item->putUint8Array(reinterpret_cast<const Uint8 *>(fragment.constData()), static_cast<unsigned long>(fragment.size()));
-    sequence->insert(item);
-    auto *pixels = new DcmPixelData(DCM_PixelData);
-    pixels->putOriginalRepresentation(EXS_RLELossless, nullptr, sequence);
-    DcmDataset *dataset = file.getDataset();
-    dataset->insert(pixels, true);
-    Apply(dataset, {{DCM_WindowCenter, {}}, {DCM_WindowWidth, {}}, {DCM_RescaleSlope, {}}, {DCM_RescaleIntercept, {}}});
-    return file.saveFile(QFile::encodeName(path).constData(), EXS_RLELossless).good();
+    return WriteEncapsulatedImage(path, EXS_RLELossless, fragment);
 }
 
 // Mean grey of a column of a picture.
@@ -193,6 +199,8 @@ private Q_SLOTS:
     void wideValuesAtThePointerAndInARegion();
     void rleSegmentOffsetBeyondFragment_data();
     void rleSegmentOffsetBeyondFragment();
+    void jpegTemMarkerBeforeFrameHeader_data();
+    void jpegTemMarkerBeforeFrameHeader();
     void fullSizeConverterNamesTheJpegLimit();
     void renderToolCommandLine();
 
@@ -437,6 +445,36 @@ void TestHostileImages::rleSegmentOffsetBeyondFragment()
         const Run converted = RunBounded(converter, {QStringLiteral("-s"), QStringLiteral("y"), path});
         QVERIFY2(converted.finished && !converted.crashed && (converted.exitCode == 0) == shown,
                  qPrintable(converter + QStringLiteral(": ") + Describe(converted)));
+    }
+}
+
+// A TEM marker (FF01) before the frame header of a JPEG stream made the decoder loop for ever while it looked for the
+// bit depth (the control and the converters hung): refused before decoding, in every JPEG transfer syntax.
+void TestHostileImages::jpegTemMarkerBeforeFrameHeader_data()
+{
+    QTest::addColumn<int>("xfer");
+    QTest::addColumn<QByteArray>("stream");
+    const QByteArray tem = QByteArray::fromHex("ffd8ff010000000000004e460001010000010001");
+    QTest::newRow("lossless, TEM after SOI") << int(EXS_JPEGProcess14SV1) << tem;
+    QTest::newRow("lossless, TEM first") << int(EXS_JPEGProcess14SV1) << tem.mid(2);
+    QTest::newRow("baseline, TEM after a segment")
+        << int(EXS_JPEGProcess1) << QByteArray::fromHex("ffd8ffe000044a46ff0100000000000000000000");
+}
+
+void TestHostileImages::jpegTemMarkerBeforeFrameHeader()
+{
+    QFETCH(int, xfer);
+    QFETCH(QByteArray, stream);
+    const QString path = m_dir.filePath(QStringLiteral("tem.dcm"));
+    QVERIFY(WriteEncapsulatedImage(path, static_cast<E_TransferSyntax>(xfer), stream));
+    const Run run = RunBounded(QStringLiteral("velt-render"), {path, m_dir.filePath(QStringLiteral("tem.png"))});
+    QVERIFY2(run.finished && !run.crashed && run.exitCode == 1, qPrintable(Describe(run)));
+    QVERIFY2(run.standardError.contains(QStringLiteral("Image illisible : données JPEG corrompues")), qPrintable(run.standardError));
+    for (const QString &converter : {QStringLiteral("dcm2jpeg.sys"), QStringLiteral("dcm2jpg.sys")}) {
+        const Run converted = RunBounded(converter, {QStringLiteral("-s"), QStringLiteral("y"), path});
+        QVERIFY2(converted.finished && !converted.crashed && converted.exitCode != 0,
+                 qPrintable(converter + QStringLiteral(": ") + Describe(converted)));
+        QVERIFY(converted.standardError.contains(QStringLiteral("données JPEG corrompues")));
     }
 }
 
