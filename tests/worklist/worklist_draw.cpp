@@ -6,6 +6,7 @@
 #include "documents/WorkList.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QTextStream>
@@ -20,8 +21,17 @@ int main(int argc, char **argv)
     }
     const QString db = args.at(1);
     const int sends = args.at(2).toInt();
-    while (!QFileInfo::exists(args.at(3)))
+    // The test creates the start file once every drawer runs; a test that never does gets no
+    // drawer left behind.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(args.at(3))) {
+        if (waited.elapsed() > 60000) {
+            QTextStream(stderr) << "worklist_draw: no start file after 60 s\n";
+            return 3;
+        }
         QThread::usleep(200);
+    }
 
     QTextStream out(stdout);
     for (int i = 0; i < sends; ++i) {
