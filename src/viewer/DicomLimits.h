@@ -130,7 +130,9 @@ inline std::string CheckRleHeader(DcmItem *dataset, E_TransferSyntax xfer)
 }
 
 // JPEG: before decoding, the decoder walks the first fragment's markers up to the frame header to learn the bit
-// depth, and a TEM marker (FF01) on that walk makes it loop for ever. The same walk here refuses such a stream.
+// depth, and a TEM marker (FF01) met on that walk makes it loop for ever. The same walk here (fill bytes FF one at a
+// time) finds where it ends; a stream with the bytes FF 01 anywhere before that point is refused, so that a walk that
+// steps a little differently is covered too.
 inline std::string CheckJpegMarkers(DcmItem *dataset, E_TransferSyntax xfer)
 {
     if (DcmXfer(xfer).getJPEGProcess8Bit() == 0)
@@ -140,17 +142,22 @@ inline std::string CheckJpegMarkers(DcmItem *dataset, E_TransferSyntax xfer)
     if (!FirstFragment(dataset, xfer, &bytes, &length))
         return {}; // the decoder refuses it on its own
     auto word = [bytes](Uint32 at) { return static_cast<Uint16>(bytes[at] << 8 | bytes[at + 1]); };
-    for (Uint32 offset = 0; offset + 4 < length;) {
-        const Uint16 marker = word(offset);
+    Uint32 end = 0;
+    while (end + 4 < length) {
+        const Uint16 marker = word(end);
         if ((marker >= 0xffc0 && marker <= 0xffcf && marker != 0xffc4 && marker != 0xffc8 && marker != 0xffcc)
             || (marker & 0xff00) != 0xff00)
-            return {}; // the frame header, or no marker: the walk ends there
-        if (marker == 0xff01)
-            return "données JPEG corrompues (marqueur TEM avant l'en-tête d'image)";
-        if ((marker >= 0xffd0 && marker <= 0xffd9) || (marker >= 0xff02 && marker <= 0xffbf))
-            offset += 2;
+            break; // the frame header, or no marker: the walk ends here
+        if (marker == 0xffff)
+            end += 1;
+        else if (marker == 0xff01 || (marker >= 0xffd0 && marker <= 0xffd9) || (marker >= 0xff02 && marker <= 0xffbf))
+            end += 2;
         else
-            offset += static_cast<Uint32>(word(offset + 2)) + 2;
+            end += static_cast<Uint32>(word(end + 2)) + 2;
+    }
+    for (Uint32 at = 0; at + 1 < length && at <= end; ++at) {
+        if (bytes[at] == 0xff && bytes[at + 1] == 0x01)
+            return "données JPEG corrompues (marqueur TEM avant l'en-tête d'image)";
     }
     return {};
 }

@@ -457,6 +457,8 @@ void TestHostileImages::jpegTemMarkerBeforeFrameHeader_data()
     const QByteArray tem = QByteArray::fromHex("ffd8ff010000000000004e460001010000010001");
     QTest::newRow("lossless, TEM after SOI") << int(EXS_JPEGProcess14SV1) << tem;
     QTest::newRow("lossless, TEM first") << int(EXS_JPEGProcess14SV1) << tem.mid(2);
+    QTest::newRow("lossless, TEM after fill bytes")
+        << int(EXS_JPEGProcess14SV1) << QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ff80ffffffffffffff0101");
     QTest::newRow("baseline, TEM after a segment")
         << int(EXS_JPEGProcess1) << QByteArray::fromHex("ffd8ffe000044a46ff0100000000000000000000");
 }
