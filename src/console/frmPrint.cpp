@@ -85,9 +85,9 @@ frmPrint::frmPrint(QWidget *parent)
         if (name.isEmpty())
             Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 ORDER BY Compteur DESC"));
         else
-            Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 AND casefold(PatientName) "
-                                                "LIKE casefold(?) || '%' ESCAPE '\\' ORDER BY Compteur DESC"),
-                                 {Database::EscapeLike(name)});
+            Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 AND namekey(PatientName) "
+                                                "LIKE ? ESCAPE '\\' ORDER BY Compteur DESC"),
+                                 {Database::EscapeLike(Database::NameKey(name)) + QLatin1Char('%')});
         Conn.Refresh();
         Label2[4]->setVisible(Conn.RecordCount() == 0);
     };

@@ -41,7 +41,7 @@ QToolButton *ImageButton(QWidget *parent, const QString &name, ButtonPicture pic
 
 DayQuery DayImagesQuery(const QDate &day)
 {
-    return {QStringLiteral("SELECT * FROM DICOMImages WHERE ScanDate = ? ORDER BY PatientName, Compteur"), {day}};
+    return {QStringLiteral("SELECT * FROM DICOMImages WHERE ScanDate = ? ORDER BY PatientName COLLATE FRENCH, Compteur"), {day}};
 }
 
 QFrame *MakeFramedBlackWindow(QDialog *window)
