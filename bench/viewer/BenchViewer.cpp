@@ -1,11 +1,13 @@
 // Times the DICOM image control on a 2048 x 2048 16-bit server image, offscreen: loading and fit-displaying it
-// against DCMTK's in-process render to 8 bits, and one contrast drag step against one table pass over its pixels.
+// against DCMTK's in-process render to 8 bits, and one contrast drag step against one table pass over its pixels;
+// then velt-render on the same file, the whole program from start to picture.
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/ezDICOMX.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -160,5 +162,21 @@ int main(int argc, char **argv)
     Report("control: contrast drag step, fitted", dragFit, "one table pass over the pixels", pass, 1.2);
     Report("control: contrast drag step, 100 %", drag100, "one table pass over the pixels", pass, 1.2);
     std::printf("%-44s %8.2f ms\n", "control: full-resolution render (print, copy)", full);
+
+    // velt-render as the tests run it: a process that loads the file, shows it at 25 % and writes the PNG.
+    const QString renderTool = QCoreApplication::applicationDirPath() + QStringLiteral("/velt-render");
+    const QString png = dir.filePath(QStringLiteral("render.png"));
+    bool rendered = true;
+    const double tool = Median(Time(std::max(3, runs / 3), [&](int) {
+        QProcess process;
+        process.start(renderTool, {path, png, QStringLiteral("--zoom"), QStringLiteral("25")});
+        rendered = rendered && process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+                   && process.exitCode() == 0;
+    }));
+    if (!rendered) {
+        std::fprintf(stderr, "velt-render failed on the image (%s)\n", qPrintable(renderTool));
+        return 1;
+    }
+    std::printf("%-44s %8.2f ms\n", "velt-render: start, load, 25 %, PNG", tool);
     return 0;
 }

@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace Process {
 namespace {
+std::atomic<int> g_timeLimitMs{kDefaultTimeLimitMs};
+
 bool programExists(const QString &program)
 {
     if (program.isEmpty())
@@ -15,6 +19,16 @@ bool programExists(const QString &program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 } // namespace
+
+int TimeLimitMs()
+{
+    return g_timeLimitMs.load();
+}
+
+void SetTimeLimitMs(int milliseconds)
+{
+    g_timeLimitMs.store(milliseconds);
+}
 
 RunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
@@ -37,7 +51,12 @@ RunResult RunAndWait(const QString &program, const QStringList &arguments, const
         return result;
     }
     result.started = true;
-    process.waitForFinished(-1);
+    if (!process.waitForFinished(TimeLimitMs()) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1); // a killed process ends at once; this reaps it
+        result.timedOut = true;
+        result.error = QStringLiteral("%1 ran longer than %2 s and was ended").arg(program).arg(TimeLimitMs() / 1000.0);
+    }
     return result;
 }
 

@@ -8,14 +8,21 @@ namespace Process {
 struct RunResult {
     bool started = false;        // false: the program could not be started, and nothing ran
     bool programMissing = false; // the reason was that no such program file exists
+    bool timedOut = false;       // it ran past the time limit and was ended: counts as failed
     QString error;               // the reason, for logs
 };
 
-// Starts program with these arguments and waits for its end without a time-out (the calling thread,
-// the user-interface thread included, is blocked meanwhile). The exit code is not read. The program
-// reads nothing (its standard input is empty); what it writes goes to this process's standard
-// output and error. A program named without a folder is looked for on PATH.
-// Failures are reported in the result, never thrown.
+// How long RunAndWait lets a program run before it ends it: 60 seconds (tests shorten it).
+constexpr int kDefaultTimeLimitMs = 60000;
+int TimeLimitMs();
+void SetTimeLimitMs(int milliseconds);
+
+// Starts program with these arguments and waits for its end, at most TimeLimitMs(): a program still
+// running then is killed and the result says so (the calling thread, the user-interface thread
+// included, is blocked meanwhile). The exit code is not read. The program reads nothing (its
+// standard input is empty); what it writes goes to this process's standard output and error. A
+// program named without a folder is looked for on PATH. Failures are reported in the result, never
+// thrown.
 RunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder = {});
 
 // Starts program without waiting for it; it outlives this process. pid, when given, receives its

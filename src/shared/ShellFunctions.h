@@ -10,8 +10,9 @@ constexpr qint16 NormalFocus = 1;
 constexpr qint16 MinimizedNoFocus = 6;
 } // namespace WindowStyle
 
-// Starts program with its arguments and waits for its end without a time-out, blocking the
-// user-interface thread meanwhile; the exit code is not read.
+// Starts program with its arguments and waits for its end, blocking the user-interface thread
+// meanwhile; the exit code is not read. A program still running after Process::TimeLimitMs() (60 s)
+// is ended and counts as failed: the result is false. True when it ended by itself.
 //
 // The console's command line ("program" -option "path" ...) is given here as the program and one list
 // element per argument, so a blank inside a path needs no quotation marks and nothing goes through a
@@ -25,4 +26,4 @@ constexpr qint16 MinimizedNoFocus = 6;
 // A program that cannot be started raises VbError to the caller, as VB's Shell does: number 53
 // ("Fichier introuvable") when the program file does not exist, number 5 when it exists but cannot
 // be run (not executable, for example).
-void ShellAndWait(const QString &program, const QStringList &arguments, qint16 windowStyle = WindowStyle::MinimizedNoFocus);
+bool ShellAndWait(const QString &program, const QStringList &arguments, qint16 windowStyle = WindowStyle::MinimizedNoFocus);

@@ -1,5 +1,6 @@
 #include "viewer/DicomFrame.h"
 #include "viewer/DicomCodecs.h"
+#include "viewer/DicomLimits.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 
@@ -68,7 +70,7 @@ void SumInto(Sum *sums, const T *source, int count)
 // Mean of the source pixels under each display pixel: the rows of a display row are summed into a line first
 // (a plain pass the compiler vectorises), then each display pixel sums its columns of that line.
 template <typename T>
-void ResampleValues(const T *data, int stride, const SampleAxis &columns, const SampleAxis &rows, int32_t *out)
+void ResampleValues(const T *data, int stride, const SampleAxis &columns, const SampleAxis &rows, int64_t *out)
 {
     // At the smallest zoom a display pixel covers at most 100 x 100 source pixels: 16-bit values fit 32-bit sums.
     using Sum = std::conditional_t<(sizeof(T) <= 2), int32_t, int64_t>;
@@ -88,7 +90,7 @@ void ResampleValues(const T *data, int stride, const SampleAxis &columns, const 
         columnScale[n] = 1.0 / counts[n];
     }
     // Each display pixel from the summed line of its rows (rowCount of them), halves away from zero.
-    auto reduceLine = [&](const auto *values, int rowCount, int32_t *target) {
+    auto reduceLine = [&](const auto *values, int rowCount, int64_t *target) {
         const double rowScale = 1.0 / rowCount;
         for (int i = 0; i < width; ++i) {
             const size_t n = static_cast<size_t>(i);
@@ -102,22 +104,22 @@ void ResampleValues(const T *data, int stride, const SampleAxis &columns, const 
                     sum += values[x];
             }
             const double mean = static_cast<double>(sum) * columnScale[n] * rowScale;
-            target[i] = static_cast<int32_t>(mean + (mean >= 0 ? 0.5 : -0.5));
+            target[i] = static_cast<int64_t>(mean + (mean >= 0 ? 0.5 : -0.5));
         }
     };
     std::vector<Sum> line(static_cast<size_t>(span));
     for (int r = 0; r < rows.Size(); ++r) {
-        int32_t *target = out + static_cast<ptrdiff_t>(r) * width;
+        int64_t *target = out + static_cast<ptrdiff_t>(r) * width;
         const int top = rows.Begin[r], bottom = rows.End[r];
         if (r > 0 && top == rows.Begin[r - 1] && bottom == rows.End[r - 1]) { // enlarged: the same source row again
-            std::memcpy(target, target - width, sizeof(int32_t) * static_cast<size_t>(width));
+            std::memcpy(target, target - width, sizeof(int64_t) * static_cast<size_t>(width));
             continue;
         }
         const T *source = data + static_cast<ptrdiff_t>(top) * stride + first;
         if (bottom - top == 1) {
             if (widest == 1) {
                 for (int i = 0; i < width; ++i)
-                    target[i] = static_cast<int32_t>(source[begins[static_cast<size_t>(i)]]);
+                    target[i] = static_cast<int64_t>(source[begins[static_cast<size_t>(i)]]);
             } else {
                 reduceLine(source, 1, target);
             }
@@ -154,6 +156,16 @@ bool ReadSpacing(DcmItem *dataset, const DcmTagKey &tag, double *row, double *co
     *row = first;
     *column = second;
     return true;
+}
+
+// A value of the decoder's 32-bit range (its limits when out of them, 0 when not a number).
+int64_t WithinValueRange(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double kLeast = std::numeric_limits<int32_t>::min();
+    constexpr double kMost = std::numeric_limits<uint32_t>::max();
+    return static_cast<int64_t>(std::clamp(value, kLeast, kMost));
 }
 
 } // namespace
@@ -194,6 +206,9 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     const E_TransferSyntax xfer = dataset->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
         return fail(QStringLiteral("compression non prise en charge (%1)").arg(QString::fromLatin1(DcmXfer(xfer).getXferName())));
+    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
+    if (!refused.empty())
+        return fail(QString::fromStdString(refused));
 
     // Only the first frame is decoded; the pixel data stays on disk until then.
     ++g_decodeCount;
@@ -222,10 +237,13 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
                 high = static_cast<double>(*most);
             });
         }
-        frame->m_minValue = static_cast<int>(std::floor(low));
-        frame->m_maxValue = static_cast<int>(std::ceil(high));
+        frame->m_minValue = WithinValueRange(std::floor(low));
+        frame->m_maxValue = std::max(frame->m_minValue, WithinValueRange(std::ceil(high)));
+        low = static_cast<double>(frame->m_minValue);
+        high = static_cast<double>(frame->m_maxValue);
         double centre = 0, width = 0;
-        if (image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(centre, width) && width >= 1) {
+        if (image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(centre, width) && width >= 1
+            && std::isfinite(centre) && std::isfinite(width)) {
             frame->m_fileWindow = true;
         } else { // as DCMTK's min-max window
             centre = (low + high + 1) / 2;
@@ -251,7 +269,7 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     return frame;
 }
 
-int DicomFrame::Value(int x, int y) const
+int64_t DicomFrame::Value(int x, int y) const
 {
     if (!Contains(x, y))
         return 0;
@@ -260,8 +278,8 @@ int DicomFrame::Value(int x, int y) const
         const size_t plane = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
         return qGray(m_rgb[index], m_rgb[plane + index], m_rgb[2 * plane + index]);
     }
-    int value = 0;
-    WithValues(m_values, m_representation, [&](const auto *data) { value = static_cast<int>(data[index]); });
+    int64_t value = 0;
+    WithValues(m_values, m_representation, [&](const auto *data) { value = static_cast<int64_t>(data[index]); });
     return value;
 }
 
@@ -273,26 +291,31 @@ RegionStatistics DicomFrame::Statistics(const QRect &area) const
         return result;
     const QRect &r = result.Area;
     result.Count = static_cast<qint64>(r.width()) * r.height();
-    std::vector<double> values;
-    values.reserve(static_cast<size_t>(result.Count));
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            values.push_back(Value(x, y));
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    result.Min = *low;
-    result.Max = *high;
+    // Two passes over the pixels, without a copy of the values: a region may cover a very large image.
+    result.Min = std::numeric_limits<double>::max();
+    result.Max = std::numeric_limits<double>::lowest();
     double sum = 0;
-    for (const double v : values)
-        sum += v;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const double v = static_cast<double>(Value(x, y));
+            result.Min = std::min(result.Min, v);
+            result.Max = std::max(result.Max, v);
+            sum += v;
+        }
+    }
     result.Mean = sum / static_cast<double>(result.Count);
     double squares = 0;
-    for (const double v : values)
-        squares += (v - result.Mean) * (v - result.Mean);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const double d = static_cast<double>(Value(x, y)) - result.Mean;
+            squares += d * d;
+        }
+    }
     result.StdDev = std::sqrt(squares / static_cast<double>(result.Count));
     return result;
 }
 
-void DicomFrame::Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int32_t *out) const
+void DicomFrame::Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int64_t *out) const
 {
     if (m_colour) {
         const size_t size = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);

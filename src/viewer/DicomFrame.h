@@ -35,7 +35,8 @@ public:
     DicomFrame &operator=(const DicomFrame &) = delete;
 
     // Reads and decodes the file (Part 10 or dataset only; uncompressed, JPEG, JPEG-LS or RLE). On failure
-    // returns null and sets error to a French reason for the user.
+    // returns null and sets error to a French reason for the user; a frame refused by DicomLimits is never
+    // decoded.
     static std::unique_ptr<DicomFrame> Load(const QString &path, QString *error);
     // How many files have been decoded in this process so far.
     static int DecodeCount();
@@ -51,9 +52,10 @@ public:
     double InitialWindowCentre() const { return m_windowCentre; }
     double InitialWindowWidth() const { return m_windowWidth; }
     bool HasFileWindow() const { return m_fileWindow; }
-    // Range of the values of the frame (modality values, or 0..255 per colour plane).
-    int MinValue() const { return m_minValue; }
-    int MaxValue() const { return m_maxValue; }
+    // Range of the values of the frame (modality values, or 0..255 per colour plane); every value read from the
+    // frame lies within it.
+    int64_t MinValue() const { return m_minValue; }
+    int64_t MaxValue() const { return m_maxValue; }
 
     // mm between rows (Y) and between columns (X); 0 when the file gives neither Pixel Spacing nor Imager Pixel Spacing.
     double PixelSpacingRow() const { return m_spacingRow; }
@@ -61,12 +63,12 @@ public:
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     // Modality value of a grey pixel (rescale applied), luminance of a colour one; 0 outside the image.
-    int Value(int x, int y) const;
+    int64_t Value(int x, int y) const;
     RegionStatistics Statistics(const QRect &area) const;
 
     // Fills out (columns.Size() x rows.Size() values, row after row) with the mean of the source pixels that each
     // display pixel covers, for one plane.
-    void Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int32_t *out) const;
+    void Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int64_t *out) const;
 
     // The file's attributes as text, one per line: tag, VR, value, length, multiplicity and name.
     QString DumpText() const;
@@ -86,8 +88,8 @@ private:
     bool m_fileWindow = false;
     double m_windowCentre = 0;
     double m_windowWidth = 1;
-    int m_minValue = 0;
-    int m_maxValue = 0;
+    int64_t m_minValue = 0;
+    int64_t m_maxValue = 0;
     double m_spacingRow = 0;
     double m_spacingColumn = 0;
 };

@@ -122,6 +122,8 @@ void DicomView::Relayout()
 
 void DicomView::SetWindow(double centre, double width)
 {
+    if (!std::isfinite(centre) || !std::isfinite(width))
+        return;
     width = std::max(width, 1.0);
     if (centre == m_centre && width == m_width)
         return;
@@ -173,49 +175,69 @@ void DicomView::BuildTables() const
 {
     if (!m_tablesDirty || !m_frame)
         return;
-    const int low = m_frame->MinValue();
-    const size_t count = static_cast<size_t>(static_cast<int64_t>(m_frame->MaxValue()) - low + 1);
-    m_table.resize(count);
-    m_greyTable.resize(count);
-    const bool invert = m_inverted != m_frame->IsMonochrome1();
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t level = WindowLevel(static_cast<double>(low) + static_cast<double>(i), m_centre, m_width);
-        m_table[i] = invert ? static_cast<uint8_t>(255 - level) : level;
-        m_greyTable[i] = qRgb(m_table[i], m_table[i], m_table[i]);
+    const int64_t low = m_frame->MinValue();
+    const int64_t count = m_frame->MaxValue() - low + 1;
+    if (count > kMaxTableSize) {
+        m_table.clear();
+        m_greyTable.clear();
+    } else {
+        m_table.resize(static_cast<size_t>(count));
+        m_greyTable.resize(static_cast<size_t>(count));
+        for (size_t i = 0; i < m_table.size(); ++i) {
+            m_table[i] = Level(low + static_cast<int64_t>(i));
+            m_greyTable[i] = qRgb(m_table[i], m_table[i], m_table[i]);
+        }
     }
     m_tablesDirty = false;
 }
 
-void DicomView::Apply(const std::vector<int32_t> &values, int w, int h, QImage *image, QPoint offset) const
+uint8_t DicomView::Level(int64_t value) const
+{
+    const uint8_t level = WindowLevel(static_cast<double>(value), m_centre, m_width);
+    return m_inverted != m_frame->IsMonochrome1() ? static_cast<uint8_t>(255 - level) : level;
+}
+
+void DicomView::Apply(const std::vector<int64_t> &values, int w, int h, QImage *image, QPoint offset) const
 {
     BuildTables();
-    // Every value lies within the frame's range: the sampled values are pixels of the frame or means of them.
-    const int low = m_frame->MinValue();
+    // The sampled values are pixels of the frame or means of them, so they lie within its range; they are clamped
+    // all the same, as the decoder's own range may be wrong for a damaged file.
+    const int64_t low = m_frame->MinValue(), high = m_frame->MaxValue();
     const size_t plane = static_cast<size_t>(w) * static_cast<size_t>(h);
     const uint8_t *levels = m_table.data();
     const uint32_t *greys = m_greyTable.data();
+    const bool direct = m_table.empty();
     const bool grey8 = image->format() == QImage::Format_Grayscale8;
+    auto index = [low, high](int64_t value) { return static_cast<size_t>(std::clamp(value, low, high) - low); };
     for (int y = 0; y < h; ++y) {
-        const int32_t *r = values.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const int64_t *r = values.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         uchar *line = image->scanLine(y + offset.y());
-        if (grey8) {
+        if (direct && !m_frame->IsColour()) { // a range too wide for a table
+            for (int x = 0; x < w; ++x) {
+                const uint8_t level = Level(std::clamp(r[x], low, high));
+                if (grey8)
+                    line[offset.x() + x] = level;
+                else
+                    reinterpret_cast<QRgb *>(line)[offset.x() + x] = qRgb(level, level, level);
+            }
+        } else if (grey8) {
             uchar *out = line + offset.x();
             for (int x = 0; x < w; ++x)
-                out[x] = levels[r[x] - low];
+                out[x] = levels[index(r[x])];
         } else if (!m_frame->IsColour()) {
             QRgb *out = reinterpret_cast<QRgb *>(line) + offset.x();
             for (int x = 0; x < w; ++x)
-                out[x] = greys[r[x] - low];
+                out[x] = greys[index(r[x])];
         } else {
-            const int32_t *g = r + plane, *b = r + 2 * plane;
+            const int64_t *g = r + plane, *b = r + 2 * plane;
             QRgb *out = reinterpret_cast<QRgb *>(line) + offset.x();
             for (int x = 0; x < w; ++x)
-                out[x] = qRgb(levels[r[x]], levels[g[x]], levels[b[x]]);
+                out[x] = qRgb(levels[index(r[x])], levels[index(g[x])], levels[index(b[x])]);
         }
     }
 }
 
-void DicomView::Resample(const Area &area, int32_t *out) const
+void DicomView::Resample(const Area &area, int64_t *out) const
 {
     const int rows = area.rows.Size();
     const size_t width = static_cast<size_t>(area.columns.Size());
@@ -280,7 +302,7 @@ QImage DicomView::FullImage() const
         return {};
     SampleAxis columns;
     MakeAxis(100, 0, w, w, &columns);
-    std::vector<int32_t> values;
+    std::vector<int64_t> values;
     for (int top = 0; top < h; top += kBandRows) {
         SampleAxis rows;
         const int count = std::min(kBandRows, h - top);
@@ -304,7 +326,7 @@ QImage DicomView::RenderPatch(int zoom, QPointF centre, QSize size) const
     const int w = area.columns.Size(), h = area.rows.Size();
     if (w == 0 || h == 0)
         return patch;
-    std::vector<int32_t> values(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(m_frame->PlaneCount()));
+    std::vector<int64_t> values(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(m_frame->PlaneCount()));
     Resample(area, values.data());
     Apply(values, w, h, &patch, area.offset);
     return patch;

@@ -1,5 +1,6 @@
 #pragma once
-// What the image control shows of a decoded frame: zoom, scroll, window and polarity, rendered through a lookup table.
+// What the image control shows of a decoded frame: zoom, scroll, window and polarity, rendered through a lookup table
+// (or value by value when the frame's value range is too wide for one).
 #include "viewer/DicomFrame.h"
 
 #include <QImage>
@@ -68,10 +69,13 @@ private:
     Area MakeArea(int zoom, QPoint scroll, QSize size) const;
     void Relayout();
     // Fills out with the sampled values of all planes (plane after plane).
-    void Resample(const Area &area, int32_t *out) const;
+    void Resample(const Area &area, int64_t *out) const;
     void BuildTables() const;
-    // Writes the sampled values of all planes (plane after plane, w x h each) through the tables into image.
-    void Apply(const std::vector<int32_t> &values, int w, int h, QImage *image, QPoint offset) const;
+    // Grey level (0..255) of one value under the current window and polarity, without the tables.
+    uint8_t Level(int64_t value) const;
+    // Writes the sampled values of all planes (plane after plane, w x h each) through the tables into image;
+    // every value is clamped into the frame's range first.
+    void Apply(const std::vector<int64_t> &values, int w, int h, QImage *image, QPoint offset) const;
 
     const DicomFrame *m_frame = nullptr;
     QSize m_viewport;
@@ -86,11 +90,13 @@ private:
     bool m_geometryDirty = true;
     bool m_pixelsDirty = true;
     Area m_area;
-    std::vector<int32_t> m_values;
+    std::vector<int64_t> m_values;
     QImage m_rendered;
     int m_resampleCount = 0;
 
-    // Grey level of every value from the frame's minimum to its maximum, as a byte and as an opaque pixel.
+    // Grey level of every value from the frame's minimum to its maximum, as a byte and as an opaque pixel; empty
+    // when the range has more than kMaxTableSize values (each value is then mapped on its own).
+    static constexpr int64_t kMaxTableSize = int64_t(1) << 20;
     mutable bool m_tablesDirty = true;
     mutable std::vector<uint8_t> m_table;
     mutable std::vector<uint32_t> m_greyTable;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +28,12 @@ int KeyCode(Qt::KeyboardModifiers keys)
 {
     return (keys & Qt::ShiftModifier ? ezDICOMX::KeyShift : 0) | (keys & Qt::ControlModifier ? ezDICOMX::KeyCtrl : 0)
            | (keys & Qt::AltModifier ? ezDICOMX::KeyAlt : 0);
+}
+
+// A pixel value as the pointer event carries it (32-bit; unsigned 32-bit values above its range are capped).
+int ReportedValue(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -312,7 +319,7 @@ void ezDICOMX::mouseMoveEvent(QMouseEvent *event)
     }
     const bool inside = m_frame && m_frame->Contains(image.x(), image.y());
     Q_EMIT MouseMove(image.x(), image.y(), ButtonCode(event->buttons()), KeyCode(event->modifiers()),
-                     inside ? m_frame->Value(image.x(), image.y()) : 0, inside ? 1 : 0);
+                     inside ? ReportedValue(m_frame->Value(image.x(), image.y())) : 0, inside ? 1 : 0);
 }
 
 void ezDICOMX::mouseReleaseEvent(QMouseEvent *event)

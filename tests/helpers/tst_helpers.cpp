@@ -4,6 +4,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Printers.h"
+#include "platform/Process.h"
 #include "platform/WindowSystem.h"
 #include "shared/API.h"
 #include "shared/Misc.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -345,7 +347,28 @@ private Q_SLOTS:
     }
     void shellAndWaitIgnoresTheExitCode()
     {
-        ShellAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
+        QVERIFY(ShellAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}));
+    }
+    // A program that never ends is killed after the time limit and counts as failed; the caller goes on.
+    void shellAndWaitEndsAProgramPastTheTimeLimit()
+    {
+        QCOMPARE(Process::TimeLimitMs(), 60000);
+        Process::SetTimeLimitMs(700);
+        const auto restore = qScopeGuard([] { Process::SetTimeLimitMs(Process::kDefaultTimeLimitMs); });
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!ShellAndWait(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), pidFile}));
+        QVERIFY(clock.elapsed() >= 650);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // The program is gone, not left running behind the console.
+        const QByteArray pid = readBytes(pidFile).trimmed();
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid))));
+        // Within the limit, the end is waited for as before.
+        QVERIFY(ShellAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2")}));
     }
     void shellAndWaitPassesAMissingProgramToTheCaller()
     {

@@ -1,5 +1,6 @@
 // The DICOM image control and the overlay line layer, driven offscreen on real scanner files and synthetic files.
 #include "TestSupport.h"
+#include "TestDicomFiles.h"
 #include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
@@ -39,16 +40,8 @@ using Changes = QList<QPair<DcmTagKey, QByteArray>>;
 bool WriteImage(const QString &path, int width, int height, const std::function<int(int, int)> &pixel,
                 const Changes &changes = {})
 {
-    PacsSim::ImageSpec spec;
-    spec.rows = height;
-    spec.columns = width;
-    const QString base = path + QStringLiteral(".base.dcm");
-    if (!PacsSim::WriteDicomFile(base, spec, PacsSim::NewUid(), PacsSim::NewUid(), PacsSim::NewUid()))
-        return false;
     DcmFileFormat file;
-    const bool loaded = file.loadFile(QFile::encodeName(base).constData()).good();
-    QFile::remove(base);
-    if (!loaded)
+    if (!LoadServerImage(file, path, width, height))
         return false;
     DcmDataset *ds = file.getDataset();
     std::vector<Uint16> values(static_cast<size_t>(width) * static_cast<size_t>(height));

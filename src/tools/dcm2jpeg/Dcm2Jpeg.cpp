@@ -6,8 +6,10 @@
 // JPEG 2000. Starts in a few milliseconds: DCMTK and libjpeg only, no Qt.
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
 #include "viewer/DicomCodecs.h"
+#include "viewer/DicomLimits.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
@@ -110,6 +112,25 @@ bool Output(DicomImage &image, const char *path, Picture &picture, std::string &
     return true;
 }
 
+// Why a picture of this size cannot be written as JPEG.
+std::string TooLargeForJpeg(unsigned long width, unsigned long height)
+{
+    return "the image is " + std::to_string(width) + " x " + std::to_string(height)
+           + " pixels, larger than a JPEG picture may be (65500 pixels a side)";
+}
+
+// Why the first frame must not be decoded, or empty: the full-size companion needs both sides within the JPEG
+// bound, and no frame too large, of a depth that cannot be read or with values out of reach is decoded.
+std::string RefusedBeforeDecoding(DcmDataset *dataset)
+{
+    Uint16 rows = 0, columns = 0;
+    dataset->findAndGetUint16(DCM_Rows, rows);
+    dataset->findAndGetUint16(DCM_Columns, columns);
+    if (!kThumbnail && (rows > kJpegMaxSide || columns > kJpegMaxSide))
+        return TooLargeForJpeg(columns, rows);
+    return DicomLimits::CheckBeforeDecoding(dataset, dataset->getOriginalXfer());
+}
+
 // Renders the first frame to 8 bits: the file's first window, else its first VOI LUT, else the pixel
 // range; the modality rescale and MONOCHROME1 inversion come from DicomImage. The thumbnail is scaled
 // down by DicomImage before the output is made, averaging the pixels it merges.
@@ -124,6 +145,11 @@ bool Render(const char *path, Picture &picture, std::string &error)
     const E_TransferSyntax xfer = file.getDataset()->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit)) {
         error = std::string("cannot render ") + path + ": no decoder for its transfer syntax (" + DcmXfer(xfer).getXferName() + ")";
+        return false;
+    }
+    const std::string refused = RefusedBeforeDecoding(file.getDataset());
+    if (!refused.empty()) {
+        error = std::string("cannot render ") + path + ": " + refused;
         return false;
     }
     // Only the first frame is decoded: the pixel data is still on disk (loaded lazily), so partial access works.
@@ -207,8 +233,7 @@ bool Encode(const Picture &picture, std::FILE *out, char *message)
 bool WriteJpeg(const Picture &picture, const std::string &target, std::string &error)
 {
     if (picture.width > kJpegMaxSide || picture.height > kJpegMaxSide) {
-        error = "the image is " + std::to_string(picture.width) + " x " + std::to_string(picture.height)
-                + " pixels, larger than a JPEG picture may be (65500 pixels a side)";
+        error = TooLargeForJpeg(picture.width, picture.height);
         return false;
     }
     const std::string temporary = target + "." + std::to_string(getpid()) + ".part";

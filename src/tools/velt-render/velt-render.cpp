@@ -1,0 +1,109 @@
+// Loads a DICOM file through the image control, offscreen, and writes what the control shows as a PNG picture.
+//
+// Usage: velt-render <image> <out.png> [--zoom N] [--window C W]
+//   --zoom N      per cent (1 to 3200), 100 by default; the control is sized to the zoomed image (at most
+//                 kMaxSide screen pixels a side, showing its top-left part beyond).
+//   --window C W  window centre and width in modality units, in place of the file's first window.
+// Exit code 0 when the picture is written; 1 with the control's message on stderr when the image cannot be shown;
+// 2 for a wrong command line or a picture that cannot be written.
+#include "viewer/ezDICOMX.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QStringList>
+
+#include <dcmtk/oflog/oflog.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+
+struct Options {
+    QString image;
+    QString output;
+    int zoom = 100;
+    std::optional<std::pair<double, double>> window;
+};
+
+int Usage(const QString &problem)
+{
+    std::fprintf(stderr, "velt-render: %s\nusage: velt-render <image> <out.png> [--zoom N] [--window C W]\n",
+                 problem.toLocal8Bit().constData());
+    return 2;
+}
+
+// Reads the command line; an empty text when it is right, else what is wrong.
+QString Parse(const QStringList &arguments, Options *options)
+{
+    QStringList positional;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        bool ok = true, ok2 = true;
+        if (argument == QLatin1String("--zoom")) {
+            if (i + 1 >= arguments.size())
+                return QStringLiteral("--zoom needs a value");
+            options->zoom = arguments.at(++i).toInt(&ok);
+            if (!ok || options->zoom < DicomView::kMinZoom || options->zoom > DicomView::kMaxZoom)
+                return QStringLiteral("--zoom takes a whole number from %1 to %2").arg(DicomView::kMinZoom).arg(DicomView::kMaxZoom);
+        } else if (argument == QLatin1String("--window")) {
+            if (i + 2 >= arguments.size())
+                return QStringLiteral("--window needs a centre and a width");
+            const double centre = arguments.at(++i).toDouble(&ok);
+            const double width = arguments.at(++i).toDouble(&ok2);
+            if (!ok || !ok2 || !qIsFinite(centre) || !qIsFinite(width) || width < 1)
+                return QStringLiteral("--window takes a centre and a width of at least 1");
+            options->window = std::make_pair(centre, width);
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option %1").arg(argument);
+        } else {
+            positional << argument;
+        }
+    }
+    if (positional.size() != 2)
+        return QStringLiteral("an image and an output file are needed");
+    options->image = positional.at(0);
+    options->output = positional.at(1);
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    const QString problem = Parse(QApplication::arguments(), &options);
+    if (!problem.isEmpty())
+        return Usage(problem);
+
+    OFLog::configure(OFLogger::ERROR_LOG_LEVEL); // the decoder's warnings on odd files are not the control's message
+    ezDICOMX control;
+    control.resize(1, 1); // zoomed from the top-left corner, then sized to the zoomed image
+    control.SetImageFileName(options.image);
+    if (!control.IsImageLoaded()) {
+        std::fprintf(stderr, "%s : %s\n", ezDICOMX::UnreadableText().toLocal8Bit().constData(),
+                     control.LoadError().toLocal8Bit().constData());
+        return 1;
+    }
+    control.SetZoom(options.zoom);
+    const QSize zoomed = control.View().ZoomedSize();
+    control.resize(std::clamp(zoomed.width(), 1, kMaxSide), std::clamp(zoomed.height(), 1, kMaxSide));
+    if (options.window)
+        control.SetWindow(options.window->first, options.window->second);
+
+    const QImage shown = control.grab().toImage();
+    QImageWriter writer(options.output, QByteArrayLiteral("png"));
+    if (shown.isNull() || !writer.write(shown)) {
+        std::fprintf(stderr, "velt-render: cannot write %s: %s\n", options.output.toLocal8Bit().constData(),
+                     writer.errorString().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
