@@ -1199,8 +1199,16 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
     bodyOut.cursor = QTextCursor(body);
     Output headerOut;
     headerOut.cursor = QTextCursor(header);
+    // One edit block per document: the cursors then skip laying out the block after every insertion,
+    // which would make long paragraphs cost quadratic time.
+    QTextCursor bodyEdit(body);
+    QTextCursor headerEdit(header);
+    bodyEdit.beginEditBlock();
+    headerEdit.beginEditBlock();
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
     parser.run(&bodyOut, &headerOut);
+    headerEdit.endEditBlock();
+    bodyEdit.endEditBlock();
     const QString family = parser.defaultFamily();
     if (!family.isEmpty()) {
         QFont font = body->defaultFont();

@@ -456,6 +456,10 @@ void TestRtf::hostileInput_data()
         garbage[i] = char((i * 7919 + 13) % 251);
     QTest::newRow("binary garbage") << QByteArray("{\\rtf1 ") + garbage << true << QString();
     QTest::newRow("font table garbage") << QByteArray("{\\rtf1{\\fonttbl\\f\\f-5{\\f99999999999;}\\fcharset;}\\f99999 x}") << true << QStringLiteral("x");
+    QByteArray runs = "{\\rtf1 ";
+    for (int i = 0; i < 20000; ++i)
+        runs += "{\\b a}{\\i b}";
+    QTest::newRow("one paragraph of 40000 runs") << runs + "}" << true << QString();
     QTest::newRow("picture data too large") << QByteArray("{\\rtf1 a{\\pict\\pngblip ") + QByteArray(70000, 'f') + "}b}" << true << QStringLiteral("ab");
 }
 
