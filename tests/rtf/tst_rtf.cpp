@@ -201,6 +201,9 @@ void TestRtf::readsControlWords_data()
     QTest::newRow("\\'hh in the font's own code page")
         << Doc("\\f2 \\'b9\\'e6")
         << QStringList{QStringLiteral("[l]{Arial CE 12}ąć")};
+    QTest::newRow("double-byte code page of a Japanese font")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Mincho;}}\\f1 \\'82\\'a0\\'93\\'fa}")
+        << QStringList{QStringLiteral("[l]{MS Mincho 12}あ日")};
     QTest::newRow("\\u with fallbacks and \\uc")
         << Doc("\\u937?\\u8364\\'80 x{\\uc2\\u20013\\'d6\\'d0}y\\u-3913?z")
         << QStringList{QString::fromUtf8("[l]{Arial 12}Ω€ x中y\xef\x82\xb7z")};
