@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/PictureBox.h"
+#include "platform/ProcessPool.h"
 #include "shared/API.h"
 #include "shared/Globals.h"
 #include "shared/Misc.h"
@@ -15,10 +16,14 @@
 #include "shared/WaitBoxes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -235,41 +240,111 @@ bool MayConvert(const QString &imagePath)
            && InImageFolder(CompanionOf(imagePath, QStringLiteral(".jpg")));
 }
 
-// Runs one converter on the image and waits for it; throws VbError when it cannot be started.
-void RunConverter(const QString &converter, const QString &imagePath)
+// How long one converter may run on one image before it is ended and counted as failed.
+constexpr int kConverterTimeoutMs = 60000;
+// Images marked exported per write transaction: the server waits a moment at most.
+constexpr int kMarksPerTransaction = 500;
+
+// One image of the series as the export needs it.
+struct SeriesImage {
+    qint64 rowId = 0;
+    QString path;        // full path of the image file
+    bool exported = false;
+};
+
+bool HasBothCompanions(const QString &imagePath)
 {
-    ShellAndWait(Paths::ProgramFolder() + QLatin1Char('/') + converter,
-                 {QStringLiteral("-s"), QStringLiteral("y"), Paths::ToNative(imagePath)}, WindowStyle::MinimizedNoFocus);
+    return QFileInfo::exists(Paths::ToNative(CompanionOf(imagePath, QStringLiteral(".jpeg"))))
+           && QFileInfo::exists(Paths::ToNative(CompanionOf(imagePath, QStringLiteral(".jpg"))));
 }
 
-// The export's walk over the series' rows; false on the first failure.
-bool ExportRows(DataControl *conn, const QString &seriesInst)
+// The series' images in Compteur order; the statement is finished before returning.
+bool ReadSeriesImages(const QString &seriesInst, std::vector<SeriesImage> &images)
 {
-    conn->setDatabaseName(ConquestDbPath);
-    conn->setRecordSource(kSeriesImagesQuery, {seriesInst});
-    if (!conn->Refresh())
+    sqlite3 *handle = Database::Handle(Database::Connection(ConquestDbPath));
+    if (!handle)
         return false;
-    for (conn->MoveFirst(); !conn->EOF_(); conn->MoveNext()) {
-        if (conn->Value(QStringLiteral("JpegExported")).toLongLong() != 0)
-            continue;
-        conn->Edit();
-        const QString imagePath = ImageFullPath(conn->Value(QStringLiteral("ObjectFile")).toString());
-        if (MayConvert(imagePath)) {
-            try {
-                RunConverter(QStringLiteral("dcm2jpeg.sys"), imagePath);
-                RunConverter(QStringLiteral("dcm2jpg.sys"), imagePath);
-            } catch (const VbError &) {
-                conn->CancelUpdate();
-                return false;
-            }
-        }
-        // Marked whatever the converters wrote: an image they cannot read is not tried again.
-        conn->SetValue(QStringLiteral("JpegExported"), true);
-        if (!conn->Update())
-            return false;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle,
+                           "SELECT rowid, ObjectFile, JpegExported FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur",
+                           -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    Database::Bind(statement, 1, seriesInst);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        SeriesImage image;
+        image.rowId = sqlite3_column_int64(statement, 0);
+        image.path = ImageFullPath(Database::ColumnValue(statement, 1).toString());
+        image.exported = sqlite3_column_int64(statement, 2) != 0;
+        images.push_back(image);
     }
-    conn->Close();
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+// Sets JpegExported on the rows, a few hundred per short write transaction.
+bool MarkExported(const std::vector<qint64> &rowIds)
+{
+    sqlite3 *handle = Database::Handle(Database::Connection(ConquestDbPath));
+    if (!handle)
+        return false;
+    for (size_t first = 0; first < rowIds.size(); first += kMarksPerTransaction) {
+        if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_stmt *statement = nullptr;
+        bool ok = sqlite3_prepare_v2(handle, "UPDATE DICOMImages SET JpegExported = -1 WHERE rowid = ?", -1, &statement,
+                                     nullptr) == SQLITE_OK;
+        for (size_t i = first; ok && i < std::min(rowIds.size(), first + kMarksPerTransaction); ++i) {
+            sqlite3_bind_int64(statement, 1, rowIds[i]);
+            ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+        if (!ok || sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
     return true;
+}
+
+// The export itself: converts every image that lacks a companion, as many at once as the machine
+// has cores, then marks in a few short transactions the images whose two companions exist.
+bool ExportImages(const QString &seriesInst)
+{
+    std::vector<SeriesImage> images;
+    if (!ReadSeriesImages(seriesInst, images))
+        return false;
+    std::vector<Process::Job> jobs;
+    std::vector<size_t> converted; // index in images of each pair of jobs
+    for (size_t i = 0; i < images.size(); ++i) {
+        const SeriesImage &image = images[i];
+        // An image marked long ago whose companions have gone is converted again; a name that leads
+        // out of the image folder is never given to the converters.
+        if ((image.exported && HasBothCompanions(image.path)) || !MayConvert(image.path))
+            continue;
+        if (HasBothCompanions(image.path))
+            continue; // converted before, not marked yet
+        for (const QString &converter : {QStringLiteral("dcm2jpeg.sys"), QStringLiteral("dcm2jpg.sys")})
+            jobs.push_back({Paths::ProgramFolder() + QLatin1Char('/') + converter,
+                            {QStringLiteral("-s"), QStringLiteral("y"), Paths::ToNative(image.path)}});
+        converted.push_back(i);
+    }
+    const std::vector<Process::Outcome> outcomes =
+        Process::RunAll(jobs, Process::DefaultParallelism(), kConverterTimeoutMs, [](int finished, int total) {
+            if (frmWaitLoad *box = frmWaitLoad::Instance())
+                box->ShowProgress(finished / 2, total / 2);
+        });
+    const bool allStarted = std::all_of(outcomes.begin(), outcomes.end(), [](const Process::Outcome &o) { return o.started; });
+
+    // Marked only once both companions exist: an image whose file the server has not written yet, or
+    // that the converters cannot read, is tried again the next time the examination is opened.
+    std::vector<qint64> marks;
+    for (const SeriesImage &image : images) {
+        if (!image.exported && MayConvert(image.path) && HasBothCompanions(image.path))
+            marks.push_back(image.rowId);
+    }
+    return MarkExported(marks) && allStarted;
 }
 
 } // namespace
@@ -331,7 +406,9 @@ bool ExportSeriesJpeg(const QString &seriesInst)
 {
     frmWaitLoad::Load()->show();
     DoEventsLoop(20);
-    const bool ok = g_controls.Conn && ExportRows(g_controls.Conn, seriesInst);
+    const bool ok = ExportImages(seriesInst);
+    if (g_controls.Conn)
+        g_controls.Conn->Close();
     frmWaitLoad::Unload();
     return ok;
 }

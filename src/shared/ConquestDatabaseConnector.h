@@ -49,12 +49,14 @@ bool HasImagesToPrint();
 // On a database error returns false and leaves SeriesToBurnCount as it was.
 bool HasSeriesToBurn();
 
-// Makes the JPEG companions of every image of the series not exported yet, running the two
-// converters one after the other on each, and marks the image exported (whatever the converters
-// wrote, so an unreadable image does not stop the rest). An image whose file name leads out of the
-// image folder is marked without running them. Shows frmWaitLoad meanwhile. False when a converter
-// cannot be started or the database fails: the image being handled stays not exported and the
-// later ones are not handled.
+// Makes the JPEG companions of every image of the series that lacks them (not exported yet, or
+// marked exported but with a companion gone), running the two converters on many images at once
+// (one per core, each ended after a minute), with the count of images done in frmWaitLoad. An image
+// is marked exported, in a few short write transactions at the end, once both companions exist: one
+// whose file is not written yet or that the converters cannot read is tried again at the next
+// opening. An image whose file name leads out of the image folder is never converted nor marked.
+// False when a converter cannot be started or the database fails (the images converted are still
+// marked).
 bool ExportSeriesJpeg(const QString &seriesInst);
 
 // Shows the thumbnail companions of the series' images, from image firstIndex (counted from 0 in

@@ -144,6 +144,21 @@ frmWaitLoad::frmWaitLoad(QWidget *parent)
     : WaitBox(QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."), 225, 555, Picture::Hourglass, parent)
 {
     Message = m_label;
+    Progress = new QLabel(this);
+    Progress->setTextFormat(Qt::PlainText);
+    Progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Progress->setPalette(m_label->palette());
+    Progress->setGeometry(855 / kTwipsPerPixel, 780 / kTwipsPerPixel - 8, 4335 / kTwipsPerPixel, 14);
+}
+
+void frmWaitLoad::ShowProgress(int done, int total)
+{
+    const QString text = total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QString();
+    if (Progress->text() == text)
+        return;
+    Progress->setText(text);
+    if (isVisible())
+        repaint();
 }
 
 frmWLOK::frmWLOK(QWidget *parent)

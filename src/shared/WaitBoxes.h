@@ -53,7 +53,10 @@ class frmWaitLoad : public WaitBox, public SingleBox<frmWaitLoad>
     Q_OBJECT
 public:
     explicit frmWaitLoad(QWidget *parent = nullptr);
+    // Shows "done / total" under the message and paints it at once (no window message is processed).
+    void ShowProgress(int done, int total);
     QLabel *Message = nullptr;
+    QLabel *Progress = nullptr; // empty until ShowProgress
 };
 
 // Shown while the viewer loads one image; the viewer unloads it.

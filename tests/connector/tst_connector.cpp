@@ -194,34 +194,45 @@ private Q_SLOTS:
             QCOMPARE(box(i)->Tag, images.at(i + 3).objectFile);
     }
 
-    // Images marked exported are skipped: no converter runs on them, and the result is still true.
+    // Images marked exported whose companions exist are skipped (no converter runs on them); one marked
+    // exported whose companions have gone is converted again; the result is true.
     void exportSkipsExportedImages_data()
     {
-        QTest::addColumn<QList<int>>("markedBefore");
-        QTest::newRow("all exported") << QList<int>{0, 1, 2};
-        QTest::newRow("first exported") << QList<int>{0};
-        QTest::newRow("none exported") << QList<int>{};
+        QTest::addColumn<QList<int>>("markedWithCompanions");
+        QTest::addColumn<QList<int>>("markedWithout");
+        QTest::newRow("all exported") << QList<int>{0, 1, 2} << QList<int>{};
+        QTest::newRow("first exported") << QList<int>{0} << QList<int>{};
+        QTest::newRow("none exported") << QList<int>{} << QList<int>{};
+        QTest::newRow("marked, companions gone") << QList<int>{0} << QList<int>{1, 2};
     }
     void exportSkipsExportedImages()
     {
-        QFETCH(QList<int>, markedBefore);
+        QFETCH(QList<int>, markedWithCompanions);
+        QFETCH(QList<int>, markedWithout);
         const QString series = QStringLiteral("1.2.840.3");
         const QList<PacsSim::StoredImage> images = storeSeries(series, 3);
-        for (int i : markedBefore)
+        const QByteArray stamp("made before");
+        for (int i : markedWithCompanions) {
+            execute(QStringLiteral("UPDATE DICOMImages SET JpegExported = -1 WHERE ObjectFile = ?"), {images.at(i).objectFile});
+            for (const QString suffix : {QStringLiteral(".jpeg"), QStringLiteral(".jpg")})
+                writeBytes(Companion(images.at(i).filePath, suffix), stamp);
+        }
+        for (int i : markedWithout)
             execute(QStringLiteral("UPDATE DICOMImages SET JpegExported = -1 WHERE ObjectFile = ?"), {images.at(i).objectFile});
 
         QVERIFY(ExportSeriesJpeg(series));
         for (int i = 0; i < images.size(); ++i) {
-            if (markedBefore.contains(i))
-                QVERIFY2(HasNoCompanion(images.at(i).filePath), qPrintable(QString::number(i)));
-            else
-                QVERIFY2(HasCompanions(images.at(i).filePath), qPrintable(QString::number(i)));
+            QVERIFY2(HasCompanions(images.at(i).filePath), qPrintable(QString::number(i)));
+            // A companion made before is left as it was: no converter ran on that image.
+            QCOMPARE(readBytes(Companion(images.at(i).filePath, QStringLiteral(".jpg"))) == stamp,
+                     markedWithCompanions.contains(i));
         }
         QCOMPARE(exportedFlags(series), QVariantList(3, qlonglong(-1)));
     }
 
-    // A row whose file is not written yet and a file that is no image: the converters fail on them,
-    // the rows are marked all the same and the rest of the series is exported.
+    // A row whose file is not written yet and a file that is no image: the converters fail on them and
+    // the rest of the series is exported; those two stay not exported, so that the next opening tries
+    // them again, and the one whose file has arrived meanwhile is then converted and marked.
     void unreadableImagesDoNotStopTheExport()
     {
         const QString series = QStringLiteral("1.2.840.4");
@@ -235,7 +246,7 @@ private Q_SLOTS:
         corrupt.close();
 
         QVERIFY(ExportSeriesJpeg(series));
-        QCOMPARE(exportedFlags(series), QVariantList(4, qlonglong(-1)));
+        QCOMPARE(exportedFlags(series), (QVariantList{qlonglong(-1), qlonglong(0), qlonglong(0), qlonglong(-1)}));
         QVERIFY(HasCompanions(images.at(0).filePath));
         QVERIFY(HasNoCompanion(images.at(1).filePath));
         QVERIFY(HasNoCompanion(images.at(2).filePath));
@@ -245,11 +256,17 @@ private Q_SLOTS:
         QVERIFY(box(0)->HasPicture());
         QVERIFY(!box(1)->HasPicture());
         QVERIFY(!box(3)->HasPicture());
+
+        // The server writes the late file: the next opening converts it.
+        QVERIFY(QFile::copy(images.at(0).filePath, images.at(1).filePath));
+        QVERIFY(ExportSeriesJpeg(series));
+        QCOMPARE(exportedFlags(series), (QVariantList{qlonglong(-1), qlonglong(-1), qlonglong(0), qlonglong(-1)}));
+        QVERIFY(HasCompanions(images.at(1).filePath));
     }
 
     // An ObjectFile that leads out of the image folder, directly or once ".v2" is taken out of the
-    // companion's name: no converter runs, so nothing is written outside; the row is marked like any
-    // image that cannot be converted and the next image is still exported.
+    // companion's name: no converter runs, so nothing is written outside; the row is not marked, like any
+    // image that has no companions, and the next image is still exported.
     void objectFileOutsideTheImageFolder_data()
     {
         QTest::addColumn<QString>("objectFile");
@@ -276,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(ExportSeriesJpeg(series));
         QVERIFY(!QFile::exists(path(forbiddenJpeg)));
         QVERIFY(!QFile::exists(Companion(path(forbiddenJpeg).chopped(5), QStringLiteral(".jpg"))));
-        QCOMPARE(exportedFlags(series), QVariantList(2, qlonglong(-1)));
+        QCOMPARE(exportedFlags(series), (QVariantList{qlonglong(0), qlonglong(-1)}));
         QVERIFY(HasCompanions(images.at(1).filePath));
     }
 

@@ -103,7 +103,7 @@ private Q_SLOTS:
         }
         QVERIFY(!frmWaitLoad::IsLoaded());
 
-        // Reopening an exported series starts no converter; its first row is marked again.
+        // Reopening an exported series converts again only the images whose companions are gone, marked or not.
         const QString companion = m_images[0].filePath + QStringLiteral(".jpeg");
         QVERIFY(QFile::remove(companion));
         RawDb db(m_server->dbPath());
@@ -112,12 +112,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(m_images[1].filePath.chopped(3) + QStringLiteral(".jpeg"))); // a .v2 companion
         m_window->Button3_Click();
         open(series);
-        QVERIFY(QFile::exists(companion));                                                  // first row exported again
-        QVERIFY(!QFile::exists(m_images[1].filePath.chopped(3) + QStringLiteral(".jpeg"))); // the others not
+        QVERIFY(QFile::exists(companion));                                                 // first row exported again
+        QVERIFY(QFile::exists(m_images[1].filePath.chopped(3) + QStringLiteral(".jpeg"))); // its companion made again
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE JpegExported = 0")).toInt(), 0);
-        // Without the second companion, the thumbnails stop at the first box.
         QVERIFY(m_window->Thumbnail[0]->HasPicture());
-        QVERIFY(!m_window->Thumbnail[1]->HasPicture());
+        QVERIFY(m_window->Thumbnail[1]->HasPicture());
     }
 
     void openingFromEachList_data()

@@ -2,16 +2,10 @@
 //
 // Usage: dcm2jpeg.sys -s y <image> (the thumbnail, "<image>.jpeg") or dcm2jpg.sys -s y <image> (full size,
 // "<image>.jpg"); in both names every ".v2" is removed. The arguments may come in any order. Reads Part 10
-// files and the server's dataset-only ".v2" files, uncompressed or compressed with JPEG, JPEG-LS or RLE.
+// files and the server's dataset-only ".v2" files, uncompressed or compressed with JPEG, JPEG-LS, RLE or
+// JPEG 2000. Starts in a few milliseconds: DCMTK and libjpeg only, no Qt.
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
 #include "viewer/DicomCodecs.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QImage>
-#include <QImageWriter>
-#include <QSize>
-#include <QString>
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -23,14 +17,20 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include <jpeglib.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 // Every block of 2 MiB or more (the pixel buffers DCMTK and this program allocate) is backed by transparent
 // huge pages where the system offers them on request: a 2048 x 2048 16-bit image passes through several such
@@ -65,65 +65,72 @@ namespace {
 
 constexpr bool kThumbnail = VELT_DCM2JPEG_THUMBNAIL != 0;
 constexpr const char *kProgramName = kThumbnail ? "dcm2jpeg.sys" : "dcm2jpg.sys";
-constexpr int kThumbnailBound = 256; // the thumbnail fits within this square, aspect ratio kept
+constexpr unsigned long kThumbnailBound = 256; // the thumbnail fits within this square, aspect ratio kept
 constexpr int kJpegQuality = 90;
+constexpr unsigned long kJpegMaxSide = JPEG_MAX_DIMENSION; // 65,500 pixels
 
-int Fail(const QString &message)
+int Fail(const std::string &message)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
     return 1;
 }
 
-
 // The companion's name: the image's name followed by the suffix, with every ".v2" removed.
-QString CompanionPath(const QString &imagePath)
+std::string CompanionPath(const std::string &imagePath)
 {
-    QString path = imagePath + (kThumbnail ? QStringLiteral(".jpeg") : QStringLiteral(".jpg"));
-    path.remove(QStringLiteral(".v2"), Qt::CaseSensitive);
+    std::string path = imagePath + (kThumbnail ? ".jpeg" : ".jpg");
+    for (size_t at = path.find(".v2"); at != std::string::npos; at = path.find(".v2", at))
+        path.erase(at, 3);
     return path;
 }
 
-// The rendered frame as an 8-bit picture that owns its pixels (grey, or RGB for colour images).
-QImage Picture(DicomImage &image, const char *path, QString *error)
+// The rendered frame: 8-bit grey, or 8-bit RGB interleaved for colour images.
+struct Picture {
+    unsigned long width = 0;
+    unsigned long height = 0;
+    int components = 1;
+    std::vector<unsigned char> pixels;
+};
+
+bool Output(DicomImage &image, const char *path, Picture &picture, std::string &error)
 {
-    const int width = static_cast<int>(image.getWidth());
-    const int height = static_cast<int>(image.getHeight());
-    const bool mono = image.isMonochrome();
-    const qsizetype bytesPerLine = mono ? width : qsizetype(width) * 3;
-    const unsigned long size = static_cast<unsigned long>(bytesPerLine) * static_cast<unsigned long>(height);
-    std::unique_ptr<uchar[]> pixels(width > 0 && height > 0 ? new uchar[size] : nullptr);
-    if (!pixels || !image.getOutputData(pixels.get(), size, 8, 0, 0)) {
-        *error = QStringLiteral("cannot render %1: no pixel data").arg(QFile::decodeName(path));
-        return {};
+    picture.width = image.getWidth();
+    picture.height = image.getHeight();
+    picture.components = image.isMonochrome() ? 1 : 3;
+    const unsigned long size = picture.width * picture.height * static_cast<unsigned long>(picture.components);
+    if (size == 0) {
+        error = std::string("cannot render ") + path + ": empty image";
+        return false;
     }
-    uchar *data = pixels.release();
-    return QImage(data, width, height, bytesPerLine, mono ? QImage::Format_Grayscale8 : QImage::Format_RGB888,
-                  [](void *p) { delete[] static_cast<uchar *>(p); }, data);
+    picture.pixels.resize(size);
+    if (!image.getOutputData(picture.pixels.data(), size, 8, 0, 0)) {
+        error = std::string("cannot render ") + path + ": no pixel data";
+        return false;
+    }
+    return true;
 }
 
 // Renders the first frame to 8 bits: the file's first window, else its first VOI LUT, else the pixel
 // range; the modality rescale and MONOCHROME1 inversion come from DicomImage. The thumbnail is scaled
 // down by DicomImage before the output is made, averaging the pixels it merges.
-QImage Render(const char *path, QString *error)
+bool Render(const char *path, Picture &picture, std::string &error)
 {
     DcmFileFormat file;
     const OFCondition status = file.loadFile(path, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad()) {
-        *error = QStringLiteral("cannot read %1: %2").arg(QFile::decodeName(path), QString::fromLatin1(status.text()));
-        return {};
+        error = std::string("cannot read ") + path + ": " + status.text();
+        return false;
     }
     const E_TransferSyntax xfer = file.getDataset()->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit)) {
-        *error = QStringLiteral("cannot render %1: no decoder for its transfer syntax (%2)")
-                     .arg(QFile::decodeName(path), QString::fromLatin1(DcmXfer(xfer).getXferName()));
-        return {};
+        error = std::string("cannot render ") + path + ": no decoder for its transfer syntax (" + DcmXfer(xfer).getXferName() + ")";
+        return false;
     }
     // Only the first frame is decoded: the pixel data is still on disk (loaded lazily), so partial access works.
     DicomImage image(&file, xfer, CIF_UsePartialAccessToPixelData, 0, 1);
     if (image.getStatus() != EIS_Normal) {
-        *error = QStringLiteral("cannot render %1: %2")
-                     .arg(QFile::decodeName(path), QString::fromLatin1(DicomImage::getString(image.getStatus())));
-        return {};
+        error = std::string("cannot render ") + path + ": " + DicomImage::getString(image.getStatus());
+        return false;
     }
     if (image.isMonochrome()) {
         const bool windowed = (image.getWindowCount() > 0 && image.setWindow(0))
@@ -131,47 +138,99 @@ QImage Render(const char *path, QString *error)
         if (!windowed)
             image.setMinMaxWindow(0);
     }
-    const QSize size(static_cast<int>(image.getWidth()), static_cast<int>(image.getHeight()));
-    if (!kThumbnail || (size.width() <= kThumbnailBound && size.height() <= kThumbnailBound))
-        return Picture(image, path, error);
-    const QSize bounded = size.scaled(kThumbnailBound, kThumbnailBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const std::unique_ptr<DicomImage> thumbnail(
-        image.createScaledImage(static_cast<unsigned long>(bounded.width()),
-                                static_cast<unsigned long>(bounded.height()), 1 /* pbmplus: averages */));
+    const unsigned long width = image.getWidth(), height = image.getHeight();
+    if (!kThumbnail || (width <= kThumbnailBound && height <= kThumbnailBound))
+        return Output(image, path, picture, error);
+    // Scaled to fit the square, the longer side exactly at the bound.
+    unsigned long w = kThumbnailBound, h = kThumbnailBound;
+    if (width >= height)
+        h = std::max(1UL, height * kThumbnailBound / width);
+    else
+        w = std::max(1UL, width * kThumbnailBound / height);
+    const std::unique_ptr<DicomImage> thumbnail(image.createScaledImage(w, h, 1 /* pbmplus: averages */));
     if (!thumbnail || thumbnail->getStatus() != EIS_Normal) {
-        *error = QStringLiteral("cannot scale %1").arg(QFile::decodeName(path));
-        return {};
+        error = std::string("cannot scale ") + path;
+        return false;
     }
-    return Picture(*thumbnail, path, error);
+    return Output(*thumbnail, path, picture, error);
+}
+
+// libjpeg reports its errors through a long jump back to the writer.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info)
+{
+    auto *error = reinterpret_cast<JpegError *>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->back, 1);
+}
+
+// Encodes the picture into an open file; false with libjpeg's message. Holds only plain data, so the
+// long jump of an error leaves nothing behind.
+bool Encode(const Picture &picture, std::FILE *out, char *message)
+{
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.message[0] = '\0';
+    if (setjmp(error.back)) {
+        jpeg_destroy_compress(&info);
+        std::strcpy(message, error.message);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = static_cast<JDIMENSION>(picture.width);
+    info.image_height = static_cast<JDIMENSION>(picture.height);
+    info.input_components = picture.components;
+    info.in_color_space = picture.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kJpegQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = picture.width * static_cast<size_t>(picture.components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.pixels.data() + info.next_scanline * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
 }
 
 // Writes the JPEG beside the target under a temporary name, then renames it over the target: no
-// half-written companion is ever seen. (QSaveFile does the same but syncs to disk before the rename,
-// which takes longer than the whole encoding.)
-bool WriteJpeg(const QImage &picture, const QString &target, QString *error)
+// half-written companion is ever seen (no sync to disk: that would take longer than the encoding).
+bool WriteJpeg(const Picture &picture, const std::string &target, std::string &error)
 {
-    QFile out(target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = out.errorString();
+    if (picture.width > kJpegMaxSide || picture.height > kJpegMaxSide) {
+        error = "the image is " + std::to_string(picture.width) + " x " + std::to_string(picture.height)
+                + " pixels, larger than a JPEG picture may be (65500 pixels a side)";
         return false;
     }
-    QImageWriter writer(&out, QByteArrayLiteral("jpeg"));
-    writer.setQuality(kJpegQuality);
-    bool written = writer.write(picture);
+    const std::string temporary = target + "." + std::to_string(getpid()) + ".part";
+    std::FILE *out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        error = std::strerror(errno);
+        return false;
+    }
+    char message[JMSG_LENGTH_MAX] = {};
+    bool written = Encode(picture, out, message);
     if (!written)
-        *error = writer.errorString();
-    out.close();
-    if (written && out.error() != QFileDevice::NoError) {
-        *error = out.errorString();
+        error = message;
+    if (std::fclose(out) != 0 && written) {
+        error = std::strerror(errno);
         written = false;
     }
-    const QByteArray from = QFile::encodeName(out.fileName()), to = QFile::encodeName(target);
-    if (written && std::rename(from.constData(), to.constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = std::strerror(errno);
         written = false;
     }
     if (!written)
-        out.remove();
+        std::remove(temporary.c_str());
     return written;
 }
 
@@ -189,22 +248,22 @@ int main(int argc, char **argv)
         if (argv[i][0] == '-' && argv[i][1] != '\0')
             continue;
         if (input)
-            return Fail(QStringLiteral("more than one image given; usage: %1 -s y <image>").arg(kProgramName));
+            return Fail(std::string("more than one image given; usage: ") + kProgramName + " -s y <image>");
         input = argv[i];
     }
     if (!input || !*input)
-        return Fail(QStringLiteral("no image given; usage: %1 -s y <image>").arg(kProgramName));
+        return Fail(std::string("no image given; usage: ") + kProgramName + " -s y <image>");
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
     DicomCodecs::RegisterDecoders();
 
-    QString error;
-    const QImage picture = Render(input, &error);
-    if (picture.isNull())
+    std::string error;
+    Picture picture;
+    if (!Render(input, picture, error))
         return Fail(error);
 
-    const QString target = CompanionPath(QFile::decodeName(input));
-    if (!WriteJpeg(picture, target, &error))
-        return Fail(QStringLiteral("cannot write %1: %2").arg(target, error));
+    const std::string target = CompanionPath(input);
+    if (!WriteJpeg(picture, target, error))
+        return Fail("cannot write " + target + ": " + error);
     return 0;
 }

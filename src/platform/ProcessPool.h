@@ -1,0 +1,31 @@
+#pragma once
+// Runs many short outside programs at once (the converters of a whole series), each with a time bound.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace Process {
+
+struct Job {
+    QString program;
+    QStringList arguments;
+};
+
+struct Outcome {
+    bool started = false;  // false: the program could not be started
+    bool timedOut = false; // ended by us after the time bound
+    int exitCode = -1;     // the program's exit code when it ended by itself
+    bool succeeded() const { return started && !timedOut && exitCode == 0; }
+};
+
+// Runs every job, at most parallel of them at a time, in job order; a job still running after
+// timeoutMs is killed. The calling thread waits without processing window messages, calling
+// progress(finished, total) about every 50 ms and once at the end. Outcomes come in job order.
+std::vector<Outcome> RunAll(const std::vector<Job> &jobs, int parallel, int timeoutMs,
+                            const std::function<void(int finished, int total)> &progress = {});
+
+// How many programs to run at once on this machine: one per core.
+int DefaultParallelism();
+
+} // namespace Process

@@ -1,0 +1,81 @@
+// Many outside programs at once: outcomes in job order, a program past its time bound ended and
+// counted as failed, a missing program reported, progress told to the caller.
+#include "TestSupport.h"
+#include "platform/ProcessPool.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+class TestProcessPool : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("ends well") << "true" << QStringList() << true << false << 0;
+        QTest::newRow("ends with a code") << "sh" << QStringList{"-c", "exit 3"} << true << false << 3;
+        QTest::newRow("runs past the bound") << "sleep" << QStringList{"30"} << true << true << -1;
+        QTest::newRow("missing program") << "/nonexistent/converter.sys" << QStringList() << false << false << -1;
+        QTest::newRow("killed by a signal") << "sh" << QStringList{"-c", "kill -9 $$"} << true << false << -1;
+    }
+    void outcomes()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, started);
+        QFETCH(bool, timedOut);
+        QFETCH(int, exitCode);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcomes = Process::RunAll({{program, arguments}}, 2, 500);
+        QCOMPARE(outcomes.size(), size_t(1));
+        QCOMPARE(outcomes[0].started, started);
+        QCOMPARE(outcomes[0].timedOut, timedOut);
+        QCOMPARE(outcomes[0].exitCode, exitCode);
+        QVERIFY(clock.elapsed() < 10000); // the sleeping one was ended, not waited for
+    }
+
+    // Twelve programs that each sleep 300 ms run four at a time: the outcomes keep job order, each job
+    // ran exactly once, and progress reaches the total.
+    void manyAtOnce()
+    {
+        QTemporaryDir dir;
+        std::vector<Process::Job> jobs;
+        for (int i = 0; i < 12; ++i)
+            jobs.push_back({QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo x >> %1/%2; exit %2").arg(dir.path()).arg(i)}});
+        int lastFinished = -1, lastTotal = -1;
+        bool monotonic = true;
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcomes = Process::RunAll(jobs, 4, 10000, [&](int finished, int total) {
+            monotonic = monotonic && finished >= lastFinished;
+            lastFinished = finished;
+            lastTotal = total;
+        });
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(outcomes.size(), jobs.size());
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(outcomes[size_t(i)].exitCode, i);
+            QCOMPARE(readBytes(dir.filePath(QString::number(i))), QByteArray("x\n"));
+        }
+        QVERIFY(monotonic);
+        QCOMPARE(lastFinished, 12);
+        QCOMPARE(lastTotal, 12);
+        QVERIFY2(elapsed < 12 * 300, qPrintable(QString::number(elapsed))); // not one after the other
+    }
+
+    void noJobs()
+    {
+        int calls = 0;
+        QVERIFY(Process::RunAll({}, 4, 1000, [&](int, int) { ++calls; }).empty());
+        QCOMPARE(calls, 1);
+    }
+};
+
+VELT_TEST_MAIN(TestProcessPool)
+#include "tst_processpool.moc"
