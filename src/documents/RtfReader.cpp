@@ -4,6 +4,7 @@
 #include "documents/ReportDocument.h"
 #include "documents/RtfPictures.h"
 #include "documents/RtfUnits.h"
+#include "platform/TextCodec.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -319,10 +320,7 @@ void Parser::closeGroup()
     if (m_cur.dest == Dest::FontTable && m_fontNumber >= 0 && !m_fonts.value(m_fontNumber).name.isEmpty()
         && m_fonts[m_fontNumber].family.isEmpty()) {
         FontInfo &f = m_fonts[m_fontNumber];
-        QString family;
-        for (const char ch : std::as_const(f.name))
-            family.append(QChar(FromCp1252(static_cast<unsigned char>(ch))));
-        f.family = family.trimmed();
+        f.family = TextCodec::FromWindows1252(f.name).trimmed();
     }
     const Role role = m_cur.role;
     if (role == Role::Picture)
@@ -479,7 +477,7 @@ void Parser::textBytes()
             m_text.resize(at + n);
             QChar *dst = m_text.data() + at;
             for (qsizetype i = 0; i < n; ++i)
-                dst[i] = QChar(FromCp1252(static_cast<unsigned char>(start[i])));
+                dst[i] = QChar(TextCodec::Windows1252Char(static_cast<unsigned char>(start[i])));
             return;
         }
     }
@@ -498,7 +496,7 @@ void Parser::addByte(unsigned char b)
             return;
         const int cp = codePage(m_cur.chr.font);
         if (cp == 1252 || b < 0x80) {
-            addChar(FromCp1252(b));
+            addChar(TextCodec::Windows1252Char(b));
             return;
         }
         auto it = m_decoders.find(cp);
@@ -510,7 +508,7 @@ void Parser::addByte(unsigned char b)
             it = m_decoders.emplace(cp, std::move(decoder)).first;
         }
         if (!it->second.isValid()) {
-            addChar(FromCp1252(b));
+            addChar(TextCodec::Windows1252Char(b));
             return;
         }
         const char byte = char(b);
@@ -523,10 +521,7 @@ void Parser::addByte(unsigned char b)
         if (b == ';') {
             if (m_fontNumber >= 0) {
                 FontInfo &f = m_fonts[m_fontNumber];
-                QString family;
-                for (const char ch : std::as_const(f.name))
-                    family.append(QChar(FromCp1252(static_cast<unsigned char>(ch))));
-                f.family = family.trimmed();
+                f.family = TextCodec::FromWindows1252(f.name).trimmed();
             }
         } else if (m_fontNumber >= 0 && b >= 0x20) {
             FontInfo &f = m_fonts[m_fontNumber];

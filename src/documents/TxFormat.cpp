@@ -1,6 +1,6 @@
 #include "documents/TxFormat.h"
 
-#include "documents/RtfUnits.h"
+#include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,18 +33,7 @@ qint16 TxFormatFromExtension(const QString &fileName)
 
 QString DecodeText(const QByteArray &bytes)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes)
-        out.append(QChar(RtfUnits::FromCp1252(static_cast<unsigned char>(c))));
-    return out;
+    return TextCodec::FromDatabase(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
 }
 
 Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCursor &cursor)

@@ -16,26 +16,15 @@ QString BodyText(const ReportDocument &doc)
     return doc.body()->toPlainText();
 }
 
-// A small PNG picture of the given colour.
-QByteArray Png(QColor color, int w = 8, int h = 6)
+// A small picture of one colour, as PNG or JPEG bytes.
+QByteArray Picture(QColor color, int w = 8, int h = 6, const char *format = "PNG")
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray Jpeg(QColor color)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -114,7 +103,7 @@ void BuildRich(ReportDocument &doc)
     c.movePosition(QTextCursor::End);
     c.insertText(QStringLiteral("Après le tableau "), plain);
     const QString png = QStringLiteral("rtfpict:test-png");
-    doc.body()->addResource(QTextDocument::ImageResource, QUrl(png), Png(Qt::red));
+    doc.body()->addResource(QTextDocument::ImageResource, QUrl(png), Picture(Qt::red));
     QTextImageFormat im;
     im.setName(png);
     im.setWidth(RtfUnits::TwipsToPx(1440));
@@ -267,7 +256,7 @@ void TestRtf::roundTripKeepsTheDocument()
     QCOMPARE(after, before);
     QCOMPARE(back.body()->toPlainText(), doc.body()->toPlainText());
     QVERIFY(rtf.contains("\\pngblip"));
-    QVERIFY(QByteArray(rtf).replace("\r\n", "").contains(Png(Qt::red).toHex()));
+    QVERIFY(QByteArray(rtf).replace("\r\n", "").contains(Picture(Qt::red).toHex()));
 }
 
 void TestRtf::writtenFileIsStable()
@@ -383,8 +372,8 @@ void TestRtf::readsTables()
 
 void TestRtf::readsPicturesAndKeepsTheirBytes()
 {
-    const QByteArray png = Png(Qt::blue, 40, 30);
-    const QByteArray jpeg = Jpeg(Qt::green);
+    const QByteArray png = Picture(Qt::blue, 40, 30);
+    const QByteArray jpeg = Picture(Qt::green, 16, 16, "JPEG");
     const QByteArray content = Doc("a{\\*\\shppict{\\pict\\pngblip\\picw40\\pich30\\picwgoal1200\\pichgoal900\\picscalex50\\picscaley100 "
                                    + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b"
                                    "{\\pict\\jpegblip\\bin" + QByteArray::number(jpeg.size()) + " " + jpeg + "}c"
