@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -184,8 +185,11 @@ public:
 
     void run(Output *body, Output *header);
 
-    // Page set-up values found in the file, in twips; -1 when absent.
-    int paperW = -1, paperH = -1, margL = -1, margR = -1, margT = -1, margB = -1, headerY = -1;
+    // Page set-up values found in the file, in twips, in the order of the keywords from Kw::PaperW;
+    // -1 when absent.
+    enum PageValue { PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY };
+    std::array<int, 7> page{-1, -1, -1, -1, -1, -1, -1};
+    static_assert(int(Kw::HeaderY) - int(Kw::PaperW) == HeaderY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
     bool headerFilled = false;
     QString defaultFamily() const { return family(m_deff); }
 
@@ -1016,27 +1020,16 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
         m_pict.scaleY = Clamp(param, 1, 1000);
         return;
     case Kw::PaperW:
-        if (param >= 1440 && param <= kMaxTwips)
-            paperW = param;
-        return;
     case Kw::PaperH:
         if (param >= 1440 && param <= kMaxTwips)
-            paperH = param;
+            page[int(info.kw) - int(Kw::PaperW)] = param;
         return;
     case Kw::MargL:
-        margL = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::MargR:
-        margR = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::MargT:
-        margT = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::MargB:
-        margB = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::HeaderY:
-        headerY = Clamp(param, 0, kMaxTwips / 2);
+        page[int(info.kw) - int(Kw::PaperW)] = Clamp(param, 0, kMaxTwips / 2);
         return;
     case Kw::Uc:
         g.uc = Clamp(param, 0, 16);
@@ -1213,20 +1206,21 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
         header->setDefaultFont(font);
     }
     PageSetup &page = doc.page;
-    if (parser.paperW > 0)
-        page.paperMm.setWidth(TwipsToMm(parser.paperW));
-    if (parser.paperH > 0)
-        page.paperMm.setHeight(TwipsToMm(parser.paperH));
-    if (parser.margL >= 0)
-        page.marginsMm.setLeft(TwipsToMm(parser.margL));
-    if (parser.margR >= 0)
-        page.marginsMm.setRight(TwipsToMm(parser.margR));
-    if (parser.margT >= 0)
-        page.marginsMm.setTop(TwipsToMm(parser.margT));
-    if (parser.margB >= 0)
-        page.marginsMm.setBottom(TwipsToMm(parser.margB));
-    if (parser.headerY >= 0)
-        page.headerTopMm = TwipsToMm(parser.headerY);
+    const auto value = [&](Parser::PageValue v) { return parser.page[v]; };
+    if (value(Parser::PaperW) > 0)
+        page.paperMm.setWidth(TwipsToMm(value(Parser::PaperW)));
+    if (value(Parser::PaperH) > 0)
+        page.paperMm.setHeight(TwipsToMm(value(Parser::PaperH)));
+    if (value(Parser::MargL) >= 0)
+        page.marginsMm.setLeft(TwipsToMm(value(Parser::MargL)));
+    if (value(Parser::MargR) >= 0)
+        page.marginsMm.setRight(TwipsToMm(value(Parser::MargR)));
+    if (value(Parser::MargT) >= 0)
+        page.marginsMm.setTop(TwipsToMm(value(Parser::MargT)));
+    if (value(Parser::MargB) >= 0)
+        page.marginsMm.setBottom(TwipsToMm(value(Parser::MargB)));
+    if (value(Parser::HeaderY) >= 0)
+        page.headerTopMm = TwipsToMm(value(Parser::HeaderY));
     // Margins that leave no room for text fall back to the usual ones.
     if (page.marginsMm.left() + page.marginsMm.right() > page.paperMm.width() - 10
         || page.marginsMm.top() + page.marginsMm.bottom() > page.paperMm.height() - 10)
