@@ -213,6 +213,7 @@ private:
     void openRow(Output &o);
     void closeTable(Output &o);
     void applyBlockFormat(Output &o);
+    Output *markOutput();
     void paragraphEnd();
     void cellEnd();
     void rowEnd();
@@ -805,12 +806,19 @@ void Parser::applyBlockFormat(Output &o)
         o.cursor.setBlockCharFormat(charFormat(m_cur.chr));
 }
 
-void Parser::paragraphEnd()
+// The output that paragraph and table marks of the current group act on, its text flushed first.
+Output *Parser::markOutput()
 {
     flushText();
-    if (m_cur.dest != Dest::Text || !m_cur.out)
+    return m_cur.dest == Dest::Text ? m_cur.out : nullptr;
+}
+
+void Parser::paragraphEnd()
+{
+    Output *out = markOutput();
+    if (!out)
         return;
-    Output &o = *m_cur.out;
+    Output &o = *out;
     prepare(o, m_cur.par.inTable);
     applyBlockFormat(o);
     o.pendingBreak = true;
@@ -819,10 +827,10 @@ void Parser::paragraphEnd()
 
 void Parser::cellEnd()
 {
-    flushText();
-    if (m_cur.dest != Dest::Text || !m_cur.out)
+    Output *out = markOutput();
+    if (!out)
         return;
-    Output &o = *m_cur.out;
+    Output &o = *out;
     if (!o.rowOpen && !m_cur.par.inTable) {
         paragraphEnd();
         return;
@@ -836,10 +844,10 @@ void Parser::cellEnd()
 
 void Parser::rowEnd()
 {
-    flushText();
-    if (m_cur.dest != Dest::Text || !m_cur.out)
+    Output *out = markOutput();
+    if (!out)
         return;
-    Output &o = *m_cur.out;
+    Output &o = *out;
     if (!o.rowOpen)
         return;
     o.rowOpen = false;
