@@ -52,6 +52,7 @@ private Q_SLOTS:
     void pageCount();
     void printsEveryPageWithTheHeader();
     void tallHeaderPushesTheBodyDown();
+    void printFailureIsReported();
     void formatFromExtension_data();
     void formatFromExtension();
     void insertsFilesByFormat_data();
@@ -134,6 +135,15 @@ void TestRtfLayout::tallHeaderPushesTheBodyDown()
     const double lastHeaderLine = PdfPages::wordBox(pdf, QStringLiteral("Entête7")).bottom();
     const double body = PdfPages::wordTop(pdf, QStringLiteral("Page1"));
     QVERIFY2(lastHeaderLine > 0 && body >= lastHeaderLine, qPrintable(QStringLiteral("%1 %2").arg(lastHeaderLine).arg(body)));
+}
+
+void TestRtfLayout::printFailureIsReported()
+{
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(PagedReport(2), doc).ok);
+    QPdfWriter writer(QStringLiteral("/nonexistent-folder/report.pdf"));
+    QVERIFY(!ReportLayout::Print(doc, &writer));
+    QVERIFY(!ReportLayout::Print(doc, nullptr));
 }
 
 void TestRtfLayout::formatFromExtension_data()
