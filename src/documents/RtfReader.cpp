@@ -349,6 +349,8 @@ void Parser::startDestination(Dest dest)
 {
     if (dest == Dest::Skip || dest == Dest::FontTable || dest == Dest::ColorTable)
         flushText();
+    if (dest == Dest::FontTable || dest == Dest::ColorTable)
+        m_formatCache.clear(); // formats made so far name the old fonts and colours
     m_cur.dest = dest;
 }
 

@@ -168,6 +168,9 @@ void TestRtf::readsControlWords_data()
     QTest::newRow("size, font, colours, plain")
         << Doc("\\f1\\fs36\\cf1\\highlight2 T\\plain P")
         << QStringList{"[l]{Times New Roman 18 fg#ff0000 bg#0000ff}T{Arial 12}P"};
+    QTest::newRow("tables after text use their own entries")
+        << QByteArray("{\\rtf1\\cf1 a{\\colortbl;\\red0\\green128\\blue0;}{\\fonttbl{\\f0 Courier New;}}b}")
+        << QStringList{"[l]{Arial 12}a{Courier New 12 fg#008000}b"};
     QTest::newRow("super and sub")
         << Doc("m\\super 2\\nosupersub  H{\\sub 2}O")
         << QStringList{"[l]{Arial 12}m{Arial 12 sup}2{Arial 12} H{Arial 12 sub}2{Arial 12}O"};
