@@ -281,6 +281,7 @@ void FrmDicomViewer::ChargerImage()
 {
     WindowSystem::SetPointer(Qt::WaitCursor);
     DeleteAllGraphics();
+    m_abandoned.clear();
     Slider1->Tag = QStringLiteral("Fit");
     ezDICOMX1->setFocus();
     ezDICOMX1->SetBeforeLoadFlag(false);
@@ -350,6 +351,8 @@ void FrmDicomViewer::LoadImageFromSeries()
 
 void FrmDicomViewer::Step(int step)
 {
+    // A half-placed figure has no meaning: it is not kept with the image.
+    freeUnfinishedFigures();
     SaveOverlay();
     ResetPlacement();
     VelLine1->hide();
@@ -445,6 +448,9 @@ void FrmDicomViewer::Form_Resize()
     VelLine1->setGeometry(0, 0, ezDICOMX1->width(), ezDICOMX1->height());
     if (ezDICOMX1->FitToWindow())
         ezDICOMX1->SetFitToWindow(true);
+    // A larger control may scroll a zoomed image back.
+    if (m_loaded)
+        followView();
     const QSize outer = frameGeometry().size();
     Picture5->move((outer.width() - Picture5->width()) / 2, (outer.height() - Picture5->height()) / 2);
     Picture5->raise();
@@ -468,6 +474,7 @@ bool FrmDicomViewer::event(QEvent *event)
 
 void FrmDicomViewer::Form_Unload()
 {
+    freeUnfinishedFigures();
     SaveOverlay();
     ResetPlacement();
     WindowSystem::SetPointer(Qt::ArrowCursor);

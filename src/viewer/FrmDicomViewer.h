@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QSlider>
 #include <array>
+#include <set>
 
 class DataControl;
 class ImageButton;
@@ -208,6 +209,15 @@ private:
     void handleMove(HandleArray array, int index, int button, float x, float y);
     void handleUp(HandleArray array, int index, int button, float x, float y);
     void updateZoomLabel();
+    // Fit mode on the slider: tagged "Fit", showing the zoom, disabled; the pan tool gives way to contrast.
+    void showFitOnSlider();
+    // Takes the view origin from the image control and redraws the overlay when it moved (unless the
+    // DICOM data shows in place of the image).
+    void followView();
+    // A tool button pressed in the middle of a figure leaves that figure unfinished in its slot.
+    void noteAbandonedFigure();
+    // The figures left half placed (and the height tool's first line) are removed with their slots.
+    void freeUnfinishedFigures();
     void restoreMeasuresPicture();
     // Leaves the image on screen for the next (1) or previous (-1) one.
     void Step(int step);
@@ -216,6 +226,7 @@ private:
     void Unload();
 
     SidecarKeeper m_sidecar;
+    std::set<qint16> m_abandoned; // slots of figures given up half placed on the image on screen
     bool m_loaded = false;
     bool m_unloaded = false;
     const QEvent *m_seenKey = nullptr;

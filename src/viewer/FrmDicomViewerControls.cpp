@@ -131,12 +131,20 @@ void FrmDicomViewer::Button2_Click()
 void FrmDicomViewer::Button2_AltClick()
 {
     ezDICOMX1->SetFitToWindow(true);
+    showFitOnSlider();
+    DoEventsLoop(20);
+    RedrawAllGraphics();
+}
+
+void FrmDicomViewer::showFitOnSlider()
+{
     Slider1->Tag = QStringLiteral("Fit");
     Slider1->setValue(ezDICOMX1->Zoom());
     updateZoomLabel();
     Slider1->setEnabled(false);
-    DoEventsLoop(20);
-    RedrawAllGraphics();
+    // The slider passes this on only when its value changed.
+    if (ezDICOMX1->MouseMode() == ezDICOMX::ToolPan)
+        Button3_Click(ezDICOMX::ToolContrast);
 }
 
 void FrmDicomViewer::Button3_Click(int Index)
@@ -162,6 +170,9 @@ void FrmDicomViewer::Button6_Click()
 {
     WindowSystem::SetPointer(Qt::WaitCursor);
     ezDICOMX1->SetResetView(true);
+    // The image is fitted again: the slider and the overlay follow.
+    showFitOnSlider();
+    RedrawAllGraphics();
     WindowSystem::SetPointer(Qt::ArrowCursor);
 }
 
@@ -192,6 +203,10 @@ void FrmDicomViewer::ezDICOMX1_ZoomChange()
         Slider1->Tag = QStringLiteral("Fit");
     // The slider spans 10 to 200 %: a zoom beyond shows at the nearest end.
     Slider1->setValue(ezDICOMX1->Zoom());
+    // A refit to a new size of the control moves the image under the overlay (hidden with the
+    // handles while the DICOM data shows: the way back redraws it).
+    if (ezDICOMX1->FitToWindow() && !ezDICOMX1->ShowDicomData())
+        RedrawAllGraphics();
 }
 
 void FrmDicomViewer::Fond_Resize()
@@ -234,6 +249,7 @@ void FrmDicomViewer::Command2_Click(int Index)
 {
     static constexpr std::array<int, 7> kTools = {GraphicText, GraphicDistance, GraphicAngle2Lines, GraphicHeight,
                                                   0,           0,               GraphicAngle3Points};
+    noteAbandonedFigure();
     RubberBandOn = false;
     CurrentGraphic = FreeGraphicIndex();
     const bool figureTool = Index >= 0 && Index < int(kTools.size()) && kTools[Index] != 0;
@@ -267,6 +283,7 @@ void FrmDicomViewer::Command4_Click(int Index)
     QPushButton *preset = Command4.at(Index);
     Text1->setText(preset->text());
     Combo1->setEditText(QString::number(preset->property("Tag").toInt()));
+    noteAbandonedFigure();
     RubberBandOn = false;
     CurrentGraphic = FreeGraphicIndex();
     if (CurrentGraphic <= 0)

@@ -118,8 +118,36 @@ void FrmDicomViewer::RedrawGraphic(qint16 &Index)
 
 void FrmDicomViewer::RedrawAllGraphics()
 {
+    // Zoom and scroll commands move the view without a pointer move: the origin is taken here as well.
+    FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY());
     Overlay o = overlay();
     ::RedrawAllGraphics(o);
+}
+
+void FrmDicomViewer::followView()
+{
+    if (FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()) &&
+        !ezDICOMX1->ShowDicomData())
+        RedrawAllGraphics();
+}
+
+void FrmDicomViewer::noteAbandonedFigure()
+{
+    if (DrawStep > 0 && CurrentGraphic >= 1 && CurrentGraphic <= GraphicsArray::kSlots)
+        m_abandoned.insert(CurrentGraphic);
+}
+
+void FrmDicomViewer::freeUnfinishedFigures()
+{
+    if (CancelDeletesFigure())
+        DeleteGraphics(CurrentGraphic);
+    // A figure given up for another tool is still unfinished while its label was never set (a
+    // completion, a handle drop and a deletion all set it).
+    const QString neverSet(GraphicRecord::kLabelLength, QChar(0));
+    for (const qint16 slot : std::exchange(m_abandoned, {})) {
+        if (Graphics(slot).IsUsed() && Graphics(slot).LabelText == neverSet)
+            DeleteGraphics(slot);
+    }
 }
 
 void FrmDicomViewer::DeleteGraphics(qint16 Index)

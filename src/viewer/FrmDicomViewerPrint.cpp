@@ -54,6 +54,7 @@ void FrmDicomViewer::Button8_Click()
 {
     if (ToolBoxShown)
         ToolBox1_Click();
+    followView();
     const QSize size = ScreenCaptureSize(ezDICOMX1->FitToWindow(), ezDICOMX1->Zoom(),
                                          QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()), ViewOriginX,
                                          ViewOriginY, ezDICOMX1->size());

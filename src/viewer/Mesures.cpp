@@ -3,8 +3,15 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void GraphicRecord::SetLabel(const QString &text)
 {
@@ -73,31 +80,117 @@ GraphicRecord DecodeGraphicRecord(const QByteArray &bytes)
     return r;
 }
 
-bool LoadGraphicsFile(const QString &ImagePath)
+namespace {
+// Where a path really leads once every link on the way is followed: the canonical folder and the last
+// name, which need not exist yet. Empty when that cannot be told (a link loop, a missing folder).
+QString resolvedPath(const QString &path)
 {
-    QFile file(Paths::ToNative(SidecarPath(ImagePath)));
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) {
+            const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+            return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
+        }
+        current = info.symLinkTarget();
+        if (current.isEmpty())
+            return {};
+    }
+    return {};
+}
+
+// Whether the sidecar of the image, links resolved, lies inside folder (the image's own folder when
+// folder is empty). Gives the resolved place.
+bool placeAllowed(const QString &imagePath, const QString &folder, QString *resolved)
+{
+    const QString native = Paths::ToNative(SidecarPath(imagePath));
+    *resolved = resolvedPath(native);
+    const QString base = QFileInfo(folder.trimmed().isEmpty() ? QFileInfo(native).absolutePath()
+                                                              : Paths::ToNative(folder))
+                             .canonicalFilePath();
+    if (resolved->isEmpty() || base.isEmpty())
         return false;
-    const QByteArray content = file.read(qint64(GraphicsArray::kSlots) * GraphicRecord::kRecordSize);
-    const int complete = static_cast<int>(content.size() / GraphicRecord::kRecordSize);
+    return resolved->startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
+}
+
+// Opens a regular file, never blocking on a pipe or a device and never following a last link that
+// appeared since the place was checked. Read only, or read and write with the file created when absent.
+// The descriptor, or -1 with errno set (EINVAL for anything but a regular file).
+int openRegular(const QString &path, bool write)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+} // namespace
+
+bool ReadGraphics(QIODevice &device)
+{
+    constexpr qint64 kWhole = qint64(GraphicsArray::kSlots) * GraphicRecord::kRecordSize;
+    QByteArray content(kWhole, '\0');
+    qint64 got = 0;
+    while (got < kWhole) {
+        const qint64 n = device.read(content.data() + got, kWhole - got);
+        if (n < 0)
+            return false; // a read error is no short file
+        if (n == 0)
+            break;
+        got += n;
+    }
+    const int complete = static_cast<int>(got / GraphicRecord::kRecordSize);
     for (int slot = 1; slot <= complete; ++slot)
         Graphics(slot) = DecodeGraphicRecord(content.mid((slot - 1) * GraphicRecord::kRecordSize, GraphicRecord::kRecordSize));
     return true;
 }
 
-bool SaveGraphicsFile(const QString &ImagePath)
+bool LoadGraphicsFile(const QString &ImagePath, const QString &Folder)
+{
+    const QFileInfo sidecar(Paths::ToNative(SidecarPath(ImagePath)));
+    if (!sidecar.exists() && !sidecar.isSymLink())
+        return true;
+    QString place;
+    if (!placeAllowed(ImagePath, Folder, &place))
+        return false;
+    const int fd = openRegular(place, false);
+    if (fd < 0)
+        return errno == ENOENT; // a link to a file not made yet inside the folder: nothing to read
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return ReadGraphics(file);
+}
+
+bool SaveGraphicsFile(const QString &ImagePath, const QString &Folder)
 {
     QByteArray content;
     content.reserve(GraphicsArray::kSlots * GraphicRecord::kRecordSize);
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot)
         content.append(EncodeGraphicRecord(Graphics(slot)));
-    // Written in place from the first byte on, never shortened, as record access does.
-    QFile file(Paths::ToNative(SidecarPath(ImagePath)));
-    if (!file.open(QIODevice::ReadWrite))
+    QString place;
+    if (!placeAllowed(ImagePath, Folder, &place))
         return false;
-    const bool ok = file.write(content) == content.size();
+    const int fd = openRegular(place, true);
+    if (fd < 0)
+        return false;
+    // Written in place from the first byte on, never shortened, as record access does.
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const bool ok = file.write(content) == content.size() && file.flush();
     file.close();
     return ok && file.error() == QFile::NoError;
 }

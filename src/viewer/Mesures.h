@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 
+class QIODevice;
+
 enum GraphicKind : qint16 {
     GraphicFree = 0,
     GraphicDistance = 1,
@@ -54,11 +56,16 @@ qint16 FreeGraphicIndex();
 QString SidecarPath(const QString &imagePath);
 
 // Reads the sidecar of the image into Graphics when it exists. A file shorter than 8,200 bytes gives
-// its complete records; the other slots stay free. False when an existing file cannot be read.
-bool LoadGraphicsFile(const QString &ImagePath);
+// its complete records; the other slots stay free. False when an existing sidecar cannot be read: a
+// read error, anything but a regular file (a pipe, a folder, a device), or a place outside Folder once
+// links are resolved (Folder: the image's own folder when empty).
+bool LoadGraphicsFile(const QString &ImagePath, const QString &Folder = {});
 // Writes all 50 slots into the sidecar (created when absent, never shortened). False when it cannot
-// be written (a read-only folder, for instance).
-bool SaveGraphicsFile(const QString &ImagePath);
+// be written: a read-only folder, anything but a regular file, a place outside Folder as above.
+bool SaveGraphicsFile(const QString &ImagePath, const QString &Folder = {});
+// Reads up to 50 records from device into Graphics, complete records only. False on a read error,
+// Graphics then unchanged.
+bool ReadGraphics(QIODevice &device);
 
 // The 164 bytes of a record, and back.
 QByteArray EncodeGraphicRecord(const GraphicRecord &record);

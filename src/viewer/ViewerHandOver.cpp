@@ -1,7 +1,6 @@
 #include "viewer/ViewerHandOver.h"
 
 #include "platform/DataControl.h"
-#include "platform/Paths.h"
 #include "shared/API.h"
 #include "shared/Globals.h"
 #include "shared/Settings.h"
@@ -74,7 +73,7 @@ QString SidecarKeeper::Load(const QString &imagePath)
 {
     Graphics.Allocate();
     m_unreadable.clear();
-    if (imagePath.isEmpty() || LoadGraphicsFile(imagePath))
+    if (imagePath.isEmpty() || LoadGraphicsFile(imagePath, ConquestImageDir))
         return {};
     Graphics.Allocate();
     m_unreadable = imagePath;
@@ -85,10 +84,9 @@ QString SidecarKeeper::Save(const QString &imagePath)
 {
     if (imagePath.isEmpty() || imagePath == m_unreadable)
         return {};
-    // A path read from the database must not lead the sidecar out of the image folder.
-    if (!ConquestImageDir.trimmed().isEmpty() && !Paths::IsInside(ConquestImageDir, imagePath))
-        return warnOnce(imagePath, CannotSaveText());
-    if (!SaveGraphicsFile(imagePath))
+    // A path read from the database, or a link in the folder, must not lead the sidecar out of the
+    // image folder.
+    if (!SaveGraphicsFile(imagePath, ConquestImageDir))
         return warnOnce(imagePath, CannotSaveText());
     return {};
 }

@@ -27,11 +27,13 @@ class SidecarKeeper
 {
 public:
     // Allocates Graphics anew and reads the image's sidecar into it. A sidecar that exists but
-    // cannot be read leaves the overlay empty and is not written over when the image is left.
+    // cannot be read (a read error, not a regular file, a link out of the image folder) leaves the
+    // overlay empty and is not written over when the image is left.
     // Returns the message for the user, or "" when there is nothing to say.
     QString Load(const QString &imagePath);
     // Writes Graphics into the image's sidecar. Nothing is written for an empty path, for an image
-    // whose sidecar could not be read, nor for an image outside ConquestImageDir (when it is set).
+    // whose sidecar could not be read, nor where the sidecar, links resolved, lies outside
+    // ConquestImageDir (the image's own folder when it is not set), nor into anything but a regular file.
     // Returns the message for the user, or "".
     QString Save(const QString &imagePath);
 

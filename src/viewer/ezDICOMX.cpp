@@ -91,8 +91,6 @@ void ezDICOMX::SetFitToWindow(bool fit)
 void ezDICOMX::SetZoomCommandFlag(bool value)
 {
     m_zoomCommandFlag = value;
-    if (value)
-        SetZoom(100);
 }
 
 void ezDICOMX::SetZoom(int zoom)

@@ -45,7 +45,7 @@ public:
 
     bool FitToWindow() const { return m_view.FitToWindow(); }
     void SetFitToWindow(bool fit);
-    // Setting it True shows the image at 100 %.
+    // Kept for the callers: the 100 % command sets it, the zoom itself comes from Zoom.
     bool ZoomCommandFlag() const { return m_zoomCommandFlag; }
     void SetZoomCommandFlag(bool value);
     // Per cent: screen pixel = Zoom / 100 x image pixel - scroll. Setting it leaves fit mode.

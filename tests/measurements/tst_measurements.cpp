@@ -2,6 +2,7 @@
 // cancel, the 50-figure limit, undo and delete-all, dragging handles, redraws after zoom and pan, and the
 // figures coming back from the sidecar file; the millimetres and degrees of a real scanner image.
 #include "TestSupport.h"
+#include "TestViewer.h"
 
 #include "platform/MsgBox.h"
 #include "shared/Globals.h"
@@ -60,16 +61,9 @@ class TestMeasurements : public QObject
 
     std::unique_ptr<FrmDicomViewer> open(const QString &path)
     {
-        ViewerImagePath = path;
-        ViewerPatientName.clear();
-        ViewerExamDate.clear();
-        ImageStep = 99999;
-        auto v = std::make_unique<FrmDicomViewer>();
-        v->Form_Load();
-        v->show();
-        if (!QTest::qWaitForWindowActive(v.get()))
+        auto v = OpenViewerOn(path);
+        if (!v)
             return nullptr;
-        QCoreApplication::processEvents();
         v->Button2_Click(); // 100 %: image pixel = screen pixel
         QCoreApplication::processEvents();
         return v;

@@ -3,9 +3,15 @@
 
 #include "viewer/Mesures.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 QByteArray record(const QByteArray &file, int slot)
@@ -20,6 +26,37 @@ QByteArray recordBytes(const char *kindAndPointsHex, const QByteArray &label, co
     r.append(label);
     r.append(QByteArray::fromHex(reservedHex));
     return r;
+}
+
+// Gives the first bytes asked for, then fails, as a disk does when a sector cannot be read.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(QByteArray before) : m_before(std::move(before)) { open(QIODevice::ReadOnly); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_before.isEmpty())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, m_before.size());
+        std::copy_n(m_before.constData(), n, data);
+        m_before.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_before;
+};
+
+QByteArray distanceRecord()
+{
+    GraphicRecord r;
+    r.Kind = GraphicDistance;
+    r.P1X = 3;
+    r.SetLabel(QStringLiteral("4,00 mm"));
+    return EncodeGraphicRecord(r);
 }
 } // namespace
 
@@ -175,6 +212,122 @@ private Q_SLOTS:
         QVERIFY(!SaveGraphicsFile(image));
         QVERIFY(LoadGraphicsFile(image)); // nothing there to read: the overlay stays as it is
         QVERIFY(Graphics(1).IsUsed());
+    }
+
+    // A read that fails is no short file: nothing of it reaches the overlay.
+    void readErrorIsNoShortFile()
+    {
+        const QByteArray good = distanceRecord();
+        FailingDevice failing(good + good.left(20));
+        QVERIFY(!ReadGraphics(failing));
+        QVERIFY(!Graphics(1).IsUsed());
+        QCOMPARE(FreeGraphicIndex(), qint16(1));
+
+        QBuffer whole;
+        whole.setData(good + good);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QVERIFY(ReadGraphics(whole));
+        QVERIFY(Graphics(2).IsUsed());
+        QVERIFY(!Graphics(3).IsUsed());
+    }
+
+    // Only a regular file inside the folder, links resolved, is read or written; a pipe never blocks.
+    void onlyRegularFilesInsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("a pipe") << "fifo" << false << false;
+        QTest::newRow("a folder") << "folder" << false << false;
+        QTest::newRow("a link to a file outside") << "link out" << false << false;
+        QTest::newRow("a link to nothing outside") << "dangling out" << false << false;
+        QTest::newRow("a link to a pipe inside") << "link to fifo" << false << false;
+        QTest::newRow("in a linked folder that leads outside") << "linked folder" << false << false;
+        QTest::newRow("a link to a file inside") << "link in" << true << true;
+        QTest::newRow("a link to nothing yet inside") << "dangling in" << true << true;
+    }
+    void onlyRegularFilesInsideTheFolder()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, readable);
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("images"));
+        const QString outside = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/P1")) && QDir().mkpath(outside));
+        QString image = root + QStringLiteral("/P1/img.dcm");
+        const QString sidecar = SidecarPath(image);
+        const QByteArray stored = distanceRecord() + QByteArray(49 * GraphicRecord::kRecordSize, '\0');
+        const QString target = outside + QStringLiteral("/target");
+        const QString inside = root + QStringLiteral("/P1/other.dgr");
+        QString written; // the file a write may reach, "" when none
+        if (place == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(sidecar).constData(), 0600), 0);
+        } else if (place == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(sidecar));
+        } else if (place == QLatin1String("link out")) {
+            writeBytes(target, stored);
+            QVERIFY(QFile::link(target, sidecar));
+        } else if (place == QLatin1String("dangling out")) {
+            QVERIFY(QFile::link(target, sidecar));
+        } else if (place == QLatin1String("link to fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(inside).constData(), 0600), 0);
+            QVERIFY(QFile::link(inside, sidecar));
+        } else if (place == QLatin1String("linked folder")) {
+            QVERIFY(QFile::link(outside, root + QStringLiteral("/P2")));
+            image = root + QStringLiteral("/P2/img.dcm");
+            writeBytes(outside + QStringLiteral("/img.dcm.dgr"), stored);
+        } else if (place == QLatin1String("link in")) {
+            writeBytes(inside, stored);
+            QVERIFY(QFile::link(QStringLiteral("other.dgr"), sidecar)); // relative, as ln -s makes it
+            written = inside;
+        } else if (place == QLatin1String("dangling in")) {
+            QVERIFY(QFile::link(inside, sidecar));
+            written = inside;
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(LoadGraphicsFile(image, root), readable);
+        QCOMPARE(Graphics(1).IsUsed(), place == QLatin1String("link in"));
+        Graphics(2).Kind = GraphicText; // changed on screen
+        QCOMPARE(SaveGraphicsFile(image, root), writable);
+        QVERIFY(clock.elapsed() < 5000);
+
+        if (!written.isEmpty()) {
+            QCOMPARE(readBytes(written).mid(GraphicRecord::kRecordSize, 2), QByteArray("\x05\x00", 2));
+            QVERIFY(QFileInfo(sidecar).isSymLink());
+        }
+        // What lies outside is left as it was; nothing new appears there.
+        if (place == QLatin1String("link out"))
+            QCOMPARE(readBytes(target), stored);
+        if (place == QLatin1String("linked folder"))
+            QCOMPARE(readBytes(outside + QStringLiteral("/img.dcm.dgr")), stored);
+        if (place == QLatin1String("dangling out"))
+            QVERIFY(!QFileInfo::exists(target));
+        if (place == QLatin1String("fifo"))
+            QVERIFY(QFileInfo(sidecar).isFile() == false && QFileInfo(sidecar).exists());
+    }
+
+    // A write that the disk stops half-way is a failure (a file size limit stands in for a full disk,
+    // which stops root as well).
+    void diskFullIsAFailure()
+    {
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("img.dcm"));
+        Graphics(1).Kind = GraphicDistance;
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        struct rlimit limited = before;
+        limited.rlim_cur = 1000;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved = SaveGraphicsFile(image);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!saved);
+        QVERIFY(SaveGraphicsFile(image));
+        QCOMPARE(readBytes(SidecarPath(image)).size(), 8200);
     }
 
     void backslashPathsWork()

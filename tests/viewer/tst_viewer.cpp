@@ -22,7 +22,10 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kLastImage = QStringLiteral("   Vous-êtes à la dernière image de la série.  \r\nVoules vous revisionner les clichés ?");
@@ -433,9 +436,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("message");
-        QTest::newRow("the disk refuses the write") << "full disk" << SidecarKeeper::CannotSaveText();
+        QTest::newRow("a device in its place") << "device" << SidecarKeeper::CannotReadText();
         QTest::newRow("it cannot be read") << "unreadable" << SidecarKeeper::CannotReadText();
         QTest::newRow("image outside the image folder") << "outside" << SidecarKeeper::CannotSaveText();
+        QTest::newRow("a pipe") << "pipe" << SidecarKeeper::CannotReadText();
+        QTest::newRow("a link out of the image folder") << "link out" << SidecarKeeper::CannotReadText();
     }
     void sidecarThatCannotBeKept()
     {
@@ -444,17 +449,24 @@ private Q_SLOTS:
         openExam(2);
         std::unique_ptr<FrmDicomViewer> v;
         QString outside;
-        if (place == QLatin1String("full disk")) {
-            // Reads as zeros, refuses every write, whoever writes.
+        if (place == QLatin1String("device")) {
+            // Reads as zeros, refuses every write: neither read nor written.
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), sidecar(0)));
         } else if (place == QLatin1String("unreadable")) {
             QVERIFY(QDir().mkpath(sidecar(0))); // a folder where the file should be
+        } else if (place == QLatin1String("pipe")) {
+            // Opening it for reading would wait for a writer for ever.
+            QCOMPARE(::mkfifo(QFile::encodeName(sidecar(0)).constData(), 0600), 0);
+        } else if (place == QLatin1String("link out")) {
+            outside = m_dir.filePath(QStringLiteral("elsewhere/notes.txt"));
+            writeBytes(outside, "not an overlay");
+            QVERIFY(QFile::link(outside, sidecar(0)));
         } else {
             outside = m_dir.filePath(QStringLiteral("elsewhere/image.dcm"));
             QDir().mkpath(QFileInfo(outside).absolutePath());
             QVERIFY(QFile::copy(m_images[0].filePath, outside));
         }
-        if (outside.isEmpty()) {
+        if (outside.isEmpty() || place == QLatin1String("link out")) {
             v = examViewer();
             v->Button10->click(); // leaves image 0
             QVERIFY(showing(*v, 1));
@@ -472,10 +484,95 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         if (place == QLatin1String("unreadable"))
             QVERIFY(QFileInfo(sidecar(0)).isDir());
-        if (!outside.isEmpty())
+        if (place == QLatin1String("pipe")) {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(sidecar(0)).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+        if (place == QLatin1String("link out"))
+            QCOMPARE(readBytes(outside), QByteArray("not an overlay"));
+        else if (!outside.isEmpty())
             QVERIFY(!QFile::exists(outside + QStringLiteral(".dgr")));
         else
             QCOMPARE(readBytes(sidecar(1)).size(), 8200);
+    }
+
+    // A figure left half placed is freed before the image is left (next, previous, closing): its slot
+    // is written free, nothing of it shows on the next image; the finished figures are kept.
+    void unfinishedFigureIsFreed_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<int>("tool");   // Command2 index
+        QTest::addColumn<int>("clicks"); // points placed of the second figure
+        QTest::addColumn<int>("then");   // a tool button pressed afterwards (-1 none)
+        QTest::newRow("next, a distance after its first point") << "next" << 1 << 1 << -1;
+        QTest::newRow("previous, two lines after three points") << "previous" << 2 << 3 << -1;
+        QTest::newRow("closing, a vertex angle after two points") << "close" << 6 << 2 << -1;
+        QTest::newRow("next, the height tool drawing its first line") << "next" << 3 << 0 << -1;
+        QTest::newRow("closing, a distance given up for the text tool") << "close" << 1 << 1 << 0;
+        QTest::newRow("next, a height given up for a preset label") << "next" << 3 << 1 << 100;
+    }
+    void unfinishedFigureIsFreed()
+    {
+        QFETCH(QString, leave);
+        QFETCH(int, tool);
+        QFETCH(int, clicks);
+        QFETCH(int, then);
+        openExam(2);
+        auto v = examViewer();
+        const int left = leave == QLatin1String("previous") ? 1 : 0;
+        if (left == 1)
+            v->Button10->click();
+        auto clickAt = [&](QPoint at) {
+            QTest::mouseMove(v->ezDICOMX1, at);
+            QTest::mousePress(v->ezDICOMX1, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(v->ezDICOMX1, Qt::LeftButton, {}, at);
+        };
+        v->Command2[1]->click();
+        clickAt(QPoint(40, 40));
+        clickAt(QPoint(200, 40));
+        QCOMPARE(Graphics(1).Kind, qint16(GraphicDistance));
+        const QByteArray finished = EncodeGraphicRecord(Graphics(1));
+        v->Command2[tool]->click();
+        for (int i = 0; i < clicks; ++i)
+            clickAt(QPoint(60 + 50 * i, 120 + 30 * i));
+        QTest::mouseMove(v->ezDICOMX1, QPoint(250, 250)); // the rubber band, or the height's first line
+        QVERIFY(v->VelLine1->Segment(2, 1).has_value());
+        QCOMPARE(Graphics(2).IsUsed(), clicks > 0);
+        if (then >= 100)
+            v->Command4[then - 100]->click();
+        else if (then >= 0)
+            v->Command2[then]->click();
+        if (then >= 0) {
+            QCOMPARE(CurrentGraphic, qint16(3));
+            QVERIFY(Graphics(2).IsUsed()); // still shown as far as it was placed
+        }
+
+        if (leave == QLatin1String("next"))
+            v->Button10->click();
+        else if (leave == QLatin1String("previous"))
+            v->Button9->click();
+        else
+            v->Button4->click();
+        QCOMPARE(DrawTool, 0);
+        QCOMPARE(DrawStep, qint16(0));
+        const QByteArray file = readBytes(sidecar(left));
+        QCOMPARE(file.size(), 8200);
+        QCOMPARE(file.left(GraphicRecord::kRecordSize), finished);
+        const QByteArray freed = QByteArray(34, '\0') + QByteArray(128, ' ') + QByteArray(2, '\0');
+        QCOMPARE(file.mid(GraphicRecord::kRecordSize, GraphicRecord::kRecordSize), freed);
+        QCOMPARE(file.mid(2 * GraphicRecord::kRecordSize), QByteArray(48 * GraphicRecord::kRecordSize, '\0'));
+        if (leave == QLatin1String("close")) {
+            QVERIFY(v->IsUnloaded());
+            QCOMPARE(v->VelLine1->SegmentCount(), 1); // the finished distance only
+            QVERIFY(!v->Handle(HandleL1_1, 2));
+        } else {
+            QVERIFY(showing(*v, 1 - left));
+            QCOMPARE(v->VelLine1->SegmentCount() + v->VelLine1->LabelCount(), 0);
+            for (HandleArray array : {HandleL1_1, HandleL1_2, HandleL2_1, HandleL2_2})
+                QVERIFY(!v->Handle(array, 2));
+        }
+        QVERIFY(m_boxes.isEmpty());
     }
 
     // An image file that cannot be read shows the control's message; its overlay still loads and

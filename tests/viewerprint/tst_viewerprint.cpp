@@ -2,6 +2,7 @@
 // record through the console, the temporary capture file, no printer; the capture window and the
 // region-selection window.
 #include "TestSupport.h"
+#include "TestViewer.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
 #include "printing/PdfPages.h"
@@ -109,17 +110,7 @@ class TestViewerPrint : public QObject
     std::unique_ptr<FrmDicomViewer> singleViewer(const QString &name = QStringLiteral("DURAND^PAUL"),
                                                  const QString &date = QStringLiteral("01/02/2024"))
     {
-        ViewerImagePath = m_images[0].filePath;
-        ViewerPatientName = name;
-        ViewerExamDate = date;
-        ImageStep = 99999;
-        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
-        viewer->Form_Load();
-        viewer->show();
-        if (!QTest::qWaitForWindowActive(viewer.get()))
-            return nullptr;
-        QCoreApplication::processEvents();
-        return viewer;
+        return OpenViewerOn(m_images[0].filePath, m_window.get(), name, date);
     }
 
     QVariantList printOf(int image)
@@ -141,13 +132,13 @@ class TestViewerPrint : public QObject
     }
 
     // A distance across the image in slot 1, drawn on the overlay.
-    static void drawDistance(FrmDicomViewer &v)
+    static void drawDistance(FrmDicomViewer &v, QLine line = QLine(8, 10, 80, 50))
     {
         Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = 8;
-        Graphics(1).P1Y = 10;
-        Graphics(1).P2X = 80;
-        Graphics(1).P2Y = 50;
+        Graphics(1).P1X = qint16(line.x1());
+        Graphics(1).P1Y = qint16(line.y1());
+        Graphics(1).P2X = qint16(line.x2());
+        Graphics(1).P2Y = qint16(line.y2());
         Graphics(1).SetLabel(QStringLiteral("12,00 mm"));
         v.RedrawAllGraphics();
     }
@@ -336,6 +327,59 @@ private Q_SLOTS:
         QVERIFY(v->FramePrinted->isHidden());
         QVERIFY(v->Picture5->isHidden());
         QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A screen print right after a zoom command, the pointer never moved: the capture takes the view
+    // as the command left it, with the distance where the image shows its points.
+    void screenPrintAfterZoomCommands_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("100 %") << QStringList{"100"} << false;
+        QTest::newRow("100 % then fit") << QStringList{"100", "fit"} << true;
+        QTest::newRow("100 %, a look around, then fit") << QStringList{"100", "move", "fit"} << true;
+        QTest::newRow("slider then fit") << QStringList{"100", "slider", "fit"} << true;
+        QTest::newRow("reset after the slider") << QStringList{"100", "slider", "reset"} << true;
+    }
+    void screenPrintAfterZoomCommands()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(bool, fitted);
+        openExam(1, 1024, 1024); // scrolls at 100 %
+        auto v = singleViewer();
+        QVERIFY(v);
+        drawDistance(*v, QLine(200, 700, 900, 700));
+        for (const QString &command : commands) {
+            if (command == QLatin1String("100"))
+                QTest::mouseClick(v->Button2, Qt::LeftButton);
+            else if (command == QLatin1String("fit"))
+                QTest::mouseClick(v->Button2, Qt::RightButton);
+            else if (command == QLatin1String("slider"))
+                v->Slider1->setValue(130);
+            else if (command == QLatin1String("reset"))
+                QTest::mouseClick(v->Button6, Qt::LeftButton);
+            else if (command == QLatin1String("move"))
+                QTest::mouseMove(v->ezDICOMX1, QPoint(100, 100));
+        }
+        QCOMPARE(v->ezDICOMX1->FitToWindow(), fitted);
+        const int zoom = v->ezDICOMX1->Zoom();
+        const int side = int(std::lround(zoom / 100.0 * 1024));
+        const QSize expected = fitted ? QSize(side, side) : v->ezDICOMX1->size() - QSize(21, 21);
+        PrintCapture capture({kPrinter});
+        v->Button8->click();
+        QCOMPARE(capture.documents.size(), 1);
+        const QImage printed = PdfPages::firstEmbeddedImage(capture.documents[0].pdf).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(printed.size(), expected);
+        // The line runs across the image at row 700, where the control shows that row.
+        const QPointF a = v->ezDICOMX1->View().ImageToScreen(QPointF(200, 700));
+        const QPointF b = v->ezDICOMX1->View().ImageToScreen(QPointF(900, 700));
+        const int x = int(std::clamp((a.x() + b.x()) / 2, 10.0, printed.width() - 10.0));
+        int yellow = 0;
+        for (int y = int(a.y()) - 2; y <= int(a.y()) + 2; ++y) {
+            const QRgb p = printed.pixel(x, std::clamp(y, 0, printed.height() - 1));
+            yellow += qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 110;
+        }
+        QVERIFY2(yellow > 0, "the distance is not where the image shows its points");
     }
 
     // "~tmp.bmp" goes to the per-user data folder when the program's folder cannot take it; when

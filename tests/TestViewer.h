@@ -1,0 +1,24 @@
+#pragma once
+// Opens the image viewer on one image as the console hands it over, shown modelessly and active.
+#include "shared/Globals.h"
+#include "viewer/FrmDicomViewer.h"
+
+#include <QTest>
+#include <memory>
+
+// Null when the window does not become active.
+inline std::unique_ptr<FrmDicomViewer> OpenViewerOn(const QString &path, QWidget *owner = nullptr,
+                                                    const QString &name = {}, const QString &date = {})
+{
+    ViewerImagePath = path;
+    ViewerPatientName = name;
+    ViewerExamDate = date;
+    ImageStep = 99999;
+    auto viewer = std::make_unique<FrmDicomViewer>(owner);
+    viewer->Form_Load();
+    viewer->show();
+    if (!QTest::qWaitForWindowActive(viewer.get()))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return viewer;
+}
