@@ -17,6 +17,14 @@ done
 bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
 build="${VELT_BUILD_DIR:-$here/build}"
+# The console runs as at a French practice: French texts and regional settings ("97,50 mm").
+if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Generating the fr_FR.UTF-8 locale." >&2
+  $SUDO localedef -i fr_FR -f UTF-8 fr_FR.UTF-8 || echo "Could not generate fr_FR.UTF-8; the C library keeps its own locale." >&2
+fi
+export LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 LANGUAGE=fr
 demo="${VELT_DEMO_DIR:-$here/build/demo}"
 export XDG_CONFIG_HOME="$demo/config"
 export XDG_DATA_HOME="$demo/appdata"

@@ -12,6 +12,8 @@ PKGS=(
   fonts-liberation fonts-dejavu-core
   cups printer-driver-cups-pdf
   libreoffice-writer-nogui
+  xorriso
+  qt6-translations-l10n locales
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -22,3 +22,20 @@ inline std::unique_ptr<PacsSim::Server> NewServerWithSettings(const QString &par
     WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), server->imageDir());
     return server;
 }
+
+// Stores count images of one series (image numbers 1 to count, a new series UID when spec has none)
+// and appends what was stored to stored; the series UID, or "" when a store failed.
+inline QString StoreSeries(PacsSim::Server &server, PacsSim::ImageSpec spec, int count, QList<PacsSim::StoredImage> *stored)
+{
+    if (spec.seriesUid.isEmpty())
+        spec.seriesUid = PacsSim::NewUid();
+    for (int i = 1; i <= count; ++i) {
+        spec.imageNumber = i;
+        PacsSim::StoredImage image;
+        if (!server.Store(spec, &image))
+            return {};
+        if (stored)
+            stored->append(image);
+    }
+    return spec.seriesUid;
+}

@@ -2,6 +2,7 @@
 // Test main: offscreen widgets and a throw-away home, settings and data folder for every run.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace TestSupport {
 // Points HOME and the XDG folders at a temporary folder that lives as long as the test program.
@@ -25,18 +27,51 @@ inline QTemporaryDir &IsolateUserFolders()
 }
 } // namespace TestSupport
 
-// Runs action on the first modal dialog of type T that opens (polls, since the dialog opens later).
+namespace TestSupport {
+// Gives a variable (a static test hook, a setting) a value for the guard's lifetime and puts the
+// previous value back when the guard goes, also when a failed check leaves the test early.
 template<typename T>
-void whenModal(std::function<void(T *)> action)
+class ScopedValue
+{
+public:
+    ScopedValue(T &target, T value) : m_target(target), m_saved(std::exchange(target, std::move(value))) {}
+    ~ScopedValue() { m_target = std::move(m_saved); }
+    ScopedValue(const ScopedValue &) = delete;
+    ScopedValue &operator=(const ScopedValue &) = delete;
+
+private:
+    T &m_target;
+    T m_saved;
+};
+
+// How long a test waits for a window it expects.
+constexpr int kModalWaitMs = 10000;
+} // namespace TestSupport
+
+// Runs action on the first modal dialog of type T that opens (polls, since the dialog opens later).
+// The wait is bounded: when no such dialog has opened within kModalWaitMs the test fails and the
+// modal window then open, if any, is closed so that the test does not hang.
+template<typename T>
+void whenModal(std::function<void(T *)> action, int timeoutMs = TestSupport::kModalWaitMs)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, action, timeoutMs] {
+        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dlg && clock->elapsed() < timeoutMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (dlg) {
             action(dlg);
+            return;
         }
+        QTest::qFail("the expected modal window did not open", __FILE__, __LINE__);
+        if (QWidget *other = QApplication::activeModalWidget())
+            other->close();
     });
     poll->start();
 }

@@ -1,14 +1,13 @@
 #include "console/MainWindowLayout.h"
 
-#include <cstdlib>
-
 namespace MainWindowLayout {
 
-QRect WindowRect(const QRect &screen, int taskbarHeight)
+QRect WindowRect(const WindowSystem::ScreenAreas &areas)
 {
-    const int top = taskbarHeight > 0 ? 0 : -taskbarHeight;
-    const int height = screen.height() - std::abs(taskbarHeight);
-    return QRect(screen.left(), screen.top() + top, screen.width(), height);
+    const QRect free = areas.available.intersected(areas.geometry);
+    if (free.isEmpty())
+        return areas.geometry;
+    return free;
 }
 
 } // namespace MainWindowLayout

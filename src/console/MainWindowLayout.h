@@ -1,13 +1,16 @@
 #pragma once
-// Where the main window goes: full screen width, beside a taskbar at the top or bottom.
+// Where the main window goes: the whole part of the screen that the desktop's panels leave free.
+#include "platform/WindowSystem.h"
+
 #include <QRect>
 
 namespace MainWindowLayout {
 
 constexpr int kTwipsPerPixel = 15;
 
-// The window's rectangle in pixels for a screen and the taskbar height of GetTaskbarHeight
-// (positive at the bottom, negative at the top).
-QRect WindowRect(const QRect &screen, int taskbarHeight);
+// The window's rectangle in pixels: the screen's free part, so that a taskbar at the bottom, a bar
+// at the top, a dock at the left or right side, or several of them together are all kept clear.
+// A free part that is empty or lies outside the screen gives the whole screen.
+QRect WindowRect(const WindowSystem::ScreenAreas &areas);
 
 } // namespace MainWindowLayout

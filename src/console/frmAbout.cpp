@@ -2,6 +2,10 @@
 #include "shared/API.h"
 #include "shared/Globals.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "shared/OperationFichier.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -11,6 +15,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScreen>
@@ -232,9 +237,27 @@ void frmAbout::cmdSysInfo_Click()
     StartSysInfo();
 }
 
+bool frmAbout::GetKeyValue(qint32 KeyRoot, const QString &KeyName, const QString &SubKeyRef, QString &KeyVal)
+{
+    return Registry::Read(KeyRoot, KeyName, SubKeyRef, KeyVal);
+}
+
 void frmAbout::StartSysInfo()
 {
-    // No system-information tool is known on this platform.
+    QString SysInfoPath;
+    bool started = false;
+    if (GetKeyValue(Registry::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
+                    QStringLiteral("PATH"), SysInfoPath)) {
+        // A command line: the program and its arguments, started without a shell.
+        const QStringList words = QProcess::splitCommand(SysInfoPath);
+        started = !words.isEmpty() && Process::StartDetached(Paths::ToNative(words.first()), words.mid(1));
+    } else if (GetKeyValue(Registry::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
+                           QStringLiteral("MSINFO"), SysInfoPath)) {
+        const QString program = Paths::ToNative(AddBackslash(SysInfoPath) + QStringLiteral("MSINFO32.EXE"));
+        started = FileExists(program) && Process::StartDetached(program, {});
+    }
+    if (started)
+        return;
     MsgBox::Show(QStringLiteral("Les informations système ne sont pas disponibles actuellement"),
                  QCoreApplication::applicationName(), MsgBox::NoIcon, MsgBox::Ok, this);
 }

@@ -18,8 +18,11 @@ public:
     // Opens a new box modally; returns when Button2 has closed it.
     static void ShowModal(QWidget *parent = nullptr);
 
-    // Starts the system-information tool; tells the user when there is none.
+    // Starts the system-information tool named in the registry; tells the user when there is none.
     void StartSysInfo();
+    // Reads the value SubKeyRef of the registry key KeyName under the root KeyRoot into KeyVal;
+    // true when it was read (a missing key or value gives "" and false).
+    static bool GetKeyValue(qint32 KeyRoot, const QString &KeyName, const QString &SubKeyRef, QString &KeyVal);
 
     // Version text of this build: "Version " and major, minor and revision as plain numbers.
     static QString VersionText();

@@ -1,4 +1,5 @@
 #include "console/frmMain.h"
+#include "console/frmDeleteImage.h"
 #include "console/ArrivalWatch.h"
 #include "console/SeriesLists.h"
 #include "console/MainWindowLayout.h"
@@ -19,6 +20,7 @@
 #include "viewer/FrmDicomViewer.h"
 #include "viewer/frmGrab.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -32,8 +34,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -43,6 +47,39 @@ namespace {
 frmMain *g_instance = nullptr;
 
 const QColor kBandGrey(32, 32, 32);
+
+// Tab texts olive, the selected tab's yellow, the one under the pointer orange. Only pseudo-states
+// that Qt's style-sheet parser knows: one unknown selector drops every rule after it.
+const char *const kTabStripStyle =
+    "QTabBar::tab { background: rgb(32,32,32); color: rgb(192,192,0); padding: 6px 18px; border: none; }"
+    "QTabBar::tab:selected { color: rgb(255,255,0); }"
+    "QTabBar::tab:hover { color: rgb(255,128,0); }";
+
+// The tab strip: the first two tabs are wider than the last two (style sheets have no selector
+// for "the second tab", so the width comes from here).
+class VeltTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+    static constexpr int kWideTabWidth = 260;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (index < 2)
+            size.setWidth(qMax(size.width(), kWideTabWidth));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+void keepRoomWhenHidden(QWidget *w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
 
 // Back colours of an image button: normal, pointer over, pressed.
 QString buttonColours(const QColor &normal, const QColor &over, const QColor &pressed)
@@ -81,6 +118,11 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
         ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     if (!OpenViewer)
         OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
+    if (!ShowDeleteImageConfirmation)
+        ShowDeleteImageConfirmation = [](QWidget *owner) {
+            frmDeleteImage question(owner);
+            question.exec();
+        };
 }
 
 frmMain::~frmMain()
@@ -145,7 +187,7 @@ void frmMain::buildTopBand()
     Image2->setCursor(Qt::PointingHandCursor);
     band->addWidget(Image2);
 
-    VeltTab1 = new QTabBar(TopBand);
+    VeltTab1 = new VeltTabBar(TopBand);
     VeltTab1->setObjectName(QStringLiteral("VeltTab1"));
     VeltTab1->setDrawBase(false);
     VeltTab1->setExpanding(false);
@@ -157,22 +199,22 @@ void frmMain::buildTopBand()
     tabFont.setBold(true);
     tabFont.setItalic(true);
     VeltTab1->setFont(tabFont);
-    VeltTab1->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: rgb(32,32,32); color: rgb(192,192,0); padding: 6px 18px; }"
-        "QTabBar::tab:first, QTabBar::tab:nth-child(2) { min-width: 220px; }"
-        "QTabBar::tab:selected { color: rgb(255,255,0); }"
-        "QTabBar::tab:hover { color: rgb(255,128,0); }"));
+    VeltTab1->setStyleSheet(QLatin1String(kTabStripStyle));
     band->addWidget(VeltTab1);
 
     Image5 = new QLabel(TopBand);
     Image5->setObjectName(QStringLiteral("Image5"));
     Image5->setPixmap(DrawButtonPicture(ButtonPicture::Arrival, 28));
     Image5->hide();
+    // The blinking icon and the status line keep their room when hidden: nothing in the band moves.
+    keepRoomWhenHidden(Image5);
     band->addWidget(Image5);
 
     Label1 = new QLabel(QStringLiteral("Il n'y a pas de nouveau dossier à traiter"), TopBand);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: rgb(255,255,192);"));
+    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long text never pushes the band
+    keepRoomWhenHidden(Label1);
     band->addWidget(Label1, 1);
 
     Image4 = new QLabel(TopBand);
@@ -219,8 +261,9 @@ void frmMain::connectControls()
     }
     for (int i = 0; i < 3; ++i)
         connect(Button8[i], &QToolButton::clicked, this, [this, i] { Button8_Click(i); });
+    // A date picked with the mouse or the keyboard (arrows, Enter, the month and year boxes) lists its days.
     for (QCalendarWidget *calendar : CalendarVB1)
-        connect(calendar, &QCalendarWidget::clicked, this, [this] { CalendarVB1_DateClick(); });
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { CalendarVB1_DateClick(); });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
 
     // Labels bound to the open examination's rows.
@@ -293,13 +336,9 @@ bool frmMain::Form_Load()
     // 2. The edition flag was set from the build-time switch when the window was built.
     // 3. The printer current at start-up.
     DefaultPrinterName = Printers::CurrentName();
-    // 4. Splash.
-    {
-        frmAbout splash;
-        splash.show();
-        DoEventsLoop(20);
-        splash.close();
-    }
+    // 4. Splash, kept on screen while the start-up runs (closed at its end, or at its failure).
+    ShowSplash();
+    DoEventsLoop(20);
     // 5.
     SurveyInterval = 6000;
     // 6. Back colours of the image buttons.
@@ -315,12 +354,17 @@ bool frmMain::Form_Load()
     // 9. Settings.
     LoadSettings();
     // 10. No database configured: the settings dialog first.
-    if (ConquestDbPath.isEmpty())
+    if (ConquestDbPath.isEmpty()) {
+        m_splash->hide(); // the dialog is not hidden behind it
         OpenSettingsDialog(nullptr);
+        m_splash->show();
+    }
     // 11. Open and extend the server's database; the program ends when it cannot.
     OpenSettingsOnDatabaseFailure = [] { OpenSettingsDialog(nullptr); };
-    if (!InitConquestDatabase())
+    if (!InitConquestDatabase()) {
+        CloseSplash(0);
         return false;
+    }
     // 12. Names and dates of rows that arrived while the program was not running.
     SetName();
     // 13. The survey runs, and ticks once now.
@@ -343,7 +387,36 @@ bool frmMain::Form_Load()
     if (IsViewerEdition)
         MakeViewer();
     Form_Resize();
+    // The splash stays long enough to be read, above the main window that shows now.
+    CloseSplash(SplashMinimumMs - int(m_splashShown.elapsed()));
     return true;
+}
+
+void frmMain::ShowSplash()
+{
+    m_splash = new frmAbout;
+    m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    m_splash->setAttribute(Qt::WA_ShowWithoutActivating); // start-up's message boxes come above it
+    m_splash->show();
+    m_splashShown.start();
+}
+
+void frmMain::CloseSplash(int afterMs)
+{
+    if (!m_splash)
+        return;
+    if (afterMs <= 0) {
+        m_splash->close();
+        return;
+    }
+    SetTopmost(m_splash);
+    QTimer::singleShot(0, m_splash, [splash = m_splash] { splash->raise(); });
+    QTimer::singleShot(afterMs, m_splash, [splash = m_splash] { splash->close(); });
+}
+
+bool frmMain::SplashShown() const
+{
+    return m_splash && m_splash->isVisible();
 }
 
 void frmMain::Form_Resize()
@@ -353,12 +426,12 @@ void frmMain::Form_Resize()
         return;
     }
     setWindowTitle(QString());
-    QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (scr) {
-        const QRect target = MainWindowLayout::WindowRect(scr->geometry(), GetTaskbarHeight());
-        if (geometry() != target)
-            setGeometry(target);
-    }
+    // Beside every panel of the desktop, on whichever side: the screen's free part (the taskbar
+    // height alone cannot place the window beside a panel at the left or right edge).
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect target = MainWindowLayout::WindowRect(WindowSystem::AreasOf(scr));
+    if (target.isValid() && geometry() != target)
+        setGeometry(target);
     layoutBand();
 }
 
@@ -461,8 +534,11 @@ void frmMain::SetCalendarsToToday()
 {
     const QDate today = QDate::fromString(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
                                           QStringLiteral("dd/MM/yyyy"));
-    CalendarVB1[0]->setSelectedDate(today);
-    CalendarVB1[1]->setSelectedDate(today);
+    {
+        const QSignalBlocker from(CalendarVB1[0]), to(CalendarVB1[1]); // one query for both
+        CalendarVB1[0]->setSelectedDate(today);
+        CalendarVB1[1]->setSelectedDate(today);
+    }
     // Setting the days also lists their series, as picking them does.
     CalendarVB1_DateClick();
 }
@@ -492,17 +568,6 @@ void frmMain::Button4_Click()
     showMinimized();
 }
 
-QString frmMain::HelpFilePath()
-{
-    QString folder = Paths::ProgramFolder();
-    return QDir(folder).filePath(QStringLiteral("Aide.chm"));
-}
-
-void frmMain::Button22_Click()
-{
-    ShellOpen(HelpFilePath());
-}
-
 bool frmMain::Form_KeyDown(QKeyEvent *event)
 {
     const int page = m_currentTab;
@@ -513,6 +578,9 @@ bool frmMain::Form_KeyDown(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (page == 1) {
+            // Enter typed into a calendar (its year box included) or the name box is theirs.
+            if (focusInListEditor())
+                return false;
             if (!Button8[2]->isHidden())
                 Button8_Click(2);
             return true;
@@ -536,6 +604,21 @@ bool frmMain::Form_KeyDown(QKeyEvent *event)
     default:
         return false;
     }
+}
+
+bool frmMain::focusInListEditor() const
+{
+    // The control the key was sent to (the focused one), else the focus as the application knows it.
+    const QWidget *focus = m_keyReceiver ? m_keyReceiver.data() : QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus))
+        return true;
+    for (const QCalendarWidget *calendar : CalendarVB1) {
+        if (calendar->isAncestorOf(focus))
+            return true;
+    }
+    return false;
 }
 
 void frmMain::PopupSystrayMenu()
@@ -578,14 +661,20 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        if (!KeyPreview)
+            break;
         // Key preview: the window sees every key before the control that has the focus. A key the
         // focused control leaves goes on to its parents; the window acts on it only once.
         if (event == m_previewedKey)
             return false;
         m_previewedKey = event;
         QMetaObject::invokeMethod(this, [this] { m_previewedKey = nullptr; }, Qt::QueuedConnection);
-        return Form_KeyDown(static_cast<QKeyEvent *>(event));
+        m_keyReceiver = static_cast<QWidget *>(watched);
+        const bool consumed = Form_KeyDown(static_cast<QKeyEvent *>(event));
+        m_keyReceiver = nullptr;
+        return consumed;
+    }
     case QEvent::KeyRelease:
         m_previewedKey = nullptr;
         break;
@@ -673,21 +762,3 @@ void frmMain::TDBGrid1_ButtonClick(int grid, int column)
         return;
     ToggleYesNo(*TDBGrid1[grid]->dataControl(), columns.at(column).field);
 }
-
-
-
-
-
-// Commands of the image buttons not written yet.
-void frmMain::Button1_Click() {}
-void frmMain::Button5_Click() {}
-void frmMain::Button6_Click() {}
-void frmMain::Button7_Click() {}
-void frmMain::Button10_Click() {}
-void frmMain::Button11_Click() {}
-void frmMain::Button12_Click() {}
-void frmMain::Button18_Click() {}
-void frmMain::Button19_Click() {}
-void frmMain::Button20_Click() {}
-void frmMain::Button21_Click() {}
-void frmMain::Button23_Click() {}

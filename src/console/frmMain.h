@@ -5,8 +5,12 @@
 #include "platform/PicturePrinter.h"
 #include "platform/VbTimer.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 enum class ButtonPicture;
@@ -21,6 +25,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class ezDICOMX;
+class frmAbout;
 
 class frmMain : public QWidget
 {
@@ -39,6 +44,10 @@ public:
     void Form_Unload();
 
     void Form_Resize();
+    // The start-up splash (the About box) shows while the start-up runs, and at least this long in
+    // milliseconds (the program sets it; 0 closes it as soon as the start-up ends).
+    static inline int SplashMinimumMs = 0;
+    bool SplashShown() const;
     void MakeViewer();
     // Page change after the tab strip moved from previousTab (1 to 4) to the selected tab.
     void VeltTab1_TabChange(int previousTab);
@@ -83,6 +92,9 @@ public:
     void Button18_Click(); // worklist
     void Button19_Click(); // report header
     void Button20_Click(); // report templates
+    // The report file of the open examination: "<SeriesInst>.rtf" in the folder of the current
+    // image; "" with the reason when there is no current image or the path would leave the image folder.
+    QString ReportFileOfCurrentImage(QString *error) const;
     void Button21_Click(); // internet updater
     void Button22_Click(); // help
     void Button23_Click(); // delete the examination
@@ -98,8 +110,17 @@ public:
     void ShowPage(int tab);
     int ShownPage() const;
 
-    // The help file in the program's folder.
+    // The help file in the program's folder ("Aide/index.html").
     static QString HelpFilePath();
+    // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
+    static QString UpdaterPath();
+    // Ends the program at once, nothing saved and no window unloaded (replaceable by tests).
+    static inline std::function<void()> EndProgramNow = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    // The question asked before one image is deleted; sets DeleteImageConfirmed (replaceable by tests).
+    static inline std::function<void(QWidget *)> ShowDeleteImageConfirmation;
     // Opens a document with the desktop's default action; the result is ignored (replaceable by tests).
     static inline std::function<void(const QString &path)> ShellOpen;
     // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
@@ -189,6 +210,8 @@ public:
 
     // The window's keys; true when the key is consumed and must not reach the focused control.
     bool Form_KeyDown(QKeyEvent *event);
+    // The window sees every key before the focused control (Form_KeyDown); off while a CD is prepared.
+    bool KeyPreview = true;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -215,7 +238,15 @@ private:
     void ApplyButtonColours();
 
     void layoutBand();
+    void ShowSplash();
+    // Closes the splash after afterMs milliseconds (at once when not above 0).
+    void CloseSplash(int afterMs);
+    QPointer<frmAbout> m_splash;
+    QElapsedTimer m_splashShown;
     void PopupSystrayMenu();
+    // The focus is in an editor of page 1's lists (a calendar, its month and year boxes, the name box).
+    bool focusInListEditor() const;
     int m_currentTab = 1;
     const QEvent *m_previewedKey = nullptr;
+    QPointer<QWidget> m_keyReceiver; // the control a key being previewed was sent to
 };

@@ -233,6 +233,7 @@ void frmMain::buildPage1()
         QWidget *frame = buildSection(Fond[1], 2, QStringLiteral("Dossiers récents non gravés"));
         auto *h = new QHBoxLayout(frame);
         h->addWidget(makeGrid(frame, 2, kSeriesColumns), 1);
+        TDBGrid1[2]->setFollowNewRows(true); // arrivals come in at its end
         auto *buttons = new QVBoxLayout;
         buttons->addWidget(makeOpenButton(frame, 2));
         buttons->addStretch(1);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 // The rows of the bound data control, read from its memory only.
@@ -128,12 +129,26 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new DataGridMo
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setSectionsClickable(false);
+    // Only the user's own moves of the scroll bar (dragging, its arrows, the wheel) count as
+    // scrolling away; the view's own scrolling to a row does not trigger an action.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_userScrolled = true; });
     setStyleSheet(QStringLiteral(
         "QTableView { background: black; color: rgb(255,255,0); gridline-color: rgb(96,96,0);"
         " border: 1px solid rgb(255,255,0); selection-background-color: rgb(0,0,128); selection-color: white; }"
         "QHeaderView::section { background: rgb(32,32,32); color: rgb(255,255,0); border: 0px;"
         " border-right: 1px solid rgb(96,96,0); padding: 2px 4px; font-weight: bold; }"
         "QTableCornerButton::section { background: rgb(32,32,32); }"));
+}
+
+void DataGrid::setFollowNewRows(bool follow)
+{
+    m_followNewRows = follow;
+    m_userScrolled = false;
+}
+
+bool DataGrid::followsNewRows() const
+{
+    return m_followNewRows;
 }
 
 DataGrid::~DataGrid()
@@ -296,18 +311,49 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void DataGrid::onRowsChanged()
 {
+    if (m_followNewRows && !m_settlePending) {
+        // A refresh comes in steps (rows cleared, read again, the kept row found): the view is set
+        // once they are all done, from where it stood before the first one.
+        const QScrollBar *bar = verticalScrollBar();
+        m_scrolledTo = bar->value();
+        // Back at the end, the user follows the arrivals again.
+        m_userAway = m_userScrolled && bar->value() < bar->maximum();
+        m_settlePending = true;
+        QMetaObject::invokeMethod(this, &DataGrid::showNewRows, Qt::QueuedConnection);
+    }
     m_model->reset();
-    selectControlRow();
+    selectControlRow(!m_settlePending);
     Q_EMIT RowsChanged();
+}
+
+void DataGrid::showNewRows()
+{
+    if (!m_settlePending)
+        return;
+    m_settlePending = false;
+    updateGeometries(); // the scroll bar's range follows the row count now, not at the next paint
+    if (m_userAway) {
+        verticalScrollBar()->setValue(m_scrolledTo);
+        return;
+    }
+    m_userScrolled = false;
+    scrollToBottom();
+    const int row = m_control ? m_control->AbsolutePosition() : -1;
+    if (row < 0 || m_model->columns.isEmpty())
+        return;
+    // The current row wins over the newest ones: it goes to the top when both do not fit.
+    const QRect current = visualRect(m_model->index(row, 0));
+    if (current.top() < 0 || current.bottom() > viewport()->height())
+        scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 void DataGrid::onPositionChanged()
 {
-    selectControlRow();
+    selectControlRow(!m_settlePending);
     Q_EMIT PositionChanged();
 }
 
-void DataGrid::selectControlRow()
+void DataGrid::selectControlRow(bool scroll)
 {
     QItemSelectionModel *sel = selectionModel();
     if (!sel)
@@ -320,7 +366,8 @@ void DataGrid::selectControlRow()
         const int column = qMax(0, currentIndex().column());
         const QModelIndex index = m_model->index(row, column);
         sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
+        if (scroll)
+            scrollTo(index);
     }
     m_syncing = false;
 }

@@ -38,6 +38,12 @@ public:
     // "YYYY-MM-DD" (a time of day after it is dropped) as "DD/MM/YYYY"; any other text unchanged.
     static QString FormatDate(const QVariant &value);
 
+    // A list that grows at its end (new arrivals): after each change of the rows the view shows
+    // the newest rows as far as it can while the current row stays in sight, unless the user has
+    // scrolled away from the end, in which case the view stays where the user left it.
+    void setFollowNewRows(bool follow);
+    bool followsNewRows() const;
+
     // Where the button of a Yes/No cell lies inside the viewport (empty for other cells).
     QRect ButtonRect(int row, int column) const;
 
@@ -58,7 +64,8 @@ protected:
 private:
     void onRowsChanged();
     void onPositionChanged();
-    void selectControlRow();
+    void selectControlRow(bool scroll = true);
+    void showNewRows();
     bool onButton(const QPoint &pos, QModelIndex *index = nullptr) const;
 
     DataGridModel *m_model = nullptr;
@@ -66,5 +73,10 @@ private:
     std::function<void()> m_previousRowsHook;
     std::function<void()> m_previousPositionHook;
     bool m_syncing = false;
+    bool m_followNewRows = false;
+    bool m_userScrolled = false; // the user moved the scroll bar since the list last followed its end
+    bool m_settlePending = false; // rows changed; the view is set once the change is complete
+    bool m_userAway = false;
+    int m_scrolledTo = 0;
     QModelIndex m_pressedButton;
 };

@@ -25,12 +25,21 @@ int TaskbarHeight(const QRect &screen, const QRect &available)
 
 int TaskbarHeight()
 {
+    const ScreenAreas areas = AreasOf();
+    return TaskbarHeight(areas.geometry, areas.available);
+}
+
+ScreenAreas AreasOf(const QScreen *screen)
+{
+    if (AreasForTests)
+        return AreasForTests(screen);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return 0;
-    const QScreen *screen = QGuiApplication::primaryScreen();
+        return {};
     if (!screen)
-        return 0;
-    return TaskbarHeight(screen->geometry(), screen->availableGeometry());
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return {screen->geometry(), screen->availableGeometry()};
 }
 
 bool IsStaysOnTop(const QWidget *window)

@@ -3,6 +3,9 @@
 // pointer and one pass of pending events.
 #include <QRect>
 #include <Qt>
+#include <functional>
+
+class QScreen;
 
 class QWidget;
 
@@ -19,6 +22,18 @@ namespace WindowSystem {
 int TaskbarHeight(const QRect &screenGeometry, const QRect &availableGeometry);
 // The same for the primary screen (0 when there is none).
 int TaskbarHeight();
+
+// A screen's full rectangle and the part of it left to ordinary windows (every panel, dock and
+// taskbar taken off, on whichever side), in pixels.
+struct ScreenAreas {
+    QRect geometry;
+    QRect available;
+};
+// The areas of a screen (the primary one when screen is null) as the window system reports them;
+// empty rectangles without a screen.
+ScreenAreas AreasOf(const QScreen *screen = nullptr);
+// Replaces the window system's answer (tests play panels on any side with it).
+inline std::function<ScreenAreas(const QScreen *)> AreasForTests;
 
 // Puts a top-level window into the topmost band (on) or back among ordinary windows (off), keeping
 // its place and size and without activating it. The change is made on the window's native handle

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/FileList.h"
 #include "platform/MsgBox.h"
+#include "platform/SqlFailureText.h"
 #include "platform/Paths.h"
 #include "platform/PictureBox.h"
 #include "platform/ProcessPool.h"
@@ -175,7 +176,7 @@ bool InitConquestDatabase()
     const ConquestDatabaseResult result = OpenConquestDatabase(ConquestDbPath, IsViewerEdition);
     if (result.ok)
         return true;
-    MsgBox::Show(QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + result.error,
+    MsgBox::Show(QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + SqlFailureText::InFrench(result.error),
                  QStringLiteral("Erreur à l'ouverture de la base de données"), MsgBox::Critical);
     const MsgBox::Answer answer =
         MsgBox::Show(QStringLiteral("La base de donnée du MicroPACS CONQUEST est introuvable.\n"
@@ -212,10 +213,9 @@ QString ImageFullPath(const QString &objectFile)
     return ImageFolder() + objectFile;
 }
 
-// The companion the converters write beside an image: its path followed by suffix, every ".v2" removed.
 QString CompanionOf(const QString &imagePath, const QString &suffix)
 {
-    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+    return JpegCompanionPath(imagePath, suffix);
 }
 
 QString CleanAbsolute(const QString &path)
@@ -348,6 +348,11 @@ bool ExportImages(const QString &seriesInst)
 }
 
 } // namespace
+
+QString JpegCompanionPath(const QString &imagePath, const QString &suffix)
+{
+    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+}
 
 void SetMainWindowControls(const MainWindowControls &controls)
 {

@@ -64,6 +64,10 @@ bool ExportSeriesJpeg(const QString &seriesInst);
 // ends at the first image whose companion is missing or unreadable: later boxes stay empty.
 void LoadSeriesThumbnails(const QString &seriesInst, int firstIndex);
 
+// The JPEG companion the export writes beside an image (full path): the path followed by suffix
+// (".jpeg" the thumbnail, ".jpg" full size), every ".v2" removed, letter case respected.
+QString JpegCompanionPath(const QString &imagePath, const QString &suffix);
+
 // The file LoadSeriesThumbnails shows for an image: the image's full path followed by ".jpeg",
 // every ".v2" removed, in native form.
 QString ThumbnailPathOf(const QString &objectFile);

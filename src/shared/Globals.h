@@ -19,6 +19,7 @@ inline QString DicomStagingPath;     // "c:\DCM", mapped to its Linux place
 inline bool ExamOpen = false;        // an examination is open on page 2
 inline QString CurrentSeriesInst;    // SeriesInst of the examination open or being opened
 inline QDate CurrentDay;             // the day the calendars were last set to
+inline bool BurnCompleted = false;   // the burning window burned (or wrote the disc image of) the CD
 
 // Viewer hand-over.
 inline QString ViewerImagePath;  // full path of the image to show; empty: browse the open examination
@@ -30,4 +31,4 @@ inline bool ImagePrinted = false;
 // Report hand-over.
 inline QString ReportFile;
 inline bool TemplateMode = false;
-inline std::array<QString, 17> MergeValues; // slots 1 to 8 used
+inline std::array<QString, 16> MergeValues; // slots 0 to 15; 1 to 8 carry the merge values

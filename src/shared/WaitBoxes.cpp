@@ -173,6 +173,7 @@ frmWLOK2::frmWLOK2(QWidget *parent)
     Label1 = m_label;
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may end the 4 seconds early
     Timer1->setInterval(4000);
     connect(Timer1, &QTimer::timeout, this, [this] {
         done(QDialog::Accepted);

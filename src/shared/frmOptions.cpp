@@ -72,9 +72,16 @@ QString storedOption(const std::array<QRadioButton *, N> &options)
     return QString::number(N);
 }
 
-// A stored printer that is not installed stays in the list, so that saving keeps it.
+// A stored printer that is not installed stays in the list, so that saving keeps it. No name (no
+// printer was current at start-up, or none was chosen) adds no blank entry: the list chooses
+// nothing and asks for a choice, or says that no printer is installed.
 void choosePrinter(QComboBox *list, const QString &deviceName)
 {
+    if (deviceName.isEmpty()) {
+        list->setPlaceholderText(list->count() > 0 ? frmOptions::ChoosePrinterText() : frmOptions::NoPrinterText());
+        list->setCurrentIndex(-1);
+        return;
+    }
     int index = list->findText(deviceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
         list->addItem(deviceName);
@@ -163,6 +170,12 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     tbsOptions->setTabToolTip(2, QStringLiteral("Définir les modalités d'impression DICOM"));
     tbsOptions->addTab(QStringLiteral("WorkList..."));
     tbsOptions->setTabToolTip(3, QStringLiteral("Configuration de la WorkList"));
+    // Every tab shows its whole caption: with a wide system font, the strip's text is made smaller
+    // until the four tabs fit side by side.
+    for (QFont tabFont = dialogFont; tbsOptions->sizeHint().width() > width() - 14 && tabFont.pointSizeF() > 6.5;) {
+        tabFont.setPointSizeF(tabFont.pointSizeF() - 0.25);
+        tbsOptions->setFont(tabFont);
+    }
     const int tabHeight = tbsOptions->sizeHint().height();
     tbsOptions->setGeometry(7, 7, width() - 14, tabHeight);
 

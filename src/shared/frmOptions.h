@@ -26,6 +26,9 @@ public:
 
     // Opens the dialog modally; returns when OK or Cancel has closed it.
     static void ShowModal(QWidget *parent = nullptr);
+    // What a printer list without a chosen printer shows: empty, or with printers to choose from.
+    static QString NoPrinterText() { return QStringLiteral("Aucune imprimante installée"); }
+    static QString ChoosePrinterText() { return QStringLiteral("Choisir une imprimante..."); }
 
     // The image folder that goes with a database path: the path without the server's database file name.
     static QString ImageDirFromDbPath(const QString &dbPath);

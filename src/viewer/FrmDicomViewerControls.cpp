@@ -13,6 +13,7 @@
 #include "viewer/ezDICOMX.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,37 @@ const std::array<std::vector<Preset>, 7> kPresetRows = {{
     {{"Rotation Ext", 14}, {"Rotation Int", 14}},
     {{"Rotation Indif.", 14}, {"Leclercq", 14}},
 }};
+// The tool box's small controls hold their whole text: a compact face, shrunk a step at a time
+// until every caption of a row fits the row's width (the row keeps the place it is given).
+QFont toolBoxFont(int pixelSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+constexpr int kCaptionMargin = 4; // pixels left free on each side of a caption, borders included
+
+// The widths of a row's buttons in pixels: each caption's own width, and what is left over shared out
+// evenly; empty when the captions do not fit together.
+std::vector<int> presetWidths(const std::vector<Preset> &presets, const QFontMetrics &metrics, int rowWidth, int gap)
+{
+    std::vector<int> widths;
+    int used = gap * (int(presets.size()) - 1);
+    for (const Preset &p : presets) {
+        widths.push_back(metrics.horizontalAdvance(QString::fromUtf8(p.caption)) + 2 * kCaptionMargin);
+        used += widths.back();
+    }
+    if (used > rowWidth)
+        return {};
+    const int extra = (rowWidth - used) / int(presets.size());
+    for (int &w : widths)
+        w += extra;
+    return widths;
+}
+
 const QString kMeasuresTitle = QStringLiteral("Mesures...");
 const QString kDeleteTitle = QStringLiteral("Effacer les mesures...");
 } // namespace
@@ -65,7 +97,9 @@ void FrmDicomViewer::buildToolBox()
 
     Text1 = new QLineEdit(ToolBox1);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(px(810), px(180), px(1140), px(285));
+    // Up to the box's right margin (as wide as its left one), so that the longest preset fits.
+    Text1->setGeometry(px(810), px(180), px(2175 - 135 - 810), px(285));
+    Text1->setTextMargins(0, 0, 0, 0);
     Label3 = new QLabel(QStringLiteral("Taille"), ToolBox1);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: yellow;"));
@@ -84,20 +118,48 @@ void FrmDicomViewer::buildToolBox()
     Command1->setStyleSheet(ColourStyle(kSelectedColour));
     connect(Command1, &QPushButton::clicked, this, &FrmDicomViewer::Command1_Click);
 
-    // Seven rows 285 twips high from 2340 to 4920 across, their tops 360 twips apart.
+    // Seven rows 285 twips high from 2340 to 4920 across, their tops 360 twips apart; within a row
+    // each button is as wide as its caption needs, with the rest of the row shared out.
+    const int rowLeft = px(2340), rowWidth = px(4920) - px(2340), gap = px(45);
+    int pixelSize = 12;
+    std::vector<std::vector<int>> widths;
+    for (; pixelSize > 7; --pixelSize) {
+        const QFontMetrics metrics(toolBoxFont(pixelSize));
+        widths.clear();
+        for (const auto &presets : kPresetRows) {
+            widths.push_back(presetWidths(presets, metrics, rowWidth, gap));
+            if (widths.back().empty())
+                break;
+        }
+        // Text1 receives the presets' captions: the longest must fit it too (the frame takes 2 × 3 pixels).
+        bool textFits = true;
+        for (const auto &presets : kPresetRows)
+            for (const Preset &p : presets)
+                textFits = textFits && metrics.horizontalAdvance(QString::fromUtf8(p.caption)) + 6 <= Text1->width();
+        if (textFits && widths.size() == kPresetRows.size() && !widths.back().empty())
+            break;
+    }
+    const QFont captions = toolBoxFont(pixelSize);
+    Text1->setFont(captions);
+    Label3->setFont(captions);
+    Label3->adjustSize();
+    Combo1->setFont(captions);
+    Command1->setFont(captions);
+    const QString presetStyle = ColourStyle(kSelectedColour) + QStringLiteral(" QPushButton { padding: 0px; }");
     int index = 0;
     for (int row = 0; row < int(kPresetRows.size()); ++row) {
         const auto &presets = kPresetRows[row];
-        const int count = int(presets.size());
-        const int gap = 45;
-        const int width = (4920 - 2340 - gap * (count - 1)) / count;
-        for (int k = 0; k < count; ++k, ++index) {
-            const int x = 2340 + k * (width + gap);
+        int x = rowLeft;
+        for (int k = 0; k < int(presets.size()); ++k, ++index) {
+            const int width = k < int(widths[row].size()) ? widths[row][k] : rowWidth / int(presets.size());
             auto *b = MakeButton<QPushButton>(ToolBox1, QStringLiteral("Command4_%1").arg(index), QString(),
-                                              QRect(x, 225 + 360 * row, width, 285));
+                                              QRect(0, 225 + 360 * row, 0, 285));
+            b->setGeometry(x, b->y(), width, b->height());
+            x += width + gap;
             b->setText(QString::fromUtf8(presets[k].caption));
             b->setProperty("Tag", presets[k].size);
-            b->setStyleSheet(ColourStyle(kSelectedColour));
+            b->setFont(captions);
+            b->setStyleSheet(presetStyle);
             Command4[index] = b;
             connect(b, &QPushButton::clicked, this, [this, index] { Command4_Click(index); });
         }

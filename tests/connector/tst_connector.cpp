@@ -214,7 +214,7 @@ private Q_SLOTS:
         const QByteArray stamp("made before");
         for (int i : markedWithCompanions) {
             execute(QStringLiteral("UPDATE DICOMImages SET JpegExported = -1 WHERE ObjectFile = ?"), {images.at(i).objectFile});
-            for (const QString suffix : {QStringLiteral(".jpeg"), QStringLiteral(".jpg")})
+            for (const QString &suffix : {QStringLiteral(".jpeg"), QStringLiteral(".jpg")})
                 writeBytes(Companion(images.at(i).filePath, suffix), stamp);
         }
         for (int i : markedWithout)

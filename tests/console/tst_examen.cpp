@@ -184,11 +184,11 @@ private Q_SLOTS:
         QVERIFY(m_window->ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
         QString shownPath;
         int step = 0;
-        frmMain::OpenViewer = [&](QWidget *) {
-            shownPath = ViewerImagePath;
-            step = ImageStep;
-            ImagePrinted = printed;
-        };
+        TestSupport::ScopedValue viewer(frmMain::OpenViewer, std::function<void(QWidget *)>([&](QWidget *) {
+                                            shownPath = ViewerImagePath;
+                                            step = ImageStep;
+                                            ImagePrinted = printed;
+                                        }));
         m_window->TDBGrid1_DblClick(3);
         QCOMPARE(step, 99999);
         QCOMPARE(Paths::ToNative(shownPath), Paths::ToNative(m_server->imageDir() + m_images[1].objectFile));
@@ -215,7 +215,8 @@ private Q_SLOTS:
         m_window->Thumbnail_Click(10);
         QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
         QString shownPath;
-        frmMain::OpenViewer = [&](QWidget *) { shownPath = ViewerImagePath; };
+        TestSupport::ScopedValue viewer(frmMain::OpenViewer,
+                                        std::function<void(QWidget *)>([&](QWidget *) { shownPath = ViewerImagePath; }));
         m_window->Thumbnail_DblClick(10);
         QVERIFY(shownPath.endsWith(m_images[2].objectFile));
         m_window->Thumbnail_DblClick(0);

@@ -2,11 +2,13 @@
 #include "TestSupport.h"
 
 #include "console/MainWindowLayout.h"
+#include "console/frmAbout.h"
 #include "console/frmMain.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/WindowSystem.h"
 #include "shared/Globals.h"
 #include "shared/Settings.h"
 #include "shared/frmOptions.h"
@@ -52,6 +54,12 @@ QString makeServerDatabase(const QString &folder)
     server.Store(spec);
     return server.dbPath();
 }
+// Settings naming only a new server database under folder.
+void useNewServer(const QString &folder)
+{
+    clearSettings();
+    WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(folder));
+}
 } // namespace
 
 class TestStartup : public QObject
@@ -73,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(holder.waitForReadyRead(10000)); // the holder says when it has the lock
         BoxRecorder boxes;
         bool settingsOpened = false;
-        frmMain::OpenSettingsDialog = [&](QWidget *) { settingsOpened = true; };
+        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
+                                      std::function<void(QWidget *)>([&](QWidget *) { settingsOpened = true; }));
         {
             frmMain w(false);
             QVERIFY(!w.Form_Load());
@@ -151,7 +160,8 @@ private Q_SLOTS:
 
         // A second start reads the stored settings and asks for nothing.
         bool settingsOpened = false;
-        frmMain::OpenSettingsDialog = [&](QWidget *) { settingsOpened = true; };
+        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
+                                      std::function<void(QWidget *)>([&](QWidget *) { settingsOpened = true; }));
         frmMain again(false);
         QVERIFY(again.Form_Load());
         QVERIFY(!settingsOpened);
@@ -163,14 +173,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("answer");
-        QTest::newRow("missing file, Yes") << QStringLiteral("/nonexistent/conquest.db3") << int(MsgBox::AnswerYes);
-        QTest::newRow("missing file, No") << QStringLiteral("/nonexistent/conquest.db3") << int(MsgBox::AnswerNo);
-        QTest::newRow("not a database") << QStringLiteral("TEXT") << int(MsgBox::AnswerNo);
+        QTest::addColumn<QString>("reason");
+        const QString missing = QStringLiteral("Le fichier de la base de données est introuvable ou ne peut pas être ouvert.");
+        QTest::newRow("missing file, Yes") << QStringLiteral("/nonexistent/conquest.db3") << int(MsgBox::AnswerYes) << missing;
+        QTest::newRow("missing file, No") << QStringLiteral("/nonexistent/conquest.db3") << int(MsgBox::AnswerNo) << missing;
+        QTest::newRow("not a database") << QStringLiteral("TEXT") << int(MsgBox::AnswerNo)
+                                        << QStringLiteral("Ce fichier n'est pas une base de données.");
     }
     void databaseFailureEndsTheProgram()
     {
         QFETCH(QString, path);
         QFETCH(int, answer);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         if (path == QLatin1String("TEXT")) {
             path = dir.filePath(QStringLiteral("notes.db3"));
@@ -181,7 +195,8 @@ private Q_SLOTS:
         clearSettings();
         WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), path);
         int settingsOpened = 0;
-        frmMain::OpenSettingsDialog = [&](QWidget *) { ++settingsOpened; };
+        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
+                                      std::function<void(QWidget *)>([&](QWidget *) { ++settingsOpened; }));
         BoxRecorder boxes;
         boxes.answer = MsgBox::Answer(answer);
         frmMain w(false);
@@ -190,7 +205,8 @@ private Q_SLOTS:
         const bool yes = answer == MsgBox::AnswerYes;
         QCOMPARE(boxes.seen.size(), yes ? 3 : 2);
         QCOMPARE(boxes.seen[0].title, QStringLiteral("Erreur à l'ouverture de la base de données"));
-        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Impossible d'ouvrir la base de données du PACS :")));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + reason);
+        QVERIFY(!w.SplashShown()); // the splash went with the start-up
         QCOMPARE(boxes.seen[0].icon, MsgBox::Critical);
         QCOMPARE(boxes.seen[1].title, QStringLiteral("VeltDICOM"));
         QCOMPARE(boxes.seen[1].buttons, MsgBox::YesNo);
@@ -206,7 +222,8 @@ private Q_SLOTS:
         clearSettings();
         WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
         int settingsOpened = 0;
-        frmMain::OpenSettingsDialog = [&](QWidget *) { ++settingsOpened; };
+        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
+                                      std::function<void(QWidget *)>([&](QWidget *) { ++settingsOpened; }));
         BoxRecorder boxes;
         frmMain w(false);
         QVERIFY(w.Form_Load());
@@ -258,26 +275,84 @@ private Q_SLOTS:
         QCOMPARE(viewer.LogoViewer->text(), QStringLiteral("Viewer"));
     }
 
-    void windowSitsBesideTheTaskbar_data()
+    // Where the started window lands beside the desktop's panels, on any side.
+    void windowLandsBesideThePanels_data()
     {
-        QTest::addColumn<int>("taskbar");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("bottom") << 30 << QRect(0, 0, 1280, 994);
-        QTest::newRow("top") << -30 << QRect(0, 30, 1280, 994);
-        QTest::newRow("none") << 0 << QRect(0, 0, 1280, 1024);
+        const QRect screen(0, 0, 1280, 1024);
+        QTest::newRow("taskbar at the bottom") << screen << QRect(0, 0, 1280, 994) << QRect(0, 0, 1280, 994);
+        QTest::newRow("taskbar at the top") << screen << QRect(0, 30, 1280, 994) << QRect(0, 30, 1280, 994);
+        QTest::newRow("dock at the left") << screen << QRect(48, 0, 1232, 1024) << QRect(48, 0, 1232, 1024);
+        QTest::newRow("dock at the right") << screen << QRect(0, 0, 1232, 1024) << QRect(0, 0, 1232, 1024);
+        QTest::newRow("top bar and bottom dock") << screen << QRect(0, 27, 1280, 949) << QRect(0, 27, 1280, 949);
+        QTest::newRow("no panel") << screen << screen << screen;
+        QTest::newRow("second screen, panel at its bottom")
+            << QRect(1280, 0, 1920, 1080) << QRect(1280, 0, 1920, 1040) << QRect(1280, 0, 1920, 1040);
+        QTest::newRow("free part reported empty") << screen << QRect() << screen;
     }
-    void windowSitsBesideTheTaskbar()
+    void windowLandsBesideThePanels()
     {
-        QFETCH(int, taskbar);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
         QFETCH(QRect, expected);
-        QCOMPARE(MainWindowLayout::WindowRect(QRect(0, 0, 1280, 1024), taskbar), expected);
+        TestSupport::ScopedValue areas(WindowSystem::AreasForTests,
+                                       std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+                                           [=](const QScreen *) { return WindowSystem::ScreenAreas{screen, available}; }));
+        QTemporaryDir dir;
+        useNewServer(dir.path());
+        frmMain w(false);
+        QVERIFY(w.Form_Load());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Form_Resize();
+        QCOMPARE(w.geometry(), expected);
+        // Restored after minimising, it lands there again.
+        w.setWindowState(Qt::WindowMinimized);
+        QTRY_COMPARE(w.windowTitle(), QStringLiteral("VeltDicom"));
+        w.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(w.geometry(), expected);
+    }
+
+    // The splash shows while the start-up runs, steps aside for the settings dialog, and stays at
+    // least the minimum time before it closes by itself.
+    void splashShowsDuringTheStartUp()
+    {
+        TestSupport::ScopedValue minimum(frmMain::SplashMinimumMs, 3000); // longer than the start-up, even on a busy machine
+        QTemporaryDir dir;
+        clearSettings(); // no database yet: the settings dialog opens during the start-up
+        const QString db = makeServerDatabase(dir.path());
+        auto visibleAbouts = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<frmAbout *>(w) && w->isVisible() ? 1 : 0;
+            return n;
+        };
+        int splashesDuringDialog = -1;
+        TestSupport::ScopedValue dialog(frmMain::OpenSettingsDialog, std::function<void(QWidget *)>([&](QWidget *) {
+                                            splashesDuringDialog = visibleAbouts();
+                                            WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), db);
+                                            LoadSettings();
+                                        }));
+        QElapsedTimer clock;
+        clock.start();
+        frmMain w(false);
+        QVERIFY(w.Form_Load());
+        QCOMPARE(splashesDuringDialog, 0);
+        QVERIFY(w.SplashShown());
+        QCOMPARE(visibleAbouts(), 1);
+        QVERIFY(ModalWindowOpen); // the About box is loaded
+        QTRY_VERIFY_WITH_TIMEOUT(!w.SplashShown(), 8000);
+        QVERIFY(clock.elapsed() >= 3000);
+        QCOMPARE(visibleAbouts(), 0);
+        QVERIFY(!ModalWindowOpen);
     }
 
     void minimisingSetsTheTaskbarCaption()
     {
         QTemporaryDir dir;
-        clearSettings();
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        useNewServer(dir.path());
         frmMain w(false);
         QVERIFY(w.Form_Load());
         w.show();

@@ -285,7 +285,7 @@ private Q_SLOTS:
         if (kind == QLatin1String("missing"))
             QVERIFY2(!QFile::exists(dbPath), "a missing database file must not be created");
         if (kind == QLatin1String("text file"))
-            QVERIFY(m_boxes[0].text.contains(QLatin1String("not a database")));
+            QVERIFY(m_boxes[0].text.endsWith(QStringLiteral("Ce fichier n'est pas une base de données.")));
     }
 
     void rowsInsertedLaterAreNumbered()

@@ -272,6 +272,38 @@ private Q_SLOTS:
         QCOMPARE(LabelPrinterName, QStringLiteral("Imprimante Test"));
     }
 
+    // No printer current at start-up: the lists add no blank entry and choose nothing; they ask for
+    // a choice, or say that no printer is installed. OK then stores no printer.
+    void printerListsWithoutADefaultPrinter_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("printers installed") << QStringList{QStringLiteral("Laser A"), QStringLiteral("Etiqueteuse")}
+                                            << QStringLiteral("Choisir une imprimante...");
+        QTest::newRow("none installed") << QStringList() << QStringLiteral("Aucune imprimante installée");
+    }
+    void printerListsWithoutADefaultPrinter()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, hint);
+        const QString shown;
+        DefaultPrinterName.clear();
+        frmOptions::InstalledPrinters = [installed] { return installed; };
+        frmOptions dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (int i : {0, 1, 2}) {
+            QComboBox *list = dialog.Combo1[i];
+            QCOMPARE(list->count(), installed.size()); // no blank entry added
+            QCOMPARE(list->currentText(), shown);
+            QCOMPARE(list->currentIndex(), -1);
+            QCOMPARE(list->placeholderText(), hint);
+        }
+        dialog.cmdOK->click();
+        for (const char *key : {"ImagePrinter", "EtiquettePrinter", "CR_Printer"})
+            QCOMPARE(stored(QStringLiteral("Print"), QString::fromLatin1(key)), shown);
+    }
+
     void tabCaptionsAndTooltips()
     {
         frmOptions dialog;
@@ -285,7 +317,17 @@ private Q_SLOTS:
         for (int i = 0; i < tabs.size(); ++i) {
             QCOMPARE(dialog.tbsOptions->tabText(i), tabs[i].first);
             QCOMPARE(dialog.tbsOptions->tabToolTip(i), tabs[i].second);
+            // The whole caption shows: the tab is as wide as its text needs and inside the strip.
+            const QRect tab = dialog.tbsOptions->tabRect(i);
+            QVERIFY2(QFontMetrics(dialog.tbsOptions->font()).horizontalAdvance(tabs[i].first) < tab.width(), qPrintable(tabs[i].first));
+            QVERIFY2(tab.right() < dialog.tbsOptions->width(), qPrintable(tabs[i].first));
         }
+        // The header box holds a header of some length.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.tbsOptions->setCurrentIndex(1);
+        QApplication::processEvents();
+        QVERIFY2(dialog.Text4->width() >= QFontMetrics(dialog.Text4->font()).averageCharWidth() * 25, qPrintable(QString::number(dialog.Text4->width())));
         QCOMPARE(dialog.cmdOK->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Annuler"));
         QCOMPARE(dialog.cmdApply->text(), QStringLiteral("Appliquer"));
@@ -491,11 +533,11 @@ private Q_SLOTS:
     {
         QString seenDbPath;
         int calls = 0;
-        frmOptions::MainWindowRelayout = [&] {
-            ++calls;
-            seenDbPath = ConquestDbPath;
-            throw std::runtime_error("layout failed");
-        };
+        TestSupport::ScopedValue relayout(frmOptions::MainWindowRelayout, std::function<void()>([&] {
+                                              ++calls;
+                                              seenDbPath = ConquestDbPath;
+                                              throw std::runtime_error("layout failed");
+                                          }));
         frmOptions dialog;
         dialog.Text11->setText(QStringLiteral("/srv/conquest/dbase/conquest.db3"));
         dialog.cmdOK->click();

@@ -241,11 +241,26 @@ private Q_SLOTS:
         QFETCH(int, height);
         QCOMPARE(WindowSystem::TaskbarHeight(screen, available), height);
     }
+    // GetTaskbarHeight on the screen the window system reports, played here with a taskbar of 30
+    // pixels at the bottom, at the top, and a dock at the side.
+    void taskbarHeightOfThePrimaryScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("height");
+        QTest::newRow("30 at the bottom") << QRect(0, 0, 1280, 994) << 30;
+        QTest::newRow("30 at the top") << QRect(0, 30, 1280, 994) << -30;
+        QTest::newRow("dock at the left") << QRect(64, 0, 1216, 1024) << -1024;
+        QTest::newRow("none") << QRect(0, 0, 1280, 1024) << 0;
+    }
     void taskbarHeightOfThePrimaryScreen()
     {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen);
-        QCOMPARE(int(GetTaskbarHeight()), WindowSystem::TaskbarHeight(screen->geometry(), screen->availableGeometry()));
+        QFETCH(QRect, available);
+        QFETCH(int, height);
+        TestSupport::ScopedValue areas(WindowSystem::AreasForTests,
+                                       std::function<WindowSystem::ScreenAreas(const QScreen *)>([=](const QScreen *) {
+                                           return WindowSystem::ScreenAreas{QRect(0, 0, 1280, 1024), available};
+                                       }));
+        QCOMPARE(int(GetTaskbarHeight()), height);
     }
 
     // ---- SetTopmost, SetNotTopmost --------------------------------------------------------------

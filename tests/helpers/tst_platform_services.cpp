@@ -5,12 +5,16 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/QtFrench.h"
+#include "platform/SqlFailureText.h"
 #include "platform/Registry.h"
 #include "platform/ShellFileOps.h"
 #include "platform/SingleInstance.h"
 #include "shared/API.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -317,6 +321,46 @@ private Q_SLOTS:
                                QStringLiteral("Word"), value));
         QCOMPARE(value, QStringLiteral("261"));
         QFile::remove(Registry::FilePath());
+    }
+
+    // ---- French texts ---------------------------------------------------------------------------
+    // The engine's reasons for a failed opening, in French for the cases a user meets.
+    void sqlFailureInFrench_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("french");
+        QTest::newRow("missing file") << QStringLiteral("unable to open database file")
+                                      << QStringLiteral("Le fichier de la base de données est introuvable ou ne peut pas être ouvert.");
+        QTest::newRow("after Qt's words") << QStringLiteral("Error opening database unable to open database file")
+                                          << QStringLiteral("Le fichier de la base de données est introuvable ou ne peut pas être ouvert.");
+        QTest::newRow("locked") << QStringLiteral("database is locked")
+                                << QStringLiteral("La base de données est verrouillée par un autre programme.");
+        QTest::newRow("not a database") << QStringLiteral("file is not a database")
+                                        << QStringLiteral("Ce fichier n'est pas une base de données.");
+        QTest::newRow("damaged") << QStringLiteral("database disk image is malformed")
+                                 << QStringLiteral("La base de données est endommagée.");
+        QTest::newRow("read-only") << QStringLiteral("attempt to write a readonly database")
+                                   << QStringLiteral("La base de données est en lecture seule.");
+        QTest::newRow("unknown: the engine's words") << QStringLiteral("no such table: DICOMSeries")
+                                                     << QStringLiteral("no such table: DICOMSeries");
+    }
+    void sqlFailureInFrench()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, french);
+        QCOMPARE(SqlFailureText::InFrench(engine), french);
+    }
+
+    // Qt's own dialogs and buttons in French, from the translations the system ships.
+    void qtTextsInFrench()
+    {
+        QVERIFY(QtFrench::Install());
+        QVERIFY(QtFrench::Install()); // once is enough
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
+        QCOMPARE(buttons.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Voir dans :"));
     }
 
     // ---- programs -------------------------------------------------------------------------------

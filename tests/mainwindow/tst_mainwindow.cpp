@@ -9,6 +9,8 @@
 #include "platform/DataGrid.h"
 #include "platform/MsgBox.h"
 #include "platform/PictureBox.h"
+#include "platform/Registry.h"
+#include "platform/WindowSystem.h"
 #include "platform/SettingsStore.h"
 #include "shared/Globals.h"
 #include "shared/Settings.h"
@@ -17,11 +19,18 @@
 
 #include <QCalendarWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -93,6 +102,28 @@ QString shownText(QWidget *w)
         return l->text();
     return {};
 }
+
+// Counts the presses of one key that reach a control, for as long as it lives.
+struct KeySpy : QObject {
+    QPointer<QWidget> control;
+    int key;
+    int count = 0;
+    KeySpy(QWidget *w, int k) : control(w), key(k) { w->installEventFilter(this); }
+    ~KeySpy() override
+    {
+        if (control)
+            control->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == key)
+            ++count;
+        return false;
+    }
+};
+
+// A screen as wide as a practice's, without panels.
+const WindowSystem::ScreenAreas kWideScreen{QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000)};
 
 QPoint center(const QRect &r)
 {
@@ -259,11 +290,18 @@ private Q_SLOTS:
     {
         auto w = loadedWindow(false);
         QVERIFY(w);
-        // Start-up lists today's series: the by-date open button follows that list.
-        // and the not-burned one follows its list after the first tick.
-        QCOMPARE(w->Button8[0]->isHidden(), w->ConnSeriesData.RecordCount() == 0);
-        QCOMPARE(w->Button8[2]->isHidden(), w->ConnPatientNotBurned.RecordCount() == 0);
-        QCOMPARE(w->Image5->isHidden(), w->ConnPatientNotBurned.RecordCount() == 0);
+        // The server holds one series, scanned today and not burned. Start-up lists today's series
+        // (that one: its open button shows) and the not-burned list; the first tick has never seen
+        // that list before, so it tells of a reception in progress, blinking fast.
+        QCOMPARE(w->ConnSeriesData.RecordCount(), 1);
+        QCOMPARE(w->ConnSeriesData.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("DOE JOHN"));
+        QVERIFY(!w->Button8[0]->isHidden());
+        QCOMPARE(w->ConnPatientNotBurned.RecordCount(), 1);
+        QVERIFY(!w->Button8[2]->isHidden());
+        QCOMPARE(w->Label1->text(), QStringLiteral("Réception des données en cours..."));
+        QVERIFY(!w->Image5->isHidden());
+        QCOMPARE(w->TimerMessage.Interval(), 100);
+        QCOMPARE(w->TimerSurvey.Interval(), 6000);
         for (const char *name : {"Button8(1)", "LogoViewer", "Picture2",
                                  "Button9", "Button16", "Button17", "Label2(10)", "Label2(11)", "VScroll1"})
             QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name))->isHidden(), name);
@@ -285,6 +323,288 @@ private Q_SLOTS:
                 QVERIFY(box->x() > w->Thumbnail[i - 1]->x());
         }
         QVERIFY(w->Thumbnail[7]->y() > w->Thumbnail[0]->y());
+    }
+
+    // The tab strip shows the selected tab in yellow, the others olive, the one under the pointer
+    // orange; the first two tabs are wider than the last two.
+    void tabStripShowsTheCurrentPage()
+    {
+        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+                                                                       [](const QScreen *) { return kWideScreen; }));
+        auto w = loadedWindow(false);
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTabBar *tabs = w->VeltTab1;
+        for (int i : {0, 1})
+            for (int j : {2, 3})
+                QVERIFY2(tabs->tabRect(i).width() > tabs->tabRect(j).width() + 40, qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+
+        // The colour of a tab's text: its brightest pixel among the yellows, olives and oranges (the
+        // edges of the letters are blended into the strip's grey).
+        const auto ink = [tabs](int tab) {
+            const QImage image = tabs->grab(tabs->tabRect(tab)).toImage();
+            QColor brightest(Qt::black);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.blue() < 48 && c.red() + c.green() > brightest.red() + brightest.green())
+                        brightest = c;
+                }
+            return brightest.name();
+        };
+        const QString yellow = QColor(255, 255, 0).name(), olive = QColor(192, 192, 0).name(),
+                      orange = QColor(255, 128, 0).name();
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(ink(0), yellow);
+        for (int tab : {1, 2, 3})
+            QCOMPARE(ink(tab), olive);
+        w->SelectTab(3);
+        QCOMPARE(ink(2), yellow);
+        QCOMPARE(ink(0), olive);
+        w->SelectTab(1);
+        QTest::mouseMove(tabs, tabs->tabRect(3).center());
+        QTRY_COMPARE(ink(3), orange);
+        QCOMPARE(ink(2), olive);
+    }
+
+    // Nothing in the top band moves when the arrival icon blinks, the status line changes or the
+    // page changes; in the viewer edition neither, also when an examination opens.
+    void topBandStaysStill_data()
+    {
+        QTest::addColumn<bool>("viewerEdition");
+        QTest::newRow("full console") << false;
+        QTest::newRow("viewer edition") << true;
+    }
+    void topBandStaysStill()
+    {
+        QFETCH(bool, viewerEdition);
+        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+                                                                       [](const QScreen *) { return kWideScreen; }));
+        auto w = loadedWindow(viewerEdition);
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QList<QWidget *> band = {w->Image2, w->VeltTab1, w->Label1, w->Image4, w->LogoViewer, w->Button2, w->Button4};
+        const auto places = [&] {
+            QList<QRect> r;
+            for (QWidget *c : band)
+                r << QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            return r;
+        };
+        QCOMPARE(w->VeltTab1->mapTo(w.get(), QPoint(0, 0)).x(), w->Image2->geometry().right() + 1 + w->TopBand->layout()->spacing());
+        const QList<QRect> before = places();
+        w->TimerMessage.SetInterval(500);
+        for (int blink = 0; blink < 3; ++blink) {
+            w->TimerMessage_Timer();
+            QApplication::processEvents();
+            QCOMPARE(places(), before);
+        }
+        w->Label1->setText(QString(300, QLatin1Char('W')));
+        QApplication::processEvents();
+        QCOMPARE(places(), before);
+        w->SelectTab(3);
+        QApplication::processEvents();
+        QCOMPARE(places(), before);
+        w->SelectTab(1);
+        w->Button8_Click(0); // opens today's examination: page 2, the notice shown
+        QCOMPARE(w->ShownPage(), 2);
+        QApplication::processEvents();
+        QCOMPARE(places(), before);
+    }
+
+    // Enter typed into an editor of page 1's lists (a calendar, its year box, the name box) stays
+    // there and opens nothing.
+    void enterStaysInListEditors_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("year box") << QStringLiteral("year");
+        QTest::newRow("calendar days") << QStringLiteral("days");
+        QTest::newRow("name box") << QStringLiteral("name");
+    }
+    void enterStaysInListEditors()
+    {
+        QFETCH(QString, editor);
+        auto w = loadedWindow(false);
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(!w->Button8[2]->isHidden()); // Enter elsewhere would open the not-burned examination
+        QWidget *target = nullptr;
+        if (editor == QLatin1String("year")) {
+            auto *yearButton = w->CalendarVB1[0]->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+            QVERIFY(yearButton);
+            QTest::mouseClick(yearButton, Qt::LeftButton);
+            auto *yearBox = w->CalendarVB1[0]->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+            QVERIFY(yearBox && yearBox->isVisible());
+            target = yearBox;
+        } else if (editor == QLatin1String("days")) {
+            target = w->CalendarVB1[0]->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        } else {
+            target = w->Text1;
+        }
+        QVERIFY(target);
+        target->setFocus();
+        KeySpy spy(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(spy.count > 0);
+        QCOMPARE(w->ShownPage(), 1);
+        QVERIFY(!ExamOpen);
+    }
+
+    // A date picked with the keyboard lists the days between the calendars, as a click does.
+    void keyboardPickedDateListsItsDays()
+    {
+        auto w = loadedWindow(false);
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->ConnSeriesData.RecordCount(), 1); // today's series
+        auto *days = w->CalendarVB1[1]->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Left); // "Au" on yesterday: nothing between today and yesterday
+        QCOMPARE(w->CalendarVB1[1]->selectedDate(), QDate::currentDate().addDays(-1));
+        QCOMPARE(w->ConnSeriesData.RecordCount(), 0);
+        QVERIFY(w->Button8[0]->isHidden());
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Return);
+        QCOMPARE(w->CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(w->ConnSeriesData.RecordCount(), 1);
+        QVERIFY(!w->Button8[0]->isHidden());
+        QCOMPARE(w->ShownPage(), 1);
+    }
+
+    // The not-burned list shows new arrivals at its end while its current row stays in sight,
+    // unless the user has scrolled away from the end.
+    void notBurnedListShowsArrivals()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("arrivals.db3"));
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("arrivals"));
+            c.setDatabaseName(db);
+            QVERIFY(c.open());
+            QVERIFY(QSqlQuery(c).exec(QStringLiteral("CREATE TABLE DICOMSeries (Compteur INTEGER, PatientName TEXT,"
+                                                     " ScanDate TEXT, Burned INTEGER)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("arrivals"));
+        int next = 0;
+        const auto arrive = [&](int count) {
+            for (int i = 0; i < count; ++i, ++next)
+                QVERIFY(Database::Execute(db, QStringLiteral("INSERT INTO DICOMSeries VALUES (%1, 'PATIENT %1', '2024-05-01', 0)")
+                                                  .arg(next)));
+        };
+        arrive(40);
+        DataControl dc;
+        query(dc, db, QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
+        DataGrid grid;
+        grid.setColumns({{QStringLiteral("Nom"), QStringLiteral("PatientName"), DataGrid::Kind::Text}});
+        grid.setFollowNewRows(true);
+        grid.setDataControl(&dc);
+        grid.resize(300, 10 * grid.verticalHeader()->defaultSectionSize() + 2 * grid.frameWidth()
+                             + grid.horizontalHeader()->height());
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const auto shown = [&grid](int row) {
+            const QRect r = grid.visualRect(grid.model()->index(row, 0));
+            return r.isValid() && r.top() >= 0 && r.bottom() <= grid.viewport()->height();
+        };
+        // A refresh as the survey makes it: read again, then back on the kept row.
+        const auto tick = [&] {
+            const QVariant kept = dc.Value(QStringLiteral("Compteur"));
+            QVERIFY(dc.Refresh());
+            dc.FindFirst(QStringLiteral("Compteur"), kept);
+            QApplication::processEvents();
+        };
+
+        // Current row near the end: the newest rows come into view with it.
+        dc.setAbsolutePosition(35);
+        QVERIFY(shown(35));
+        arrive(3);
+        tick();
+        QCOMPARE(dc.AbsolutePosition(), 35);
+        QVERIFY(shown(35));
+        QVERIFY(shown(42));
+
+        // Current row at the top of a long list: it stays in sight, the view as far down as it allows.
+        dc.setAbsolutePosition(0);
+        arrive(20);
+        tick();
+        QVERIFY(shown(0));
+        QCOMPARE(grid.verticalScrollBar()->value(), 0);
+        dc.setAbsolutePosition(55);
+        arrive(2);
+        tick();
+        QVERIFY(shown(55));
+        QVERIFY(shown(64));
+
+        // The user scrolls up: the view stays there through later arrivals.
+        QScrollBar *bar = grid.verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        const int userPlace = bar->value();
+        arrive(4);
+        tick();
+        QCOMPARE(bar->value(), userPlace);
+        QVERIFY(!shown(68));
+        // Back at the end, the list follows the arrivals again, as far as its current row allows.
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        dc.setAbsolutePosition(66);
+        arrive(1);
+        tick();
+        QVERIFY(shown(66));
+        QVERIFY(shown(68));
+    }
+
+    // The About box reads the registry stand-in and starts the system-information tool it names.
+    void aboutBoxReadsTheRegistry()
+    {
+        const QString msinfo = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
+        const QString location = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location");
+        QFile::remove(Registry::FilePath());
+        QString value = QStringLiteral("before");
+        QVERIFY(!frmAbout::GetKeyValue(Registry::LocalMachine, msinfo, QStringLiteral("PATH"), value));
+        QCOMPARE(value, QString());
+        QVERIFY(Registry::WriteText(Registry::LocalMachine, location, QStringLiteral("Text"), QStringLiteral("abc")));
+        QVERIFY(Registry::WriteNumber(Registry::LocalMachine, location, QStringLiteral("Count"), 261));
+        QVERIFY(frmAbout::GetKeyValue(Registry::LocalMachine, location, QStringLiteral("Text"), value));
+        QCOMPARE(value, QStringLiteral("abc")); // stored with its NUL, read without it
+        QVERIFY(frmAbout::GetKeyValue(Registry::LocalMachine, location, QStringLiteral("Count"), value));
+        QCOMPARE(value, QStringLiteral("261"));
+        value = QStringLiteral("kept");
+        QVERIFY(!frmAbout::GetKeyValue(Registry::LocalMachine, location, QStringLiteral("Missing"), value));
+        QCOMPARE(value, QString());
+
+        BoxRecorder boxes;
+        QTemporaryDir dir;
+        frmAbout about;
+        // Neither key: the message.
+        about.StartSysInfo();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
+
+        // The tool's folder, with "MSINFO32.EXE" in it.
+        const QString folderMark = dir.filePath(QStringLiteral("from-folder"));
+        writeBytes(dir.filePath(QStringLiteral("MSINFO32.EXE")), "#!/bin/sh\ntouch '" + folderMark.toUtf8() + "'\n");
+        QFile::setPermissions(dir.filePath(QStringLiteral("MSINFO32.EXE")), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(Registry::WriteText(Registry::LocalMachine, location, QStringLiteral("MSINFO"), dir.path()));
+        about.StartSysInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folderMark), 5000);
+        QCOMPARE(boxes.seen.size(), 1);
+
+        // The tool's command line comes first.
+        const QString lineMark = dir.filePath(QStringLiteral("from line"));
+        QVERIFY(Registry::WriteText(Registry::LocalMachine, msinfo, QStringLiteral("PATH"),
+                                    QStringLiteral("/usr/bin/touch \"%1\"").arg(lineMark)));
+        about.StartSysInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lineMark), 5000);
+        QCOMPARE(boxes.seen.size(), 1);
+
+        // A command line naming no program that exists: the message again.
+        QVERIFY(Registry::WriteText(Registry::LocalMachine, msinfo, QStringLiteral("PATH"), dir.filePath(QStringLiteral("none"))));
+        about.StartSysInfo();
+        QCOMPARE(boxes.seen.size(), 2);
+        QFile::remove(Registry::FilePath());
     }
 
     // The full edition shows the not-burned list's open button when the list has rows; the viewer
@@ -323,27 +643,19 @@ private Q_SLOTS:
             QVERIFY2(!w->findChild<QWidget *>(name)->isHidden(), qPrintable(name));
         QVERIFY(!w->LogoViewer->isHidden());
 
-        // F12 on page 2 is taken by the window, in the viewer edition too.
+        // F12 on page 2 is taken by the window, in the viewer edition too (the CD command's question,
+        // answered other than Yes, ends it).
+        BoxRecorder boxes;
         w->show();
         ExamOpen = true;
         w->SelectTab(2);
-        int reached = 0;
-        struct Spy : QObject {
-            int *count;
-            explicit Spy(int *c) : count(c) {}
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F12)
-                    ++*count;
-                return false;
-            }
-        } spy(&reached);
-        w->TDBGrid1[3]->installEventFilter(&spy);
+        KeySpy spy(w->TDBGrid1[3], Qt::Key_F12);
         QTest::keyClick(w->TDBGrid1[3], Qt::Key_F12);
-        QCOMPARE(reached, 0);
+        QCOMPARE(spy.count, 0);
         QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
         QVERIFY(w->Form_KeyDown(&f12));
-        w->TDBGrid1[3]->removeEventFilter(&spy);
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Gravure"));
     }
 
     // Which keys reach the focused control, and F1's help file.
@@ -375,8 +687,10 @@ private Q_SLOTS:
         QFETCH(bool, reachesControl);
         QFETCH(int, helpOpened);
         QFETCH(int, pageAfter);
+        BoxRecorder boxes; // F12 on page 2 asks the CD command's question; answered other than Yes
         QStringList opened;
-        frmMain::ShellOpen = [&](const QString &path) { opened << path; };
+        TestSupport::ScopedValue shell(frmMain::ShellOpen,
+                                       std::function<void(const QString &)>([&](const QString &path) { opened << path; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->Button8[2]->setVisible(notBurnedRows);
@@ -386,30 +700,18 @@ private Q_SLOTS:
         w->SelectTab(page);
         QCOMPARE(w->ShownPage(), page);
 
-        // A line edit on the shown page takes the focus; it reports the keys it receives.
-        auto *field = new QLineEdit(w->Fond[page]);
-        int received = 0;
-        struct Spy : QObject {
-            int *count;
-            int key;
-            Spy(int *c, int k) : count(c), key(k) {}
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == key)
-                    ++*count;
-                return false;
-            }
-        } spy(&received, key);
-        field->installEventFilter(&spy);
+        // A button on the shown page takes the focus; it reports the keys it receives (editors of
+        // the lists keep Enter: enterStaysInListEditors).
+        auto *field = new QPushButton(w->Fond[page]);
+        KeySpy spy(field, key);
         QTest::keyClick(field, Qt::Key(key));
-        QCOMPARE(received > 0, reachesControl);
+        QCOMPARE(spy.count > 0, reachesControl);
         QCOMPARE(opened.size(), helpOpened); // once, though the key goes on to the field's parents
         if (helpOpened)
             QCOMPARE(opened[0], frmMain::HelpFilePath());
-        QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide.chm")));
+        QVERIFY(frmMain::HelpFilePath().endsWith(QStringLiteral("/Aide/index.html")));
+        QVERIFY(QFileInfo::exists(frmMain::HelpFilePath()));
         QCOMPARE(w->ShownPage(), pageAfter);
-        field->removeEventFilter(&spy);
-        frmMain::ShellOpen = {};
     }
 
     void formatsOfCells_data()
@@ -705,7 +1007,7 @@ private Q_SLOTS:
     void quitCommand()
     {
         int ended = 0;
-        SystemTray::EndProgram = [&] { ++ended; };
+        TestSupport::ScopedValue end(SystemTray::EndProgram, std::function<void()>([&] { ++ended; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();

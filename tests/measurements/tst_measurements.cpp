@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -173,7 +174,7 @@ private Q_SLOTS:
 
         v->Command3->click();
         v->Command1->click(); // the preset labels
-        QCOMPARE(v->ToolBox1->width(), FrmDicomViewer::kToolBoxWideWidth);
+        QCOMPARE(v->ToolBox1->width(), 340); // 5100 twips
         v->Command4[10]->click(); // "Profil", 18
         QCOMPARE(v->Text1->text(), QStringLiteral("Profil"));
         QCOMPARE(v->Combo1->currentText(), QStringLiteral("18"));
@@ -181,11 +182,47 @@ private Q_SLOTS:
         QCOMPARE(DrawTool, int(GraphicText));
         clickAt(*v, QPoint(200, 40)); // the press closes the box, the release places the label
         QVERIFY(!ToolBoxShown);
-        QCOMPARE(v->ToolBox1->width(), FrmDicomViewer::kToolBoxWidth);
+        QCOMPARE(v->ToolBox1->width(), 145); // 2175 twips
         QCOMPARE(Graphics(4).P2X, qint16(18));
         QCOMPARE(v->VelLine1->LabelOf(4)->Text, QStringLiteral("Profil"));
         QCOMPARE(v->Handle(HandleL1_1, 4)->BackColour(), FrmDicomViewer::kNormalColour);
         QVERIFY(m_boxes.isEmpty());
+    }
+
+    // Every caption of the tool box shows whole: the preset labels within their rows (2340 to 4920
+    // twips across), the label text box holding the longest preset, "Taille" and "Préselection".
+    void toolBoxCaptionsFit()
+    {
+        auto v = open(m_image);
+        QVERIFY(v);
+        v->Command1->click();
+        QCOMPARE(v->ToolBox1->width(), 340);
+        const auto fits = [](const QWidget *w, const QString &text, int margin) {
+            return QFontMetrics(w->font()).horizontalAdvance(text) + 2 * margin <= w->width();
+        };
+        QString longest;
+        for (QPushButton *b : v->Command4) {
+            QVERIFY2(fits(b, b->text(), 2), qPrintable(b->text()));
+            QVERIFY2(b->x() >= 156 && b->geometry().right() < 328, qPrintable(b->text())); // 2340 and 4920 twips
+            QCOMPARE(b->height(), 19); // 285 twips
+            if (b->text().size() > longest.size())
+                longest = b->text();
+        }
+        QCOMPARE(longest, QStringLiteral("Rotation Indif."));
+        // Neighbours in a row do not overlap.
+        for (int i = 1; i < 23; ++i) {
+            if (v->Command4[i]->y() == v->Command4[i - 1]->y())
+                QVERIFY(v->Command4[i]->x() > v->Command4[i - 1]->geometry().right());
+        }
+        QVERIFY(fits(v->Text1, longest, 3));
+        QVERIFY(v->Text1->geometry().right() < 145);
+        QVERIFY(fits(v->Label3, v->Label3->text(), 0));
+        QVERIFY(fits(v->Command1, v->Command1->text(), 2));
+        // The label text box shows the whole preset it receives.
+        v->Command4[21]->click();
+        QCOMPARE(v->Text1->text(), longest);
+        v->Text1->setCursorPosition(0);
+        QVERIFY(v->Text1->cursorPositionAt(QPoint(v->Text1->width() - 4, v->Text1->height() / 2)) == longest.size());
     }
 
     // The right button abandons the figure under way and frees its slot.

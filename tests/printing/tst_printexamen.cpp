@@ -244,7 +244,7 @@ private Q_SLOTS:
     void printAllWithoutAPrinterRecordsNothing()
     {
         openExamination({{32, 32}, {32, 32}});
-        Printers::InstalledNamesForTests = [] { return QStringList{}; };
+        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests, std::function<QStringList()>([] { return QStringList{}; }));
         m_window->Button14_Click();
         QCOMPARE(m_boxes.size(), 1); // told once, then the command stops
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'imprimante sur votre station."));
@@ -394,10 +394,11 @@ private Q_SLOTS:
         openExamination({{32, 32}});
         PrintLabels = declared;
         std::optional<PrintCapture> capture;
+        std::optional<TestSupport::ScopedValue<std::function<QStringList()>>> none;
         if (installed)
             capture.emplace(QStringList{QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         else
-            Printers::InstalledNamesForTests = [] { return QStringList{}; };
+            none.emplace(Printers::InstalledNamesForTests, [] { return QStringList{}; });
         m_window->PrintEtiquette(qint16(count));
         if (capture)
             QVERIFY(capture->documents.isEmpty());

@@ -203,11 +203,11 @@ private Q_SLOTS:
         QFETCH(QStringList, installed);
         QFETCH(bool, picture);
         QFETCH(QString, message);
-        Printers::InstalledNamesForTests = [installed] { return installed; };
+        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests,
+                                          std::function<QStringList()>([installed] { return installed; }));
         PicturePrinter printer;
         const bool printed = PrintPictureStep(printer, picture ? pattern(QSize(20, 10), false) : QImage(),
                                               QStringLiteral("Patient: X|"), QStringLiteral("Images"));
-        Printers::InstalledNamesForTests = {};
         QVERIFY(!printed);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, message);

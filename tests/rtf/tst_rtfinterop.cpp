@@ -1,6 +1,7 @@
 // Interoperability with LibreOffice: files LibreOffice wrote open with their text and formats, and
 // files we write convert with LibreOffice to the same text, page header included.
 #include "DocDump.h"
+#include "LibreOffice.h"
 #include "documents/ReportDocument.h"
 #include "documents/RtfUnits.h"
 #include "printing/PdfPages.h"
@@ -25,39 +26,8 @@ QByteArray ReadFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Converts files with LibreOffice in one run, into outDir, with a profile of its own.
-bool Convert(const QStringList &files, const QString &format, const QString &outDir, const QString &profile)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("soffice"), QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-                                                   QStringLiteral("--outdir"), outDir} + files);
-    if (!p.waitForStarted(30000)) {
-        qWarning("soffice cannot be started: install libreoffice-writer-nogui");
-        return false;
-    }
-    if (!p.waitForFinished(240000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QStringList NonEmptyLines(const QString &text)
-{
-    QStringList out;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        QString l = line;
-        l.remove(QChar(QChar::ObjectReplacementCharacter));
-        l.remove(QChar(0xFEFF));
-        l = l.trimmed();
-        if (!l.isEmpty())
-            out.append(l);
-    }
-    return out;
-}
+using LibreOffice::Convert;
+using LibreOffice::NonEmptyLines;
 
 // The first fragment holding text, and its format.
 QTextCharFormat FormatOf(const QTextDocument *doc, const QString &text)

@@ -242,10 +242,10 @@ private Q_SLOTS:
         PrintCapture capture({QStringLiteral("Autre"), kPrinter});
         bool panelWhilePrinting = false;
         const auto toPdf = PrintTarget::PdfFileForTests;
-        PrintTarget::PdfFileForTests = [&](const QString &printer) {
-            panelWhilePrinting = v->Picture5->isVisible();
-            return toPdf(printer);
-        };
+        TestSupport::ScopedValue pdfHook(PrintTarget::PdfFileForTests, decltype(toPdf)([&](const QString &printer) {
+                                         panelWhilePrinting = v->Picture5->isVisible();
+                                         return toPdf(printer);
+                                     }));
         v->Button7->click();
 
         QCOMPARE(capture.documents.size(), 1);
@@ -286,10 +286,10 @@ private Q_SLOTS:
         PrintCapture capture({kPrinter});
         bool topmost = false;
         const auto toPdf = PrintTarget::PdfFileForTests;
-        PrintTarget::PdfFileForTests = [&](const QString &printer) {
-            topmost = v->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            return toPdf(printer);
-        };
+        TestSupport::ScopedValue pdfHook(PrintTarget::PdfFileForTests, decltype(toPdf)([&](const QString &printer) {
+                                         topmost = v->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                                         return toPdf(printer);
+                                     }));
         const QString file = capturePath(Paths::ProgramFolder());
         QVERIFY(v->ezDICOMX1->FitToWindow());
         const QSize fitted = ScreenCaptureSize(true, v->ezDICOMX1->Zoom(), QSize(96, 64), ViewOriginX, ViewOriginY, {});
@@ -480,7 +480,7 @@ private Q_SLOTS:
         QFETCH(bool, image);
         openExam(2);
         m_window->show();
-        Printers::InstalledNamesForTests = [] { return QStringList(); };
+        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests, std::function<QStringList()>([] { return QStringList(); }));
         QString indicator;
         bool panelHidden = false, frameHidden = false, closed = false;
         whenModal<FrmDicomViewer>([&](FrmDicomViewer *v) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -88,6 +89,14 @@ int main(int argc, char **argv)
         SettingsStore::Write(app, QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), imageDir);
         SettingsStore::Write(app, QStringLiteral("Print"), QStringLiteral("Entete"),
                              QStringLiteral("Cabinet de radiologie de démonstration"));
+        // The CR console's worklist folder, and a few practitioners to choose from when none are listed yet.
+        const QString netpix = root + QStringLiteral("/netpix/");
+        QDir().mkpath(netpix);
+        SettingsStore::Write(app, QStringLiteral("WorkList"), QStringLiteral("FujiCheminNetpix"), netpix);
+        QFile practitioners(QCoreApplication::applicationDirPath() + QStringLiteral("/Praticien.txt"));
+        if (!practitioners.exists() && practitioners.open(QIODevice::WriteOnly))
+            practitioners.write("Dr Durand\r\nDr Lef\xE8vre\r\nDr Martin\r\n");
+        QTextStream(stdout) << "worklist folder: " << netpix << Qt::endl;
     }
     QTextStream(stdout) << "demo database: " << dbPath << "\nimage folder: " << imageDir << Qt::endl;
     return 0;

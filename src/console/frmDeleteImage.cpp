@@ -1,0 +1,50 @@
+#include "console/frmDeleteImage.h"
+
+#include "platform/Paths.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmDeleteImage::frmDeleteImage(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDeleteImage"));
+    setWindowTitle(QStringLiteral("Supprimer l'image sélectionnée..."));
+    auto *column = new QVBoxLayout(this);
+    Picture = new QLabel(this);
+    Picture->setObjectName(QStringLiteral("Picture"));
+    Picture->setAlignment(Qt::AlignCenter);
+    Picture->setMinimumSize(256, 256);
+    Picture->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    const QPixmap copy(Paths::ToNative(DeleteImageJpegPath));
+    if (copy.isNull())
+        Picture->setText(QStringLiteral("(aperçu indisponible)"));
+    else
+        Picture->setPixmap(copy.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    column->addWidget(Picture);
+    Question = new QLabel(QStringLiteral("Êtes-vous sur de vouloir supprimer définitivement cette image ?"), this);
+    Question->setWordWrap(true);
+    column->addWidget(Question);
+    auto *row = new QHBoxLayout;
+    Yes = new QPushButton(QStringLiteral("&Oui"), this);
+    No = new QPushButton(QStringLiteral("&Non"), this);
+    row->addStretch(1);
+    row->addWidget(Yes);
+    row->addWidget(No);
+    column->addLayout(row);
+    No->setDefault(true);
+    No->setFocus();
+    DeleteImageConfirmed = false;
+    connect(Yes, &QPushButton::clicked, this, [this] {
+        DeleteImageConfirmed = true;
+        accept();
+    });
+    connect(No, &QPushButton::clicked, this, [this] {
+        DeleteImageConfirmed = false;
+        reject();
+    });
+    connect(this, &QDialog::rejected, this, [] { DeleteImageConfirmed = false; });
+}

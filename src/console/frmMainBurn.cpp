@@ -1,0 +1,58 @@
+// The CD command of page 2 (Button10 and F12): prepares the open examination's archive CD, opens the
+// burning window, and marks the series burned and prints the automatic labels after a burn that succeeded.
+#include "console/frmMain.h"
+#include "documents/Gravure.h"
+#include "documents/frmNero.h"
+#include "platform/MsgBox.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+
+#include <QLabel>
+
+namespace {
+const QString kBurnTitle = QStringLiteral("Gravure");
+}
+
+void frmMain::Button10_Click()
+{
+    if (MsgBox::Show(QStringLiteral("Etes vous sur de vouloir graver les fichiers images ?\n\n"), kBurnTitle,
+                     MsgBox::Question, MsgBox::YesNo, this, true)
+        != MsgBox::AnswerYes)
+        return;
+    KeyPreview = false;
+    const int rows = ConnExamen.RecordCount();
+    const BurnResult prepared = PrepareBurnFolder(ConnExamen, NomPatient->text(), DateExam->text());
+    QString problem = prepared.error;
+    if (problem.isEmpty() && rows == 0)
+        problem = QStringLiteral("Cet examen ne contient pas d'images : il n'y a rien à graver.");
+    else if (problem.isEmpty() && prepared.imagesOnDisc == 0)
+        problem = QStringLiteral("Aucune image de l'examen n'a pu être préparée pour le CD : il n'y a rien à graver.");
+    if (!problem.isEmpty()) {
+        MsgBox::Show(problem, kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+    } else {
+        if (prepared.imagesOnDisc < prepared.imagesAsked)
+            MsgBox::Show(QStringLiteral("Le CD contiendra %1 image(s) sur les %2 de l'examen à graver.%3")
+                             .arg(prepared.imagesOnDisc)
+                             .arg(prepared.imagesAsked)
+                             .arg(prepared.imagesAsked > kMaxImagesOnDisc
+                                      ? QStringLiteral("\nUn CD contient au plus %1 images.").arg(kMaxImagesOnDisc)
+                                      : QStringLiteral("\nLes autres images n'ont pas pu être converties.")),
+                         kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        frmNero::ShowModal(BurnStagingPath, this);
+        if (BurnCompleted) {
+            ConnExamenSerie.Edit();
+            ConnExamenSerie.SetValue(QStringLiteral("Burned"), true);
+            if (!ConnExamenSerie.Update()) {
+                ConnExamenSerie.CancelUpdate();
+                MsgBox::Show(QStringLiteral("Le CD est gravé, mais l'examen n'a pas pu être marqué comme gravé :\n%1")
+                                 .arg(ConnExamenSerie.lastError()),
+                             kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+            } else if (LabelAutoPrint) {
+                PrintEtiquette(LabelCount);
+            }
+        }
+    }
+    KeyPreview = true;
+    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey_Timer();
+}

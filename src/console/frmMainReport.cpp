@@ -1,0 +1,88 @@
+// The report commands: the open examination's report, the report header and the report templates.
+#include "console/frmMain.h"
+#include "documents/TemplateFolder.h"
+#include "documents/frmTTSelect.h"
+#include "documents/frmWord.h"
+#include "platform/Database.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shared/API.h"
+#include "shared/Globals.h"
+#include "shared/MergeFields.h"
+#include "shared/OperationFichier.h"
+#include "shared/Settings.h"
+
+#include <QLabel>
+
+namespace {
+const QString kTitle = QStringLiteral("VeltDICOM");
+
+// A value of a row that becomes part of a path: refused when it could lead out of its folder.
+bool leavesItsFolder(const QString &piece)
+{
+    const QString p = Paths::ToNative(piece);
+    return p.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+} // namespace
+
+QString frmMain::ReportFileOfCurrentImage(QString *error) const
+{
+    const QString objectFile = ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
+    const QString series = ConnExamen.Value(QStringLiteral("SeriesInst")).toString();
+    if (ConnExamen.AbsolutePosition() < 0 || series.isEmpty()) {
+        *error = QStringLiteral("Aucune image de l'examen n'est sélectionnée.");
+        return {};
+    }
+    QString imageDir = ConquestImageDir;
+    const QString report = AddBackslash(imageDir) + GetParentFolder(objectFile) + QLatin1Char('\\') + series + QStringLiteral(".rtf");
+    if (leavesItsFolder(objectFile) || series.contains(QLatin1Char('/')) || series.contains(QLatin1Char('\\'))
+        || series.contains(QStringLiteral("..")) || !Paths::IsInside(ConquestImageDir, report)) {
+        *error = QStringLiteral("Le compte-rendu de cet examen ne peut pas être ouvert : son chemin sort du dossier des images.");
+        return {};
+    }
+    return Paths::ToNative(report);
+}
+
+void frmMain::Button12_Click()
+{
+    QString error;
+    const QString report = ReportFileOfCurrentImage(&error);
+    if (report.isEmpty()) {
+        MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        return;
+    }
+    ReportFile = report;
+    DataIdentities.setDatabaseName(ConquestDbPath);
+    // The patient of the series; LIKE with its pattern characters taken literally.
+    DataIdentities.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE ? ESCAPE '\\'"),
+                                   {Database::EscapeLike(ConnExamenSerie.Value(QStringLiteral("SeriesPat")).toString())});
+    DataIdentities.Refresh(); // a failed query leaves the patient's slots empty
+    FillMergeFields(false, &DataIdentities, DateExam->text(), Label6->text());
+    TemplateMode = false;
+    frmWord::ShowModal(this);
+    SetNotTopmost(this);
+}
+
+void frmMain::Button19_Click()
+{
+    QString folder = ReportProgramFolder();
+    ReportFile = Paths::ToNative(AddBackslash(folder) + QStringLiteral("entete.rtf"));
+    frmWord::ShowModal(this);
+}
+
+void frmMain::Button20_Click()
+{
+    {
+        frmTTSelect chooser(this);
+        chooser.exec();
+    }
+    if (ReportFile.isEmpty())
+        return;
+    if (!TemplateFolder(ReportProgramFolder()).Holds(ReportFile)) {
+        MsgBox::Show(QStringLiteral("Ce nom de texte-type n'est pas valide."), kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        return;
+    }
+    TemplateMode = true;
+    FillMergeFields(true, nullptr, QString(), QString());
+    frmWord::ShowModal(this);
+}

@@ -1,0 +1,36 @@
+// The worklist command of page 1: sends the patient of the by-name list's current series.
+#include "console/frmMain.h"
+
+#include "documents/frmWorkList.h"
+#include "platform/Database.h"
+#include "platform/MsgBox.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+
+void frmMain::Button18_Click()
+{
+    if (NetPixExportPath.isEmpty()) {
+        MsgBox::Show(QStringLiteral("La configuration de la WorkList n'est pas correcte. Veuillez vérifier"),
+                     QStringLiteral("Erreur"), MsgBox::Critical, MsgBox::Ok, this);
+        return;
+    }
+    TimerSurvey.SetInterval(0);
+
+    // The patient record: the by-name list's current patient, or no row at all when the list is empty,
+    // so that the form opens empty. A failed query opens the form all the same.
+    DataIdentities.setDatabaseName(ConquestDbPath);
+    if (ConnPatientSeries.RecordCount() == 0)
+        DataIdentities.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE 'Quenvale';"));
+    else
+        DataIdentities.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE ? ESCAPE '\\';"),
+                                       {Database::EscapeLike(ConnPatientSeries.Value(QStringLiteral("SeriesPat")).toString())});
+    DataIdentities.Refresh();
+
+    {
+        frmWorkList form(&DataIdentities, this);
+        form.exec();
+    }
+
+    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey_Timer();
+}

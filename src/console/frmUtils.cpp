@@ -1,0 +1,273 @@
+#include "console/frmUtils.h"
+
+#include "console/SeriesLists.h"
+#include "console/frmAbout.h"
+#include "console/frmMain.h"
+#include "console/frmMainIcons.h"
+#include "platform/DataGrid.h"
+#include "platform/MsgBox.h"
+#include "shared/API.h"
+#include "shared/ConquestDatabaseConnector.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "viewer/ViewerHandOver.h"
+
+#include <QCalendarWidget>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *ImageButton(QWidget *parent, const QString &name, ButtonPicture picture, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(ButtonIcon(picture, 40));
+    b->setIconSize(QSize(40, 40));
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoRaise(true);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: black; border: none; }"));
+    return b;
+}
+
+} // namespace
+
+DayQuery DayImagesQuery(const QDate &day)
+{
+    return {QStringLiteral("SELECT * FROM DICOMImages WHERE ScanDate = ? ORDER BY PatientName, Compteur"), {day}};
+}
+
+QString DayTitle(const QDate &day)
+{
+    return QStringLiteral("Journée du ") + day.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+frmUtils::frmUtils(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmUtils"));
+    setWindowTitle(QStringLiteral("Réglage des options, réimpression...."));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(7, 7, 7, 7);
+    auto *frame = new QFrame(this); // Shape1: the yellow frame
+    frame->setObjectName(QStringLiteral("Shape1"));
+    frame->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px solid rgb(255,255,0); background: black; }"));
+    outer->addWidget(frame);
+    auto *column = new QVBoxLayout(frame);
+
+    Image1 = new QWidget(frame); // the title strip, dragged to move the window
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setStyleSheet(QStringLiteral("background: rgb(64,64,0);"));
+    auto *strip = new QHBoxLayout(Image1);
+    strip->setContentsMargins(8, 4, 8, 4);
+    Label1 = new QLabel(windowTitle(), Image1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color: rgb(255,255,0); font-weight: bold; font-size: 12pt;"));
+    strip->addWidget(Label1, 1);
+    column->addWidget(Image1);
+    Image1->installEventFilter(this);
+    Label1->installEventFilter(this);
+
+    auto *body = new QHBoxLayout;
+    column->addLayout(body, 1);
+    TDBGrid1 = new DataGrid(frame);
+    TDBGrid1->setObjectName(QStringLiteral("TDBGrid1"));
+    TDBGrid1->setColumns({{QStringLiteral("Nom"), QStringLiteral("PatientName"), DataGrid::Kind::Text},
+                          {QStringLiteral("Fichier"), QStringLiteral("ObjectFile"), DataGrid::Kind::Text},
+                          {QStringLiteral("Imprimé"), QStringLiteral("Printed"), DataGrid::Kind::YesNo}});
+    TDBGrid1->setDataControl(&Conn);
+    body->addWidget(TDBGrid1, 1);
+
+    auto *side = new QVBoxLayout;
+    body->addLayout(side);
+    CalendarVB1 = new QCalendarWidget(frame);
+    CalendarVB1->setObjectName(QStringLiteral("CalendarVB1"));
+    CalendarVB1->setGridVisible(true);
+    side->addWidget(CalendarVB1);
+    auto *buttons = new QHBoxLayout;
+    side->addLayout(buttons);
+    Button3 = ImageButton(frame, QStringLiteral("Button3"), ButtonPicture::ViewSeries, QStringLiteral("Visualiser..."));
+    Button1 = ImageButton(frame, QStringLiteral("Button1"), ButtonPicture::Tools, QStringLiteral("Configurer...."));
+    Button7 = ImageButton(frame, QStringLiteral("Button7"), ButtonPicture::Print, QStringLiteral("Imprimer et quitter..."));
+    Button4 = ImageButton(frame, QStringLiteral("Button4"), ButtonPicture::Logo, QStringLiteral("A propos du logiciel..."));
+    Button2 = ImageButton(frame, QStringLiteral("Button2"), ButtonPicture::Quit, QStringLiteral("Quitter cette fenêtre..."));
+    ButtonRefresh = ImageButton(frame, QStringLiteral("ButtonRefresh"), ButtonPicture::Open, QStringLiteral("Déplacer l'image"));
+    ButtonRefresh->hide();
+    Button3->hide(); // until the day has images
+    for (QToolButton *b : {Button3, Button1, Button7, Button4, Button2})
+        buttons->addWidget(b);
+    side->addStretch(1);
+
+    Picture1 = new QWidget(this); // wait panel while the viewer loads
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setStyleSheet(QStringLiteral("background: rgb(255,255,192); border: 1px solid black;"));
+    auto *wait = new QHBoxLayout(Picture1);
+    Label3 = new QLabel(QStringLiteral("Veuillez patienter : Chargement de l'image en cours...."), Picture1);
+    Label3->setStyleSheet(QStringLiteral("color: rgb(0,0,128); font-weight: bold; border: none;"));
+    wait->addWidget(Label3);
+    Picture1->hide();
+
+    resize(900, 560);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(CalendarVB1, &QCalendarWidget::selectionChanged, this, &frmUtils::CalendarVB1_DateClick);
+    connect(Button1, &QToolButton::clicked, this, &frmUtils::Button1_Click);
+    connect(Button2, &QToolButton::clicked, this, &frmUtils::Button2_Click);
+    connect(Button3, &QToolButton::clicked, this, &frmUtils::Button3_Click);
+    connect(Button4, &QToolButton::clicked, this, &frmUtils::Button4_Click);
+    connect(Button7, &QToolButton::clicked, this, &frmUtils::Button7_Click);
+    connect(TDBGrid1, &DataGrid::ButtonClick, this, &frmUtils::TDBGrid1_ButtonClick);
+    connect(TDBGrid1, &DataGrid::DblClick, this, &frmUtils::Button3_Click);
+    Form_Load();
+}
+
+frmUtils::~frmUtils()
+{
+    TDBGrid1->setDataControl(nullptr);
+    ModalWindowOpen = false;
+    if (frmMain *main = frmMain::Instance())
+        SetTopmost(main);
+}
+
+void frmUtils::Form_Load()
+{
+    ModalWindowOpen = true;
+    const QDate today = QDate::currentDate();
+    if (CalendarVB1->selectedDate() == today)
+        CalendarVB1_DateClick(); // no date change to report: load the day all the same
+    else
+        CalendarVB1->setSelectedDate(today);
+    Label1->setText(DayTitle(CalendarVB1->selectedDate()));
+}
+
+bool frmUtils::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        SetTopmost(this);
+    return QDialog::event(e);
+}
+
+void frmUtils::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        Button2_Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool frmUtils::eventFilter(QObject *watched, QEvent *e)
+{
+    // The title strip and its text move the window.
+    if (watched == Image1 || watched == Label1) {
+        auto *mouse = static_cast<QMouseEvent *>(e);
+        if (e->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && !isMaximized()) {
+            m_dragFrom = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+            return true;
+        }
+        if (e->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) && !m_dragFrom.isNull()) {
+            move(mouse->globalPosition().toPoint() - m_dragFrom);
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease)
+            m_dragFrom = QPoint();
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void frmUtils::CalendarVB1_DateClick()
+{
+    const QDate day = CalendarVB1->selectedDate();
+    const DayQuery query = DayImagesQuery(day);
+    Conn.setDatabaseName(ConquestDbPath);
+    Conn.setRecordSource(query.sql, query.values);
+    if (!Conn.Refresh()) {
+        MsgBox::Show(QStringLiteral("La base de donnée n'est pas correctement initialisée ! \nVerifier le serveur PACS Conquest ! "),
+                     QStringLiteral("Erreur..."), MsgBox::Critical, MsgBox::Ok, this);
+        return;
+    }
+    Label1->setText(DayTitle(day));
+    Button3->setVisible(Conn.RecordCount() > 0);
+}
+
+void frmUtils::Button3_Click()
+{
+    if (Conn.AbsolutePosition() < 0 || Conn.EOF_() || Conn.BOF())
+        return;
+    Picture1->setGeometry((width() - 420) / 2, (height() - 40) / 2, 420, 40);
+    Picture1->show();
+    Picture1->raise();
+    DoEventsLoop(2);
+    ViewerExamDate = ViewerDateOf(Conn.Value(QStringLiteral("AcqDate")).toString(), Conn.Value(QStringLiteral("ImageDate")).toString());
+    ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
+    QString folder = ConquestImageDir;
+    ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
+    ImageStep = 99999;
+    ImagePrinted = false;
+    SetNotTopmost(this);
+    if (frmMain::OpenViewer)
+        frmMain::OpenViewer(this);
+    if (ImagePrinted && !Conn.EOF_() && !Conn.BOF()) {
+        Conn.Edit();
+        Conn.SetValue(QStringLiteral("Printed"), true);
+        Conn.SetValue(QStringLiteral("PrintDate"), QDate::currentDate());
+        if (!Conn.Update())
+            Conn.CancelUpdate();
+    }
+    SetTopmost(this);
+    Picture1->hide();
+}
+
+void frmUtils::TDBGrid1_ButtonClick(int column)
+{
+    const QVector<DataGrid::Column> columns = TDBGrid1->gridColumns();
+    if (column < 0 || column >= columns.size() || columns.at(column).kind != DataGrid::Kind::YesNo)
+        return;
+    if (!ToggleYesNo(Conn, columns.at(column).field))
+        MsgBox::Show(QStringLiteral("La marque d'impression n'a pas pu être enregistrée dans la base de données."),
+                     QStringLiteral("Erreur..."), MsgBox::Critical, MsgBox::Ok, this);
+}
+
+void frmUtils::Button1_Click()
+{
+    hide();
+    if (frmMain::OpenSettingsDialog)
+        frmMain::OpenSettingsDialog(parentWidget());
+    show();
+}
+
+void frmUtils::Button4_Click()
+{
+    frmAbout::ShowModal(this);
+}
+
+void frmUtils::Button7_Click()
+{
+    if (!HasImagesToPrint()) {
+        MsgBox::Show(QStringLiteral("Il n'y a pas d'image à imprimer"), QStringLiteral("Impression..."),
+                     MsgBox::Exclamation, MsgBox::Ok, this);
+        return;
+    }
+    done(QDialog::Accepted);
+    if (frmMain *main = frmMain::Instance())
+        main->Button7_Click();
+}
+
+void frmUtils::Button2_Click()
+{
+    done(QDialog::Rejected);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The tools window: a day's images, whatever their examination, to view and reprint one again in the
+// viewer and turn its printed mark over; the settings, the About box and the print window from it.
+#include "platform/DataControl.h"
+
+#include <QDate>
+#include <QDialog>
+
+class DataGrid;
+class QCalendarWidget;
+class QLabel;
+class QToolButton;
+
+// The day's image query: every image scanned that day, by patient name then arrival order.
+struct DayQuery {
+    QString sql;
+    QVariantList values;
+};
+DayQuery DayImagesQuery(const QDate &day);
+// "Journée du dd/mm/yyyy".
+QString DayTitle(const QDate &day);
+
+class frmUtils : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmUtils(QWidget *parent = nullptr);
+    ~frmUtils() override;
+
+    void Form_Load();
+    void CalendarVB1_DateClick();
+    void Button1_Click(); // settings
+    void Button2_Click(); // close
+    void Button3_Click(); // view the selected image
+    void Button4_Click(); // About box
+    void Button7_Click(); // print window
+    void TDBGrid1_ButtonClick(int column);
+
+    DataControl Conn;
+    QLabel *Label1 = nullptr;
+    QWidget *Image1 = nullptr;
+    DataGrid *TDBGrid1 = nullptr;
+    QCalendarWidget *CalendarVB1 = nullptr;
+    QToolButton *Button1 = nullptr;
+    QToolButton *Button2 = nullptr;
+    QToolButton *Button3 = nullptr;
+    QToolButton *Button4 = nullptr;
+    QToolButton *Button7 = nullptr;
+    QToolButton *ButtonRefresh = nullptr;
+    QWidget *Picture1 = nullptr;
+    QLabel *Label3 = nullptr;
+
+protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QPoint m_dragFrom;
+};

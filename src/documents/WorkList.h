@@ -1,0 +1,106 @@
+#pragma once
+// The worklist send without widgets: the boxes of the form as text, the prefill from a patient row,
+// the numbers drawn from the shared counter tables, the line and its file for the Fuji NetPix console,
+// and the practitioner list file.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class DataControl;
+
+// The practitioner last shown in the worklist form during this run (not stored).
+inline QString LastWorklistPractitioner;
+
+class WorkList
+{
+public:
+    // The identifier box's content while the patient has no identifier yet.
+    static inline const QString kNoPatientId = QStringLiteral("0000000000");
+    // The counter tables: patient identifiers and accession numbers.
+    static inline const QString kPatientCounter = QStringLiteral("DICOMCompteur");
+    static inline const QString kAccessionCounter = QStringLiteral("DICOMWLCompteur");
+    // The sex list's entries.
+    static inline const QStringList kSexes{QStringLiteral("O"), QStringLiteral("M"), QStringLiteral("F")};
+
+    // The form's boxes.
+    struct Boxes {
+        QString familyName;
+        QString givenName;
+        QString sex = QStringLiteral("O");
+        QString patientId = kNoPatientId;
+        QString birthDate;
+        QString performing; // the practitioner list's current text
+        QString requesting; // the hidden box, set to the performing practitioner at each send
+    };
+
+    // Fills boxes from the current row of a DICOMPatients query, in the order name, sex, identifier,
+    // birth date; the first value that cannot be taken (no row, an empty name, a name without "^", a
+    // sex that is not "O", "M" or "F", a missing identifier or birth date) ends the filling there.
+    static void Prefill(const DataControl &patient, Boxes &boxes);
+    // "YYYYMMDD" as "DD/MM/YYYY" (characters moved as they stand); an empty text stays empty.
+    static QString BirthDateFromDatabase(const QString &yyyymmdd);
+    // True when the text is exactly ten characters long and reads as a date (day, month and year in
+    // any usual order, separated by "/", "-", "." or a blank).
+    static bool IsBirthDateAccepted(const QString &text);
+
+    // initials followed by n written with at least nine digits ("VD000000042").
+    static QString FormatNumber(const QString &initials, qint64 n);
+
+    // The worklist line: eleven comma-separated fields ending with a comma, then CR LF. A comma, CR or
+    // LF inside a field becomes a blank, since the line has no quoting.
+    static QString BuildLine(const Boxes &boxes, const QDateTime &sent, const QString &accession);
+    // The line as the console reads it: Windows-1252 bytes.
+    static QByteArray LineBytes(const Boxes &boxes, const QDateTime &sent, const QString &accession);
+    // "FUJI", the accession number's last four characters, ".txt".
+    static QString FileName(const QString &accession);
+    // The file in the folder; the folder is taken as a folder with or without its final separator.
+    static QString FilePath(const QString &folder, const QString &accession);
+
+    struct Result {
+        bool ok = false;
+        QString message; // French text for the user when ok is false
+    };
+
+    // Draws the next number of a counter table in one write transaction: a row is added, the number
+    // the database gives it is stored in its Numero, and the rows below it are deleted. Several
+    // processes drawing at once each get a distinct number. A missing table or a database locked
+    // beyond the busy timeout gives no number and leaves the table as it was.
+    static Result DrawNumber(const QString &dbPath, const QString &table, qint64 *number);
+
+    // Writes the bytes as the whole file, created or replaced, through a temporary name in the same
+    // folder and a rename, so that a reader never sees half a file.
+    static Result WriteFile(const QString &path, const QByteArray &bytes);
+
+    // The practitioner file's lines (Windows-1252, CR LF); false when it cannot be read.
+    static bool ReadPractitioners(const QString &path, QStringList *names);
+    // Rewrites the practitioner file with one name a line.
+    static bool WritePractitioners(const QString &path, const QStringList &names);
+
+    enum class Outcome {
+        Incomplete,    // name, given name or birth date empty: nothing happens
+        BadBirthDate,  // not a ten-character date: the birth-date box gets the focus
+        CounterFailed, // no number could be drawn (message)
+        WriteFailed,   // the file could not be written (message); the numbers stay spent
+        Sent,
+    };
+    struct SendResult {
+        Outcome outcome = Outcome::Incomplete;
+        QString message;
+        QString filePath;  // the worklist file (when a number was drawn)
+        QString accession;
+    };
+
+    // Where and with what a send works.
+    WorkList(const QString &dbPath, const QString &exportFolder, const QString &initials);
+
+    // The send: checks the boxes, copies the practitioner into the requesting box, draws a patient
+    // identifier when the box holds none (it stays in the box, also when a later step fails), draws
+    // an accession number, and writes the line stamped with sent.
+    SendResult Send(Boxes &boxes, const QDateTime &sent) const;
+
+private:
+    QString m_dbPath;
+    QString m_exportFolder;
+    QString m_initials;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The burning window: burns the prepared CD image on a drive, or writes it as a disc image (.iso)
+// file, and tells the CD command whether it succeeded (BurnCompleted).
+#include "documents/DiscBurner.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class frmNero : public QDialog
+{
+    Q_OBJECT
+public:
+    // folder: the CD image to burn (the staging folder).
+    explicit frmNero(const QString &folder, QWidget *parent = nullptr);
+
+    // Shows the window modally; BurnCompleted is true afterwards only when a burn or an image write
+    // succeeded and was verified.
+    static void ShowModal(const QString &folder, QWidget *parent = nullptr);
+
+    // Asks where the disc image goes; an empty answer cancels (replaceable by tests).
+    static inline std::function<QString(QWidget *parent)> ChooseImageFolder;
+
+    // Looks for the drives again and shows the disc of the chosen one.
+    void Refresh();
+    void BurnDisc();       // "Graver le CD"
+    void WriteImage();     // "Créer une image disque (.iso)..."
+    void CancelOrClose();  // "Annuler" / "Fermer"
+
+    QComboBox *Drives = nullptr;
+    QLabel *DiscState = nullptr;
+    QLabel *Content = nullptr;
+    QLabel *Notice = nullptr;
+    QLabel *Status = nullptr;
+    QProgressBar *Progress = nullptr;
+    QPushButton *RefreshButton = nullptr;
+    QPushButton *BurnButton = nullptr;
+    QPushButton *ImageButton = nullptr;
+    QPushButton *CloseButton = nullptr;
+
+protected:
+    void reject() override;
+
+private:
+    void showMedia();
+    void setRunning(bool running);
+    void onProgress(DiscBurner::Step step, int percent);
+    void onFinished(bool ok, const QString &message);
+
+    DiscBurner m_burner;
+    QString m_folder;
+    qint64 m_needed = 0;
+    bool m_imageRun = false;
+    QString m_imagePath;
+};

@@ -1,0 +1,598 @@
+#include "documents/frmWord.h"
+
+#include "documents/PagedTextEdit.h"
+#include "documents/ReportDialogs.h"
+#include "documents/TemplateFolder.h"
+#include "documents/TextRuler.h"
+#include "documents/TxFormat.h"
+#include "documents/frmTTSelect.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shared/API.h"
+#include "shared/Globals.h"
+#include "shared/OperationFichier.h"
+#include "shared/Settings.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTextList>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kCaption = QStringLiteral("Editer un compte-rendu...");
+const QString kTitle = QStringLiteral("VeltDICOM");
+
+struct MergeItem {
+    const char *name;
+    const char *caption;
+};
+const MergeItem kMergeItems[9] = {
+    {"", ""},
+    {"mnuNom", "&Nom du patient"},
+    {"mnuPrenom", "&Prénom du patient"},
+    {"mnuDateNaissance", "&Date de Naissance du patient"},
+    {"mnuGenre", "&Civilité du patient"},
+    {"mnuSexe", "&Sexe"},
+    {"mnuDateExamen", "Date de l'&Examen"},
+    {"mnuPraticien", "Praticien e&xécutant"},
+    {"mnuDateJour", "Date du &Jour"},
+};
+
+QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeySequence &key = {})
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    return action;
+}
+} // namespace
+
+frmWord::frmWord(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_session(std::make_unique<ReportSession>(ReportFile, ReportProgramFolder()))
+{
+    setObjectName(QStringLiteral("frmWord"));
+    setWindowTitle(kCaption);
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    MenuBar = new QMenuBar(this);
+    top->addWidget(MenuBar, 1);
+    Button2 = new QToolButton(this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setToolTip(QStringLiteral("Quitter..."));
+    Button2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    Button2->setAutoRaise(true);
+    top->addWidget(Button2);
+    layout->addLayout(top);
+
+    TXTextControl1 = new PagedTextEdit(this);
+    TXTextControl1->setObjectName(QStringLiteral("TXTextControl1"));
+    TXTextControl1->setReport(&m_session->doc);
+    buildButtonBar();
+    layout->addWidget(TXButtonBar1);
+    TXRuler1 = new TextRuler(TXTextControl1, this);
+    layout->addWidget(TXRuler1);
+    layout->addWidget(TXTextControl1, 1);
+    PageLabel = new QLabel(this);
+    PageLabel->setObjectName(QStringLiteral("PageLabel"));
+    PageLabel->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(PageLabel);
+    buildMenus();
+
+    connect(Button2, &QToolButton::clicked, this, &frmWord::mnuQuit_Click);
+    connect(TXTextControl1, &PagedTextEdit::pageCountChanged, this,
+            [this](int pages) { PageLabel->setText(QStringLiteral("Pages : %1").arg(pages)); });
+    connect(TXTextControl1, &PagedTextEdit::headerEditingChanged, this, [this] {
+        TXRuler1->setEditor(ActiveEditor());
+        showFormat();
+    });
+    for (QTextEdit *editor : {static_cast<QTextEdit *>(TXTextControl1), TXTextControl1->HeaderEditor()}) {
+        connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { showFormat(); });
+        connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { showFormat(); });
+        connect(editor->document(), &QTextDocument::contentsChanged, this, &frmWord::setModifiedFromChange);
+    }
+}
+
+frmWord::~frmWord()
+{
+    // The editors show documents the session owns: let them go first.
+    delete TXTextControl1;
+}
+
+void frmWord::buildMenus()
+{
+    mnuFile = MenuBar->addMenu(QStringLiteral("&Fichier"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuSave = item(mnuFile, "mnuSave", QStringLiteral("Enregistrer"));
+    mnuFile->addSeparator();
+    mnuPrint = item(mnuFile, "mnuPrint", QStringLiteral("Imprimer"));
+    mnuFile->addSeparator();
+    mnuQuit = item(mnuFile, "mnuQuit", QStringLiteral("Quitter..."));
+
+    mnuEdit = MenuBar->addMenu(QStringLiteral("&Edition"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuEdit->addSeparator();
+    mnuCut = item(mnuEdit, "mnuCut", QStringLiteral("Couper"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuCopy = item(mnuEdit, "mnuCopy", QStringLiteral("Copier"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuPaste = item(mnuEdit, "mnuPaste", QStringLiteral("Coller"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEdit->addSeparator();
+    mnuSearch = item(mnuEdit, "mnuSearch", QStringLiteral("Rechercher..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuReplace = item(mnuEdit, "mnuReplace", QStringLiteral("Remplacer"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuEdit->addSeparator();
+    mnuAllSelect = item(mnuEdit, "mnuAllSelect", QStringLiteral("Sélectionner tout"), QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    mnuInsert = MenuBar->addMenu(QStringLiteral("&Insérer..."));
+    mnuInsert->setObjectName(QStringLiteral("mnuInsert"));
+    mnuChamp = mnuInsert->addMenu(QStringLiteral("&Champ prédéfini"));
+    mnuChamp->setObjectName(QStringLiteral("mnuChamp"));
+    for (int slot = 1; slot <= 8; ++slot) {
+        mnuChamps[slot] = item(mnuChamp, kMergeItems[slot].name, QString::fromUtf8(kMergeItems[slot].caption),
+                               QKeySequence(Qt::CTRL | (Qt::Key_F1 + slot - 1)));
+        connect(mnuChamps[slot], &QAction::triggered, this, [this, slot] { mnuChamp_Click(slot); });
+    }
+    mnuInsert->addSeparator();
+    mnuCourrierType = item(mnuInsert, "mnuCourrierType", QStringLiteral("&Courriers types..."));
+    mnuInsert->addSeparator();
+    mnuTexte = item(mnuInsert, "mnuTexte", QStringLiteral("&Texte..."));
+
+    mnuFormat = MenuBar->addMenu(QStringLiteral("&Format"));
+    mnuFormat->setObjectName(QStringLiteral("mnuFormat"));
+    mnuChar = item(mnuFormat, "mnuChar", QStringLiteral("&Caratères"));
+    mnuPar = item(mnuFormat, "mnuPar", QStringLiteral("&Paragraphes"));
+    mnuTab = item(mnuFormat, "mnuTab", QStringLiteral("&Tabulateurs"));
+
+    // The menu items' shortcuts work while the editor is the active window.
+    for (QMenu *menu : {mnuFile, mnuEdit, mnuInsert, mnuChamp, mnuFormat})
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator() && !action->menu())
+                addAction(action);
+
+    connect(mnuSave, &QAction::triggered, this, &frmWord::mnuSave_Click);
+    connect(mnuPrint, &QAction::triggered, this, &frmWord::mnuPrint_Click);
+    connect(mnuQuit, &QAction::triggered, this, &frmWord::mnuQuit_Click);
+    connect(mnuUndo, &QAction::triggered, this, [this] { ActiveEditor()->undo(); });
+    connect(mnuRedo, &QAction::triggered, this, [this] { ActiveEditor()->redo(); });
+    connect(mnuCut, &QAction::triggered, this, [this] { ActiveEditor()->cut(); });
+    connect(mnuCopy, &QAction::triggered, this, [this] { ActiveEditor()->copy(); });
+    connect(mnuPaste, &QAction::triggered, this, [this] { ActiveEditor()->paste(); });
+    connect(mnuSearch, &QAction::triggered, this, [this] { ShowFindReplace(1); });
+    connect(mnuReplace, &QAction::triggered, this, [this] { ShowFindReplace(2); });
+    connect(mnuAllSelect, &QAction::triggered, this, &frmWord::mnuAllSelect_Click);
+    connect(mnuCourrierType, &QAction::triggered, this, &frmWord::mnuCourrierType_Click);
+    connect(mnuTexte, &QAction::triggered, this, &frmWord::mnuTexte_Click);
+    connect(mnuChar, &QAction::triggered, this, &frmWord::FontDialog);
+    connect(mnuPar, &QAction::triggered, this, &frmWord::ParagraphDialog);
+    connect(mnuTab, &QAction::triggered, this, &frmWord::TabDialog);
+}
+
+void frmWord::buildButtonBar()
+{
+    TXButtonBar1 = new QToolBar(this);
+    TXButtonBar1->setObjectName(QStringLiteral("TXButtonBar1"));
+    FontName = new QFontComboBox(TXButtonBar1);
+    FontName->setObjectName(QStringLiteral("FontName"));
+    FontName->setToolTip(QStringLiteral("Police"));
+    TXButtonBar1->addWidget(FontName);
+    FontSize = new QComboBox(TXButtonBar1);
+    FontSize->setObjectName(QStringLiteral("FontSize"));
+    FontSize->setToolTip(QStringLiteral("Taille"));
+    FontSize->setEditable(true);
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+        FontSize->addItem(QString::number(size));
+    TXButtonBar1->addWidget(FontSize);
+    TXButtonBar1->addSeparator();
+    auto toggle = [this](const char *name, const QString &text, const QString &tip) {
+        QAction *action = TXButtonBar1->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(tip);
+        action->setCheckable(true);
+        return action;
+    };
+    BoldAction = toggle("BoldAction", QStringLiteral("G"), QStringLiteral("Gras"));
+    ItalicAction = toggle("ItalicAction", QStringLiteral("I"), QStringLiteral("Italique"));
+    UnderlineAction = toggle("UnderlineAction", QStringLiteral("S"), QStringLiteral("Souligné"));
+    QFont f = BoldAction->font();
+    f.setBold(true);
+    BoldAction->setFont(f);
+    f.setBold(false);
+    f.setItalic(true);
+    ItalicAction->setFont(f);
+    f.setItalic(false);
+    f.setUnderline(true);
+    UnderlineAction->setFont(f);
+    TXButtonBar1->addSeparator();
+    auto *aligns = new QActionGroup(this);
+    const QString alignTips[4] = {QStringLiteral("Aligné à gauche"), QStringLiteral("Centré"), QStringLiteral("Aligné à droite"),
+                                  QStringLiteral("Justifié")};
+    const char *alignNames[4] = {"AlignLeft", "AlignCenter", "AlignRight", "AlignJustify"};
+    const QString alignTexts[4] = {QStringLiteral("≡G"), QStringLiteral("≡C"), QStringLiteral("≡D"), QStringLiteral("≡J")};
+    for (int i = 0; i < 4; ++i) {
+        AlignActions[i] = toggle(alignNames[i], alignTexts[i], alignTips[i]);
+        aligns->addAction(AlignActions[i]);
+    }
+    TXButtonBar1->addSeparator();
+    ColorAction = TXButtonBar1->addAction(QStringLiteral("A"));
+    ColorAction->setObjectName(QStringLiteral("ColorAction"));
+    ColorAction->setToolTip(QStringLiteral("Couleur du texte"));
+    HighlightAction = TXButtonBar1->addAction(QStringLiteral("▌"));
+    HighlightAction->setObjectName(QStringLiteral("HighlightAction"));
+    HighlightAction->setToolTip(QStringLiteral("Couleur de fond"));
+
+    connect(FontName, &QFontComboBox::textActivated, this, [this](const QString &family) {
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        mergeFormat(format);
+    });
+    connect(FontSize, &QComboBox::textActivated, this, [this](const QString &text) {
+        const double size = QLocale(QLocale::French).toDouble(text);
+        if (size > 0 && size <= 400) {
+            QTextCharFormat format;
+            format.setFontPointSize(size);
+            mergeFormat(format);
+        }
+    });
+    connect(BoldAction, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat format;
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        mergeFormat(format);
+    });
+    connect(ItalicAction, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat format;
+        format.setFontItalic(on);
+        mergeFormat(format);
+    });
+    connect(UnderlineAction, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat format;
+        format.setFontUnderline(on);
+        mergeFormat(format);
+    });
+    const Qt::Alignment alignments[4] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter, Qt::AlignRight | Qt::AlignAbsolute,
+                                         Qt::AlignJustify};
+    for (int i = 0; i < 4; ++i) {
+        const Qt::Alignment alignment = alignments[i];
+        connect(AlignActions[i], &QAction::triggered, this, [this, alignment] {
+            QTextBlockFormat format;
+            format.setAlignment(alignment);
+            ActiveEditor()->textCursor().mergeBlockFormat(format);
+        });
+    }
+    // Colour menus of the two buttons: the text's colour, and its background ("Aucune" clears it).
+    auto *colors = new QMenu(this);
+    auto *backgrounds = new QMenu(this);
+    for (const NamedColor &c : TextColors()) {
+        QPixmap swatch(12, 12);
+        swatch.fill(c.color);
+        connect(colors->addAction(QIcon(swatch), c.name), &QAction::triggered, this, [this, c] {
+            QTextCharFormat format;
+            format.setForeground(c.color);
+            mergeFormat(format);
+        });
+        connect(backgrounds->addAction(QIcon(swatch), c.name), &QAction::triggered, this, [this, c] {
+            QTextCharFormat format;
+            format.setBackground(c.color);
+            mergeFormat(format);
+        });
+    }
+    backgrounds->addSeparator();
+    connect(backgrounds->addAction(QStringLiteral("Aucune")), &QAction::triggered, this, [this] {
+        QTextCharFormat format;
+        format.setBackground(Qt::NoBrush);
+        mergeFormat(format);
+    });
+    ColorAction->setMenu(colors);
+    HighlightAction->setMenu(backgrounds);
+    for (QAction *action : {ColorAction, HighlightAction})
+        if (auto *button = qobject_cast<QToolButton *>(TXButtonBar1->widgetForAction(action)))
+            button->setPopupMode(QToolButton::InstantPopup);
+}
+
+QTextEdit *frmWord::ActiveEditor() const
+{
+    return TXTextControl1->HeaderActive() ? TXTextControl1->HeaderEditor() : static_cast<QTextEdit *>(TXTextControl1);
+}
+
+void frmWord::mergeFormat(const QTextCharFormat &format)
+{
+    QTextEdit *editor = ActiveEditor();
+    QTextCursor cursor = editor->textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::WordUnderCursor);
+    cursor.mergeCharFormat(format);
+    editor->mergeCurrentCharFormat(format);
+    editor->setFocus();
+}
+
+void frmWord::showFormat()
+{
+    QTextEdit *editor = ActiveEditor();
+    const QTextCharFormat format = editor->currentCharFormat();
+    const QFont font = format.font();
+    const QSignalBlocker b1(FontName), b2(FontSize);
+    FontName->setCurrentFont(font);
+    FontSize->setEditText(QString::number(font.pointSizeF() > 0 ? font.pointSizeF() : 12));
+    BoldAction->setChecked(font.bold());
+    ItalicAction->setChecked(font.italic());
+    UnderlineAction->setChecked(font.underline());
+    const Qt::Alignment a = editor->alignment();
+    AlignActions[a & Qt::AlignHCenter ? 1 : a & Qt::AlignRight ? 2 : a & Qt::AlignJustify ? 3 : 0]->setChecked(true);
+    TXRuler1->update();
+}
+
+void frmWord::setModifiedFromChange()
+{
+    if (!m_loading)
+        m_modified = true;
+}
+
+void frmWord::placeOverMainWindow()
+{
+    // Over the main window, below its tab strip, as wide as it.
+    QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!main)
+        return;
+    const QTabBar *tabs = main->findChild<QTabBar *>(QStringLiteral("VeltTab1"));
+    const int tabHeight = tabs ? tabs->height() : 0;
+    const QRect frame = main->geometry();
+    setGeometry(frame.x(), frame.y() + tabHeight, frame.width(), qMax(200, frame.height() - tabHeight));
+}
+
+bool frmWord::Form_Load(QString *error)
+{
+    m_loading = true;
+    placeOverMainWindow();
+    if (!ReportSession::IsHeaderDocument(ReportFile))
+        DoEventsLoop(19);
+    const bool ok = m_session->Open(error);
+    TXTextControl1->setReport(&m_session->doc);
+    TXTextControl1->moveCursor(QTextCursor::Start);
+    m_session->doc.body()->clearUndoRedoStacks();
+    m_session->doc.header()->clearUndoRedoStacks();
+    m_session->doc.body()->setModified(false);
+    PageLabel->setText(QStringLiteral("Pages : %1").arg(TXTextControl1->PageCount()));
+    m_modified = false;
+    m_loading = false;
+    if (IsViewerEdition) {
+        mnuSave->setEnabled(false);
+        for (QMenu *menu : {mnuEdit, mnuInsert, mnuFormat}) {
+            menu->menuAction()->setVisible(false);
+            for (QAction *action : menu->actions())
+                action->setEnabled(false);
+        }
+        for (QAction *action : mnuChamps)
+            if (action)
+                action->setEnabled(false);
+        TXButtonBar1->hide();
+        TXRuler1->setEnabled(false);
+        TXTextControl1->setReadOnly(true);
+        TXTextControl1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    if (TemplateMode)
+        setWindowTitle(kCaption + GetFileName(ReportFile));
+    else
+        setWindowTitle(kCaption + QLatin1Char(' ') + MergeValues[2] + QLatin1Char(' ') + MergeValues[1]);
+    showFormat();
+    return ok;
+}
+
+void frmWord::ShowModal(QWidget *owner)
+{
+    frmWord editor(owner);
+    QString error;
+    if (!editor.Form_Load(&error)) {
+        MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
+        return;
+    }
+    if (!editor.Session().HeaderWarning.isEmpty())
+        MsgBox::Show(editor.Session().HeaderWarning, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
+    if (OnShown)
+        QMetaObject::invokeMethod(&editor, [&editor] { OnShown(&editor); }, Qt::QueuedConnection);
+    editor.exec();
+}
+
+void frmWord::keepingSelection(const std::function<void()> &replace)
+{
+    QTextCursor selection = TXTextControl1->textCursor();
+    const int start = selection.selectionStart();
+    const int length = selection.selectionEnd() - start;
+    replace();
+    QTextCursor restored(TXTextControl1->document());
+    const int end = TXTextControl1->document()->characterCount() - 1;
+    restored.setPosition(qMin(start, end));
+    restored.setPosition(qMin(start + length, end), QTextCursor::KeepAnchor);
+    TXTextControl1->setTextCursor(restored);
+    TXTextControl1->setFocus();
+    TXTextControl1->viewport()->update();
+}
+
+void frmWord::RemplaceChamp(const QString &nomChamp, const QString &valeur, bool IsBold)
+{
+    keepingSelection([&] { ::RemplaceChamp(TXTextControl1->document(), nomChamp, valeur, IsBold); });
+}
+
+void frmWord::RemplacerChampParValeur()
+{
+    keepingSelection([&] { ::RemplacerChampParValeur(TXTextControl1->document(), MergeValues); });
+}
+
+void frmWord::mnuSave_Click()
+{
+    if (IsViewerEdition)
+        return;
+    QString error;
+    if (!m_session->Save(&error)) {
+        MsgBox::Show(QStringLiteral("Erreur de sauvegarde.  "), kTitle, MsgBox::Critical, MsgBox::Ok, this);
+        return; // the editor stays open; the previous file is as it was
+    }
+    m_modified = false; // saved: closing has nothing more to ask
+    close();
+}
+
+void frmWord::mnuPrint_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString message = m_session->Print(ReportPrinterName, DefaultPrinterName, windowTitle());
+    QApplication::restoreOverrideCursor();
+    if (!message.isEmpty())
+        MsgBox::Show(message, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+}
+
+void frmWord::mnuQuit_Click()
+{
+    close();
+}
+
+void frmWord::reject()
+{
+    close(); // Esc closes through the same steps as "Quitter..."
+}
+
+void frmWord::closeEvent(QCloseEvent *event)
+{
+    if (!IsViewerEdition && m_modified) {
+        const auto answer = MsgBox::Show(QStringLiteral("Le contenu du compte-rendu a changé. Voulez-vous le sauvegarder ?"), kTitle,
+                                         MsgBox::Question, MsgBox::YesNo, this);
+        if (answer == MsgBox::AnswerYes) {
+            QString error;
+            if (!m_session->Save(&error)) {
+                MsgBox::Show(QStringLiteral("Erreur de sauvegarde.  "), kTitle, MsgBox::Critical, MsgBox::Ok, this);
+                event->ignore();
+                return;
+            }
+        }
+    }
+    SetTopmost(this);
+    DoEventsLoop(19);
+    event->accept();
+    QDialog::reject();
+}
+
+void frmWord::mnuChamp_Click(int slot)
+{
+    if (IsViewerEdition || slot < 1 || slot > 8)
+        return;
+    ActiveEditor()->textCursor().insertText(MergeText(MergeValues[slot]));
+}
+
+bool frmWord::insertFile(const QString &path, qint16 format)
+{
+    QTextCursor cursor = TXTextControl1->textCursor();
+    const Rtf::ReadResult read = TxText::InsertFile(path, format, cursor);
+    if (!read.ok) {
+        MsgBox::Show(read.error, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        return false;
+    }
+    TXTextControl1->setTextCursor(cursor);
+    if (!TemplateMode)
+        RemplacerChampParValeur();
+    return true;
+}
+
+void frmWord::mnuCourrierType_Click()
+{
+    if (IsViewerEdition)
+        return;
+    const QString remembered = ReportFile;
+    {
+        frmTTSelect chooser(this);
+        chooser.exec();
+    }
+    const QString chosen = ReportFile;
+    ReportFile = remembered;
+    if (chosen.isEmpty())
+        return;
+    if (!TemplateFolder(ReportProgramFolder()).Holds(chosen)) {
+        MsgBox::Show(QStringLiteral("Ce nom de texte-type n'est pas valide."), kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        return;
+    }
+    if (!FileExists(chosen)) {
+        MsgBox::Show(QStringLiteral("Ce fichier n'existe pas"), kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        return;
+    }
+    insertFile(chosen, TxText::TxFormatRtf);
+}
+
+void frmWord::mnuTexte_Click()
+{
+    if (IsViewerEdition)
+        return;
+    QString path;
+    if (ChooseTextFile) {
+        path = ChooseTextFile(this);
+    } else {
+        QString folder = ReportProgramFolder();
+        QFileDialog dialog(this, QStringLiteral("Insérer un Texte"), AddBackslash(folder) + QStringLiteral("CR"),
+                           QStringLiteral("Format RTF (*.rtf);;Texte (*.txt);;Tous (*.*)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        if (!m_proposedTextFile.isEmpty())
+            dialog.selectFile(m_proposedTextFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    }
+    if (path.isEmpty())
+        return; // cancelled
+    m_proposedTextFile = GetFileName(path); // proposed the next time in this editor
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    insertFile(path, TxText::TxFormatFromExtension(path));
+    QApplication::restoreOverrideCursor();
+}
+
+void frmWord::mnuAllSelect_Click()
+{
+    ActiveEditor()->selectAll();
+}
+
+void frmWord::ShowFindReplace(int Mode)
+{
+    if (FindDialog)
+        FindDialog->deleteLater();
+    FindDialog = new FindReplaceDialog(ActiveEditor(), Mode, this);
+    FindDialog->setAttribute(Qt::WA_DeleteOnClose);
+    FindDialog->show();
+}
+
+void frmWord::FontDialog()
+{
+    QTextEdit *editor = ActiveEditor();
+    CharacterDialog dialog(editor->currentCharFormat(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        mergeFormat(dialog.Format());
+}
+
+void frmWord::ParagraphDialog()
+{
+    QTextEdit *editor = ActiveEditor();
+    ::ParagraphDialog dialog(editor->textCursor().blockFormat(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        editor->textCursor().mergeBlockFormat(dialog.Format());
+}
+
+void frmWord::TabDialog()
+{
+    QTextEdit *editor = ActiveEditor();
+    ::TabDialog dialog(editor->textCursor().blockFormat().tabPositions(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        QTextBlockFormat format;
+        format.setTabPositions(dialog.Tabs());
+        editor->textCursor().mergeBlockFormat(format);
+    }
+}

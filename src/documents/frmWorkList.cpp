@@ -1,0 +1,313 @@
+#include "documents/frmWorkList.h"
+
+#include "platform/DataControl.h"
+#include "platform/IconPainting.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+
+// A picture drawn by draw(painter, side) on a transparent square.
+template <class Draw>
+QIcon DrawnIcon(int side, Draw draw)
+{
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, qreal(side));
+    return QIcon(pm);
+}
+
+// The send picture: a sheet going into a tray.
+void DrawSend(QPainter &p, qreal s)
+{
+    p.setPen(RoundPen(QColor(40, 40, 40), s * 0.03));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.30, s * 0.08, s * 0.40, s * 0.46));
+    p.setPen(RoundPen(QColor(90, 90, 90), s * 0.025));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(s * 0.36, s * (0.17 + i * 0.09)), QPointF(s * 0.64, s * (0.17 + i * 0.09)));
+    p.setPen(RoundPen(QColor(30, 140, 60), s * 0.09));
+    p.drawLine(QPointF(s * 0.5, s * 0.40), QPointF(s * 0.5, s * 0.72));
+    p.drawPolyline(QPolygonF{{s * 0.36, s * 0.60}, {s * 0.5, s * 0.74}, {s * 0.64, s * 0.60}});
+    p.setPen(RoundPen(kYellow, s * 0.06));
+    p.drawPolyline(QPolygonF{{s * 0.12, s * 0.70}, {s * 0.12, s * 0.90}, {s * 0.88, s * 0.90}, {s * 0.88, s * 0.70}});
+}
+
+// The quit picture: a cross on a red disc.
+void DrawQuit(QPainter &p, qreal s)
+{
+    p.setPen(RoundPen(QColor(120, 20, 20), s * 0.03));
+    p.setBrush(QColor(200, 40, 40));
+    p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+    p.setPen(RoundPen(Qt::white, s * 0.1));
+    p.drawLine(QPointF(s * 0.35, s * 0.35), QPointF(s * 0.65, s * 0.65));
+    p.drawLine(QPointF(s * 0.65, s * 0.35), QPointF(s * 0.35, s * 0.65));
+}
+
+QToolButton *ImageButton(QWidget *parent, const QString &name, const QIcon &icon, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(icon);
+    b->setIconSize(QSize(40, 40));
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+QString frmWorkList::PractitionerFile()
+{
+    if (!PractitionerFileOverride.isEmpty())
+        return PractitionerFileOverride;
+    return Paths::ProgramFolder() + QStringLiteral("/Praticien.txt");
+}
+
+frmWorkList::frmWorkList(const DataControl *patient, QWidget *parent) : QDialog(parent), m_patient(patient)
+{
+    setObjectName(QStringLiteral("frmWorkList"));
+    // No title bar, no task-bar entry; a fixed single border drawn by the form itself.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, kYellow);
+    setPalette(pal);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 10, 14, 10);
+    Label1 = new QLabel(QStringLiteral("Envoi vers la WorkList..."), this);
+    QFont heading = Label1->font();
+    heading.setBold(true);
+    heading.setItalic(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    Label1->setFont(heading);
+    outer->addWidget(Label1);
+
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+    auto caption = [this](const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto box = [this](int index) {
+        Text1[index] = new QLineEdit(this);
+        Text1[index]->setObjectName(QStringLiteral("Text1(%1)").arg(index));
+        return Text1[index];
+    };
+    grid->addWidget(caption(QStringLiteral("Nom :")), 0, 0);
+    grid->addWidget(box(0), 0, 1, 1, 2);
+    grid->addWidget(caption(QStringLiteral("Prénom :")), 1, 0);
+    grid->addWidget(box(1), 1, 1, 1, 2);
+    grid->addWidget(caption(QStringLiteral("Sexe :")), 2, 0);
+    Combo1[8] = new QComboBox(this);
+    Combo1[8]->setObjectName(QStringLiteral("Combo1(8)"));
+    Combo1[8]->addItems(WorkList::kSexes);
+    grid->addWidget(Combo1[8], 2, 1, Qt::AlignLeft);
+    grid->addWidget(caption(QStringLiteral("Date Naissance :")), 3, 0);
+    grid->addWidget(box(5), 3, 1, 1, 2);
+    grid->addWidget(caption(QStringLiteral("ID Patiient : ")), 4, 0);
+    grid->addWidget(box(4), 4, 1, 1, 2);
+    Text1[4]->setReadOnly(true);
+    Text1[4]->setText(WorkList::kNoPatientId);
+    grid->addWidget(caption(QStringLiteral("Praticien executant :")), 5, 0);
+    Combo1[6] = new QComboBox(this);
+    Combo1[6]->setObjectName(QStringLiteral("Combo1(6)"));
+    Combo1[6]->setMinimumWidth(200);
+    grid->addWidget(Combo1[6], 5, 1);
+    Command1 = new QPushButton(QStringLiteral("+"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setToolTip(QStringLiteral("Ajouter un praticien..."));
+    Command1->setFixedWidth(28);
+    grid->addWidget(Command1, 5, 2);
+    box(7)->hide();
+
+    auto *buttons = new QHBoxLayout;
+    outer->addLayout(buttons);
+    buttons->addStretch();
+    Button3 = ImageButton(this, QStringLiteral("Button3"), DrawnIcon(40, DrawSend), QStringLiteral("Envoyer vers la WorkList NetPix..."));
+    Button2 = ImageButton(this, QStringLiteral("Button2"), DrawnIcon(40, DrawQuit), QStringLiteral("Quitter ..."));
+    buttons->addWidget(Button3);
+    buttons->addWidget(Button2);
+
+    connect(Command1, &QPushButton::clicked, this, &frmWorkList::Command1_Click);
+    connect(Button3, &QToolButton::clicked, this, &frmWorkList::Button3_Click);
+    connect(Button2, &QToolButton::clicked, this, &frmWorkList::Button2_Click);
+
+    Form_Load();
+    setFixedSize(sizeHint());
+}
+
+void frmWorkList::Form_Load()
+{
+    // The send button stays black whatever the pointer does.
+    Button3->setStyleSheet(QStringLiteral("QToolButton, QToolButton:hover, QToolButton:pressed "
+                                          "{ background: black; border: none; }"));
+    Combo1[8]->setCurrentText(QStringLiteral("O"));
+    if (m_patient) {
+        WorkList::Boxes b = boxes();
+        WorkList::Prefill(*m_patient, b);
+        setBoxes(b);
+    }
+    loadPractitioners();
+}
+
+void frmWorkList::loadPractitioners()
+{
+    QStringList names;
+    if (!WorkList::ReadPractitioners(PractitionerFile(), &names))
+        return;
+    for (const QString &name : names)
+        addPractitioner(name);
+    Combo1[6]->setCurrentIndex(-1); // no value until one is chosen below
+    if (!LastWorklistPractitioner.isEmpty()) {
+        const int at = Combo1[6]->findText(LastWorklistPractitioner, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (at >= 0)
+            Combo1[6]->setCurrentIndex(at);
+        return;
+    }
+    if (Combo1[6]->count() > 0)
+        Combo1[6]->setCurrentIndex(0);
+}
+
+int frmWorkList::addPractitioner(const QString &name)
+{
+    QCollator collator(QLocale(QLocale::French, QLocale::France));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    int at = Combo1[6]->count();
+    for (int i = 0; i < Combo1[6]->count(); ++i) {
+        if (collator.compare(name, Combo1[6]->itemText(i)) < 0) {
+            at = i;
+            break;
+        }
+    }
+    Combo1[6]->insertItem(at, name);
+    return at;
+}
+
+WorkList::Boxes frmWorkList::boxes() const
+{
+    WorkList::Boxes b;
+    b.familyName = Text1[0]->text();
+    b.givenName = Text1[1]->text();
+    b.sex = Combo1[8]->currentText();
+    b.patientId = Text1[4]->text();
+    b.birthDate = Text1[5]->text();
+    b.performing = Combo1[6]->currentText();
+    b.requesting = Text1[7]->text();
+    return b;
+}
+
+void frmWorkList::setBoxes(const WorkList::Boxes &b)
+{
+    Text1[0]->setText(b.familyName);
+    Text1[1]->setText(b.givenName);
+    Combo1[8]->setCurrentIndex(std::max(0, Combo1[8]->findText(b.sex)));
+    Text1[4]->setText(b.patientId);
+    Text1[5]->setText(b.birthDate);
+    Text1[7]->setText(b.requesting);
+}
+
+void frmWorkList::showEvent(QShowEvent *e)
+{
+    if (parentWidget())
+        move(parentWidget()->window()->geometry().center() - rect().center());
+    QDialog::showEvent(e);
+    // Activation: once the window is up, so that the focus lands where the rule says.
+    QTimer::singleShot(0, this, &frmWorkList::Form_Activate);
+}
+
+void frmWorkList::Form_Activate()
+{
+    if (!Text1[0]->text().isEmpty())
+        Button3->setFocus();
+    else
+        Text1[0]->setFocus();
+}
+
+void frmWorkList::paintEvent(QPaintEvent *e)
+{
+    QDialog::paintEvent(e);
+    QPainter p(this);
+    p.setPen(QColor(192, 192, 192));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void frmWorkList::Command1_Click()
+{
+    const QString name = MsgBox::Input(QStringLiteral("Saisir le nom du praticien"), QStringLiteral("Nouveau Praticien"),
+                                       QString(), this);
+    if (name.isEmpty())
+        return;
+    Combo1[6]->setCurrentIndex(addPractitioner(name));
+}
+
+void frmWorkList::Button3_Click()
+{
+    WorkList::Boxes b = boxes();
+    const WorkList sender(ConquestDbPath, NetPixExportPath, PractitionerInitials);
+    const WorkList::SendResult result = sender.Send(b, QDateTime::currentDateTime());
+    // A drawn patient identifier stays in its box, so that a second attempt reuses it.
+    setBoxes(b);
+    switch (result.outcome) {
+    case WorkList::Outcome::Incomplete:
+        return;
+    case WorkList::Outcome::BadBirthDate:
+        Text1[5]->setFocus();
+        return;
+    case WorkList::Outcome::CounterFailed:
+    case WorkList::Outcome::WriteFailed:
+        MsgBox::Show(result.message, QStringLiteral("Erreur"), MsgBox::Critical, MsgBox::Ok, this);
+        return;
+    case WorkList::Outcome::Sent:
+        frmWLOK2::ShowModal(this);
+        accept();
+        return;
+    }
+}
+
+void frmWorkList::Button2_Click()
+{
+    reject();
+}
+
+void frmWorkList::done(int r)
+{
+    Form_Unload();
+    QDialog::done(r);
+}
+
+void frmWorkList::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    LastWorklistPractitioner = Combo1[6]->currentText();
+    QStringList names;
+    for (int i = 0; i < Combo1[6]->count(); ++i)
+        names.append(Combo1[6]->itemText(i));
+    WorkList::WritePractitioners(PractitionerFile(), names); // failures are ignored
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The worklist form: sends one patient to the Fuji NetPix console's worklist. A thin window over
+// WorkList, which draws the numbers and writes the file.
+#include "documents/WorkList.h"
+
+#include <QDialog>
+#include <array>
+
+class DataControl;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class frmWorkList : public QDialog
+{
+    Q_OBJECT
+public:
+    // patient: the caller's patient record (DataIdentities), read once while the form opens.
+    explicit frmWorkList(const DataControl *patient, QWidget *parent = nullptr);
+
+    // The practitioner list file: "Praticien.txt" in the program folder, unless tests name another.
+    static QString PractitionerFile();
+    static inline QString PractitionerFileOverride;
+
+    void Form_Load();
+    void Form_Activate();
+    void Command1_Click(); // "+": adds a practitioner
+    void Button3_Click();  // send
+    void Button2_Click();  // quit
+    void Form_Unload();
+
+    // The boxes as the send reads them, and back.
+    WorkList::Boxes boxes() const;
+    void setBoxes(const WorkList::Boxes &b);
+
+    QLabel *Label1 = nullptr;              // heading
+    std::array<QLineEdit *, 8> Text1{};    // 0 name, 1 given name, 4 identifier, 5 birth date, 7 requesting
+    std::array<QComboBox *, 9> Combo1{};   // 6 practitioners, 8 sex
+    QPushButton *Command1 = nullptr;       // "+"
+    QToolButton *Button3 = nullptr;        // send
+    QToolButton *Button2 = nullptr;        // quit
+
+public Q_SLOTS:
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    // Adds a name at its sorted place (after equal names) and returns its index.
+    int addPractitioner(const QString &name);
+    void loadPractitioners();
+
+    const DataControl *m_patient;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,174 @@
+// The CD command of the main window (button "Graver l'examen sur CD-ROM" and F12 on page 2): the
+// question, the preparation, the burning window writing a disc image, the burned mark and the labels.
+#include "TestSupport.h"
+#include "TestConsole.h"
+#include "TestDatabase.h"
+#include "printing/PrintCapture.h"
+
+#include "console/frmMain.h"
+#include "documents/frmNero.h"
+#include "platform/MsgBox.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+class TestBurnCommand : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<PacsSim::Server> m_server;
+    std::unique_ptr<frmMain> m_window;
+    QList<MsgBox::Request> m_boxes;
+    MsgBox::Answer m_answer = MsgBox::AnswerYes;
+    QString m_series;
+    QString m_isoFolder;
+
+    bool seriesBurned()
+    {
+        RawDb db(m_server->dbPath());
+        return db.value(QStringLiteral("SELECT Burned FROM DICOMSeries WHERE SeriesInst = ?"), {m_series}).toInt() != 0;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_boxes.clear();
+        m_answer = MsgBox::AnswerYes;
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
+        MsgBox::SetHandler([this](const MsgBox::Request &r) {
+            m_boxes.append(r);
+            return r.buttons == MsgBox::YesNo ? m_answer : MsgBox::AnswerOk;
+        });
+        m_isoFolder = m_dir.filePath(QStringLiteral("iso-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+        QDir().mkpath(m_isoFolder);
+        frmNero::ChooseImageFolder = [this](QWidget *) { return m_isoFolder; };
+        m_window = std::make_unique<frmMain>(false);
+        QVERIFY(m_window->Form_Load());
+        PacsSim::ImageSpec spec;
+        spec.seriesUid = m_series = PacsSim::NewUid();
+        spec.patientName = "DURAND^PAUL";
+        spec.rows = spec.columns = 32;
+        for (int i = 1; i <= 3; ++i) {
+            spec.imageNumber = i;
+            spec.v2File = i == 2;
+            QVERIFY(m_server->Store(spec));
+        }
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer();
+        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series));
+        m_window->Button8_Click(2);
+        QCOMPARE(m_window->ShownPage(), 2);
+        QCOMPARE(m_window->TimerSurvey.Interval(), 0);
+        PrintLabels = true;
+        LabelPrinterName = QStringLiteral("Etiquettes");
+        ImagePrinterName = QStringLiteral("Images");
+        m_boxes.clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        MsgBox::SetHandler({});
+        frmNero::ChooseImageFolder = {};
+    }
+
+    void answeredNoChangesNothing()
+    {
+        m_answer = MsgBox::AnswerNo;
+        QTest::keyClick(m_window.get(), Qt::Key_F12);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Etes vous sur de vouloir graver les fichiers images ?\n\n"));
+        QCOMPARE(m_boxes[0].title, QStringLiteral("Gravure"));
+        QVERIFY(m_boxes[0].systemModal);
+        QCOMPARE(m_boxes[0].icon, MsgBox::Question);
+        QVERIFY(m_window->KeyPreview);
+        QCOMPARE(m_window->TimerSurvey.Interval(), 0);
+        QVERIFY(!seriesBurned());
+    }
+
+    void burningTheDiscImage_data()
+    {
+        QTest::addColumn<bool>("write");     // the user writes the disc image (else cancels the window)
+        QTest::addColumn<bool>("autoPrint"); // LabelAutoPrint
+        QTest::addColumn<bool>("burned");
+        QTest::addColumn<int>("labels");
+        QTest::newRow("written, three labels") << true << true << true << 3;
+        QTest::newRow("written, no automatic labels") << true << false << true << 0;
+        QTest::newRow("cancelled") << false << true << false << 0;
+    }
+    void burningTheDiscImage()
+    {
+        QFETCH(bool, write);
+        QFETCH(bool, autoPrint);
+        QFETCH(bool, burned);
+        QFETCH(int, labels);
+        LabelAutoPrint = autoPrint;
+        LabelCount = 3;
+        PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
+        bool keysOffMeanwhile = false;
+        QString notice;
+        whenModal<frmNero>([&](frmNero *window) {
+            keysOffMeanwhile = !m_window->KeyPreview;
+            notice = window->Notice->text();
+            if (write)
+                window->ImageButton->click();
+            else
+                window->CloseButton->click();
+        });
+
+        m_window->Button10->click();
+
+        QVERIFY(keysOffMeanwhile);
+        QVERIFY(notice.contains(QStringLiteral("ne sera marqué comme gravé qu'après")));
+        QCOMPARE(BurnCompleted, burned);
+        QCOMPARE(seriesBurned(), burned);
+        QCOMPARE(capture.documents.size(), labels);
+        for (const PrintCapture::Document &d : capture.documents)
+            QCOMPARE(d.printer, QStringLiteral("Etiquettes"));
+        QVERIFY(m_window->KeyPreview);
+        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(m_window->ShownPage(), 2);
+        QVERIFY(ExamOpen);
+        // The tick at the end refreshed the not-burned list.
+        QCOMPARE(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series), !burned);
+
+        for (const QString &entry : {QStringLiteral("Index.htm"), QStringLiteral("DICOMDIR"), QStringLiteral("DICOM/00000001"),
+                                     QStringLiteral("DICOM/00000003"), QStringLiteral("JPG/00000003.jpeg"), QStringLiteral("00000003.jpg")})
+            QVERIFY2(QFile::exists(BurnStagingPath + QLatin1Char('/') + entry), qPrintable(entry));
+        const QStringList isos = QDir(m_isoFolder).entryList({QStringLiteral("*.iso")}, QDir::Files);
+        QCOMPARE(isos.size(), write ? 1 : 0);
+    }
+
+    void failedPreparationTellsAndKeepsTheExaminationOpen()
+    {
+        const QString staging = BurnStagingPath;
+        writeBytes(m_dir.filePath(QStringLiteral("a-file")), "not a folder");
+        BurnStagingPath = m_dir.filePath(QStringLiteral("a-file/ToBurn.tmp"));
+        LabelAutoPrint = true;
+        bool windowOpened = false;
+        whenModal<frmNero>([&](frmNero *window) {
+            windowOpened = true;
+            window->CloseButton->click();
+        });
+        m_window->Button10_Click();
+        BurnStagingPath = staging;
+        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(m_boxes[1].title, QStringLiteral("Gravure"));
+        QVERIFY2(m_boxes[1].text.contains(QStringLiteral("ne peut pas être vidé ou écrit")), qPrintable(m_boxes[1].text));
+        QVERIFY(!windowOpened);
+        QVERIFY(!seriesBurned());
+        QVERIFY(ExamOpen);
+        QCOMPARE(m_window->ShownPage(), 2);
+        QVERIFY(m_window->KeyPreview);
+        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+    }
+};
+
+VELT_TEST_MAIN(TestBurnCommand)
+#include "tst_burncommand.moc"

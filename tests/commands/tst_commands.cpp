@@ -1,0 +1,453 @@
+// The examination commands: burned marks, deleting an examination or an image with their files, the
+// updater and the help; the tools window's day list, viewer and printed mark; the print window.
+#include "TestConsole.h"
+#include "TestDatabase.h"
+#include "TestSupport.h"
+
+#include "console/ExamDeletion.h"
+#include "console/frmDeleteImage.h"
+#include "console/frmMain.h"
+#include "console/frmPrint.h"
+#include "console/frmUtils.h"
+#include "platform/DataGrid.h"
+#include "platform/MsgBox.h"
+#include "platform/Paths.h"
+#include "shared/Globals.h"
+#include "shared/Settings.h"
+
+#include <QCalendarWidget>
+#include <QDirIterator>
+#include <QPushButton>
+#include "platform/PictureBox.h"
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+QStringList FilesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PacsSim::Server> m_server;
+    std::unique_ptr<frmMain> m_window;
+    QList<MsgBox::Request> m_boxes;
+    MsgBox::Answer m_answer = MsgBox::AnswerYes;
+    QList<PacsSim::StoredImage> m_images;
+
+    QString storeSeries(const QString &patientId, const QByteArray &name, int count, const QString &acqDate = {})
+    {
+        PacsSim::ImageSpec spec;
+        spec.patientId = patientId;
+        spec.patientName = name;
+        spec.seriesUid = PacsSim::NewUid();
+        spec.rows = spec.columns = 32;
+        for (int i = 1; i <= count; ++i) {
+            spec.imageNumber = i;
+            spec.v2File = i % 2 == 0;
+            PacsSim::StoredImage stored;
+            if (!m_server->Store(spec, &stored))
+                return {};
+            m_images.append(stored);
+        }
+        if (!acqDate.isEmpty())
+            RawDb(m_server->dbPath()).exec(QStringLiteral("UPDATE DICOMImages SET AcqDate = ? WHERE SeriesInst = ?"),
+                                           {acqDate, spec.seriesUid});
+        return spec.seriesUid;
+    }
+
+    void open(const QString &series)
+    {
+        m_window->SelectTab(1);
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer();
+        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        m_window->Button8_Click(2);
+        QVERIFY(ExamOpen);
+    }
+
+    QString companion(const QString &image, const QString &suffix) const
+    {
+        QString path = image + suffix;
+        path.remove(QStringLiteral(".v2"));
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_images.clear();
+        m_boxes.clear();
+        m_answer = MsgBox::AnswerYes;
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
+        MsgBox::SetHandler([this](const MsgBox::Request &r) {
+            m_boxes.append(r);
+            return r.buttons == MsgBox::Ok ? MsgBox::AnswerOk : m_answer;
+        });
+        ExamOpen = false;
+        frmMain::OpenViewer = {};
+        m_window = std::make_unique<frmMain>(false);
+        QVERIFY(m_window->Form_Load());
+        m_boxes.clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        MsgBox::SetHandler({});
+        frmMain::OpenViewer = {};
+        frmMain::ShowDeleteImageConfirmation = {};
+    }
+
+    // Deleting the examination: its image and series rows in one go, then its report, images, sidecars
+    // and JPEG copies; the study and patient rows and the other examinations stay.
+    void deleteExamination_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("every file present") << "all";
+        QTest::newRow("sidecars and a copy missing") << "missing";
+        QTest::newRow("no image row") << "norows";
+        QTest::newRow("a row naming a file outside the image folder") << "hostile";
+        QTest::newRow("answer No") << "no";
+    }
+    void deleteExamination()
+    {
+        QFETCH(QString, kind);
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
+        const QString other = storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
+        open(series);
+        const QString folder = QFileInfo(m_images[0].filePath).absolutePath();
+        const QString report = folder + QLatin1Char('/') + series + QStringLiteral(".rtf");
+        writeBytes(report, "{\\rtf1 compte rendu}");
+        for (int i = 0; i < 3; ++i) {
+            if (kind != QStringLiteral("missing") || i == 0)
+                writeBytes(m_images[i].filePath + QStringLiteral(".dgr"), QByteArray(164 * 50, '\0'));
+        }
+        if (kind == QStringLiteral("missing"))
+            QVERIFY(QFile::remove(companion(m_images[1].filePath, QStringLiteral(".jpg"))));
+        const QString outside = m_dir.filePath(QStringLiteral("outside/keep.dcm"));
+        writeBytes(outside, "keep me");
+        RawDb db(m_server->dbPath());
+        if (kind == QStringLiteral("norows"))
+            QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMImages WHERE SeriesInst = ?"), {series}), SQLITE_OK);
+        if (kind == QStringLiteral("hostile"))
+            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
+                             {QDir(m_server->imageDir()).relativeFilePath(outside), m_images[2].sopUid}), SQLITE_OK);
+        if (kind == QStringLiteral("no"))
+            m_answer = MsgBox::AnswerNo;
+        const QStringList otherFiles = FilesUnder(QFileInfo(m_images[3].filePath).absolutePath());
+        const int studies = db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt();
+
+        m_window->Button23_Click();
+
+        QCOMPARE(m_boxes.first().title, QStringLiteral("Détruire un dossier..."));
+        QCOMPARE(m_boxes.first().defaultButton, MsgBox::AnswerNo);
+        QVERIFY(m_boxes.first().text.contains(QStringLiteral("IRREMEDIABLE et DEFINITIVE.")));
+        if (kind == QStringLiteral("no")) {
+            QVERIFY(ExamOpen);
+            QVERIFY(QFile::exists(report) && QFile::exists(m_images[0].filePath));
+            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 1);
+            return;
+        }
+        QVERIFY(!ExamOpen);
+        QVERIFY(CurrentSeriesInst.isEmpty());
+        QCOMPARE(m_window->ShownPage(), 1);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), 0);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 0);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt(), studies);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {other}).toInt(), 1);
+        QCOMPARE(FilesUnder(QFileInfo(m_images[3].filePath).absolutePath()), otherFiles);
+        QVERIFY(QFile::exists(outside));
+        if (kind == QStringLiteral("norows")) {
+            QVERIFY(QFile::exists(report)); // no row names the folder: nothing is deleted from disk
+            QCOMPARE(m_boxes.size(), 1);
+            return;
+        }
+        QVERIFY(!QFile::exists(report));
+        const int deletedImages = kind == QStringLiteral("hostile") ? 2 : 3;
+        for (int i = 0; i < deletedImages; ++i) {
+            for (const QString &file : ExamDeletion::ImageFiles(m_server->imageDir(), m_images[i].objectFile))
+                QVERIFY2(!QFile::exists(file), qPrintable(file));
+        }
+        if (kind == QStringLiteral("hostile")) {
+            QCOMPARE(m_boxes.size(), 2); // the row left alone is named
+            QVERIFY(m_boxes.last().text.contains(QStringLiteral("keep.dcm")));
+        } else {
+            QCOMPARE(m_boxes.size(), 1); // missing companions pass without a word
+        }
+    }
+
+    // A database that stays locked: a message, nothing deleted, the examination still open.
+    void deleteExaminationOnLockedDatabase()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
+        open(series);
+        RawDb lock(m_server->dbPath());
+        QCOMPARE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        m_window->Button23_Click();
+        QCOMPARE(lock.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
+        QVERIFY(ExamOpen);
+        QCOMPARE(m_boxes.size(), 2);
+        QVERIFY2(m_boxes.last().text.contains(QStringLiteral("rien n'a été supprimé")), qPrintable(m_boxes.last().text));
+        for (const PacsSim::StoredImage &image : m_images)
+            QVERIFY(QFile::exists(image.filePath));
+        QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages")).toInt(), 2);
+    }
+
+    // Deleting the selected image: the question shows its JPEG copy; Yes deletes the row and its files
+    // and reloads the list and thumbnails, No leaves everything.
+    void deleteImage_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void deleteImage()
+    {
+        QFETCH(bool, confirm);
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
+        open(series);
+        m_window->ConnExamen.setAbsolutePosition(1); // the .v2 image
+        QString shownPicture;
+        frmMain::ShowDeleteImageConfirmation = [&](QWidget *owner) {
+            frmDeleteImage question(owner);
+            shownPicture = question.Picture->pixmap().isNull() ? QString() : DeleteImageJpegPath;
+            QVERIFY(question.No->isDefault());
+            (confirm ? question.Yes : question.No)->click();
+        };
+        writeBytes(m_images[1].filePath + QStringLiteral(".dgr"), QByteArray(164 * 50, '\0'));
+        m_window->Button6_Click();
+        QCOMPARE(DeleteImageJpegPath, Paths::ToNative(companion(m_images[1].filePath, QStringLiteral(".jpeg"))));
+        QCOMPARE(shownPicture, DeleteImageJpegPath);
+        QCOMPARE(DeleteImageConfirmed, confirm);
+        QVERIFY(m_boxes.isEmpty());
+        for (const QString &file : ExamDeletion::ImageFiles(m_server->imageDir(), m_images[1].objectFile))
+            QCOMPARE(QFile::exists(file), !confirm);
+        QCOMPARE(m_window->ConnExamen.RecordCount(), confirm ? 2 : 3);
+        QCOMPARE(m_window->Thumbnail[1]->Tag, confirm ? m_images[2].objectFile : m_images[1].objectFile);
+        QVERIFY(!m_window->Thumbnail[2]->HasPicture() == confirm);
+        QVERIFY(QFile::exists(m_images[0].filePath) && QFile::exists(m_images[2].filePath));
+    }
+
+    // Marking the open examination burned, or every examination: the not-burned list loses them at the
+    // next tick that runs.
+    void markBurned()
+    {
+        const QString first = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
+        storeSeries(QStringLiteral("P3"), "PETIT^JEAN", 1);
+        open(first);
+        m_window->Button11_Click();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Ce dossier est considéré comme gravé et ne sera plus considéré comme un dossier récent"));
+        QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDICOM"));
+        m_window->Button3_Click(); // page 1: the timer runs
+        m_window->TimerSurvey_Timer();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
+        QVERIFY(!m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), first));
+
+        // Every examination, from page 3: No changes nothing; Yes marks them all; the list follows on page 1.
+        m_window->SelectTab(3);
+        m_answer = MsgBox::AnswerNo;
+        m_window->Button5_Click();
+        QCOMPARE(m_boxes.last().title, QStringLiteral("VelkDicom"));
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE Burned = 0")).toInt(), 2);
+        m_answer = MsgBox::AnswerYes;
+        m_window->Button5_Click();
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE Burned = 0")).toInt(), 0);
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2); // the timer is stopped on page 3
+        m_window->SelectTab(1);
+        m_window->TimerSurvey_Timer();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 0);
+    }
+
+    // Browsing the examination: the image on screen when the viewer closes after a print is recorded.
+    void browseRecordsTheImageOnScreen()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
+        open(series);
+        frmMain::OpenViewer = [this](QWidget *) {
+            QCOMPARE(ImageStep, 0);
+            QVERIFY(ViewerImagePath.isEmpty());
+            m_window->ConnExamen.setAbsolutePosition(2);
+            ImagePrinted = true;
+        };
+        m_window->Button15_Click();
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.column(QStringLiteral("SELECT Printed FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur"), {series}),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1")}));
+        QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
+                 QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 0);
+    }
+
+    // The updater: missing, refused, or started with its argument before the program ends.
+    void updater_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("No") << "no";
+        QTest::newRow("Yes") << "yes";
+    }
+    void updater()
+    {
+        QFETCH(QString, outcome);
+        const QString folder = Paths::MapWindowsPath(QStringLiteral("C:\\update.vel\\"));
+        const QString program = QDir(folder).filePath(QStringLiteral("VeltUpdt"));
+        const QString log = m_dir.filePath(QStringLiteral("updater.log"));
+        QFile::remove(log);
+        QFile::remove(program);
+        if (outcome != QStringLiteral("missing")) {
+            writeBytes(program, QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(log).toUtf8());
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QCOMPARE(frmMain::UpdaterPath(), program); // no "veltreg.reg": the default folder
+        m_answer = outcome == QStringLiteral("yes") ? MsgBox::AnswerYes : MsgBox::AnswerNo;
+        bool ended = false;
+        const auto previous = frmMain::EndProgramNow;
+        frmMain::EndProgramNow = [&ended] { ended = true; };
+        m_window->Button21_Click();
+        frmMain::EndProgramNow = previous;
+        QCOMPARE(m_boxes.size(), 1);
+        if (outcome == QStringLiteral("missing")) {
+            QCOMPARE(m_boxes[0].text, QStringLiteral("Le logiciel de mise à jour par Internet n'a pas été trouvé."));
+            QCOMPARE(m_boxes[0].title, QStringLiteral("VeltUpdate...."));
+        } else {
+            QCOMPARE(m_boxes[0].title, QStringLiteral("Mise à jour Internet"));
+        }
+        QCOMPARE(ended, outcome == QStringLiteral("yes"));
+        if (outcome == QStringLiteral("yes"))
+            QTRY_COMPARE_WITH_TIMEOUT(readBytes(log), QByteArray("VeltDICOM#VeltDICOM\n"), 5000);
+        else
+            QVERIFY(!QFile::exists(log));
+    }
+
+    // The help opens in the browser; a missing help says so.
+    void help()
+    {
+        QStringList opened;
+        const auto previous = frmMain::ShellOpen;
+        frmMain::ShellOpen = [&opened](const QString &path) { opened << path; };
+        const QString help = frmMain::HelpFilePath();
+        const bool shipped = QFile::exists(help);
+        const QString moved = help + QStringLiteral(".away");
+        if (shipped)
+            QVERIFY(QFile::rename(help, moved));
+        m_window->Button22_Click();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(opened.isEmpty());
+        writeBytes(help, "<html></html>");
+        QTest::keyClick(m_window.get(), Qt::Key_F1);
+        QCOMPARE(opened, QStringList{help});
+        QFile::remove(help);
+        if (shipped)
+            QVERIFY(QFile::rename(moved, help));
+        frmMain::ShellOpen = previous;
+    }
+
+    // The tools window: today's images sorted by name then arrival, the date handed to the viewer, the
+    // print record, the printed mark turned over, the print button with nothing to print, Esc.
+    void toolsWindow()
+    {
+        storeSeries(QStringLiteral("P2"), "ZOLA^EMILE", 1, QStringLiteral("20070520"));
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
+        RawDb db(m_server->dbPath());
+        m_window->SetName();
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET AcqDate = NULL, ImageDate = '20061231' WHERE ImagePat = 'P1' AND ImageNumbe = '2'")), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = -1")), SQLITE_OK);
+
+        bool checked = false;
+        whenModal<frmUtils>([&](frmUtils *tools) {
+            QVERIFY(ModalWindowOpen);
+            QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(tools->Conn.RecordCount(), 3);
+            QCOMPARE(tools->Conn.ValueAt(0, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
+            QCOMPARE(tools->Conn.ValueAt(1, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
+            QCOMPARE(tools->Conn.ValueAt(0, QStringLiteral("ImageNumbe")).toString(), QStringLiteral("1"));
+            QCOMPARE(tools->Conn.ValueAt(2, QStringLiteral("PatientName")).toString(), QStringLiteral("ZOLA EMILE"));
+            QVERIFY(tools->Button3->isVisibleTo(tools));
+
+            // The viewer on one image: its date, one image, the print recorded.
+            QStringList dates;
+            frmMain::OpenViewer = [&dates](QWidget *) {
+                dates << ViewerExamDate;
+                QCOMPARE(ImageStep, 99999);
+                ImagePrinted = dates.size() == 1;
+            };
+            tools->Conn.setAbsolutePosition(1);
+            tools->Button3_Click();
+            tools->Conn.setAbsolutePosition(2);
+            tools->Button3_Click();
+            QCOMPARE(dates.size(), 2);
+            QCOMPARE(dates.at(0), QStringLiteral("31/12/2006"));
+            QCOMPARE(dates.at(1), QStringLiteral("20/05/2007"));
+            QVERIFY(tools->Picture1->isHidden());
+
+            // The printed mark turned over twice.
+            tools->Conn.setAbsolutePosition(0);
+            tools->TDBGrid1_ButtonClick(2);
+            QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed = 0")).toInt(), 1);
+            tools->TDBGrid1_ButtonClick(2);
+            QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed = 0")).toInt(), 0);
+
+            // Nothing to print: the message, the window stays.
+            tools->Button7_Click();
+            QCOMPARE(m_boxes.last().text, QStringLiteral("Il n'y a pas d'image à imprimer"));
+            QVERIFY(tools->isVisible());
+
+            // A day without images hides the view button.
+            tools->CalendarVB1->setSelectedDate(QDate(2001, 1, 1));
+            QCOMPARE(tools->Conn.RecordCount(), 0);
+            QVERIFY(!tools->Button3->isVisibleTo(tools));
+            QTest::keyClick(tools, Qt::Key_Escape);
+            checked = true;
+        });
+        m_window->Button1_Click();
+        QVERIFY(checked);
+        QVERIFY(!ModalWindowOpen);
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
+                 QDate::currentDate().toString(Qt::ISODate));
+    }
+
+    // The print window: nothing new to print gives the message; images waiting open the window, which
+    // lists them and closes on Esc; the survey timer runs again afterwards.
+    void printWindow()
+    {
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = -1")), SQLITE_OK);
+        m_window->Button7_Click();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'image nouvelle à imprimer"));
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = 0 WHERE ImageNumbe = '1'")), SQLITE_OK);
+        int listed = -1;
+        whenModal<frmPrint>([&listed](frmPrint *window) {
+            listed = window->Conn.RecordCount();
+            QVERIFY(window->Label2[4]->isHidden());
+            QCOMPARE(window->Label2[1]->text(), QStringLiteral("Fichiers Images exportés par Kavrel"));
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        m_window->Button7_Click();
+        QCOMPARE(listed, 1);
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+    }
+};
+
+VELT_TEST_MAIN(TestCommands)
+#include "tst_commands.moc"
