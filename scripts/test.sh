@@ -6,11 +6,11 @@ bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
 build="${VELT_BUILD_DIR:-$here/build}"
 export QT_QPA_PLATFORM=offscreen
-# Real scanner files from Debian's and npm's packages; a registry that does not answer is tried again,
-# and the tests that need the files say they skip when the files are still missing.
+# Real scanner files from Debian's and npm's packages; a registry that does not answer is tried again.
+# Without them the tests that read them would fail: the command stops here and says why.
 for attempt in 1 2 3; do
   if bash "$here/scripts/fetch-testdata.sh"; then break; fi
-  if [ "$attempt" = 3 ]; then echo "warning: test data could not be fetched; the tests that read it will skip" >&2; break; fi
+  if [ "$attempt" = 3 ]; then echo "error: test data could not be fetched (scripts/fetch-testdata.sh failed 3 times)" >&2; exit 1; fi
   sleep 10
 done
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTest>
 #include <algorithm>
 
 // The folder scripts/fetch-testdata.sh fills.
@@ -13,8 +14,17 @@ inline QString TestDataDir()
 
 inline bool HasTestData()
 {
-    return QFile::exists(TestDataDir() + QStringLiteral("/MR_small.dcm"));
+    return QFile::exists(TestDataDir() + QStringLiteral("/MR_small.dcm"))
+           && QFile::exists(TestDataDir() + QStringLiteral("/CT_small.dcm"));
 }
+
+// Fails the calling test function when the fetched files are missing: a test that needs them never
+// passes (nor skips) without them.
+#define REQUIRE_TEST_DATA()                                                                                      \
+    do {                                                                                                         \
+        if (!HasTestData())                                                                                      \
+            QFAIL(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir()))); \
+    } while (false)
 
 // Grey range of a picture: a blank or uniform render has a small one.
 inline int GreyRange(const QImage &image)

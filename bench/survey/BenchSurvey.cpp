@@ -181,14 +181,16 @@ void ResetNewRows(const Built &b)
 void ShowPlans(const QString &path)
 {
     const char *const statements[] = {
-        "SELECT * FROM DICOMImages WHERE Burned = 0",
+        "SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1",
         "SELECT * FROM DICOMSeries WHERE Burned = 0",
         "SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur",
-        "SELECT * FROM DICOMPatients WHERE PatientID = (SELECT ImagePat FROM DICOMImages WHERE SOPInstanc = ?)",
-        "SELECT * FROM DICOMPatients WHERE PatientID = (SELECT SeriesPat FROM DICOMSeries WHERE SeriesInst = ?)",
+        "SELECT i.rowid, substr(i.ImageDate, 1, 64), i.ScanDate, p.rowid IS NOT NULL, substr(p.PatientNam, 1, 1024) "
+        "FROM DICOMImages AS i LEFT JOIN DICOMPatients AS p "
+        "ON p.rowid = (SELECT rowid FROM DICOMPatients WHERE PatientID = i.ImagePat LIMIT 1) "
+        "WHERE i.Burned = 0 AND i.rowid > ? ORDER BY i.rowid LIMIT ?",
         "UPDATE DICOMImages SET PatientName = ?, ScanDate = ?, Burned = ? WHERE rowid = ?",
-        "SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? ORDER BY ScanDate, PatientName, Compteur",
-        "SELECT * FROM DICOMSeries WHERE casefold(PatientName) LIKE casefold(?) ESCAPE '\\' ORDER BY PatientName, ScanDate, Compteur",
+        "SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? ORDER BY ScanDate, PatientName COLLATE FRENCH, Compteur",
+        "SELECT * FROM DICOMSeries WHERE namekey(PatientName) LIKE ? ESCAPE '\\' ORDER BY PatientName COLLATE FRENCH, ScanDate, Compteur",
     };
     sqlite3 *db = Database::Handle(Database::Connection(path));
     std::printf("\nQuery plans:\n");

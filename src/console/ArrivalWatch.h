@@ -7,11 +7,30 @@
 
 class DataControl;
 
+// Rows SetName reads and saves at a time, each batch in a short write transaction of its own.
+constexpr int kSetNameBatchRows = 250;
+
+// How SetName goes through a backlog.
+struct SetNameOptions {
+    // Told after each batch: the rows done so far and the image rows waiting when SetName started.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // No new batch is started after this many milliseconds (0: no limit); the rest waits for the next call.
+    int budgetMs = 0;
+};
+
 // Fills PatientName and ScanDate of the image rows not processed yet (and marks them Burned), then of
-// the series rows without a ScanDate, on ConquestDbPath. Conn is the scratch data control and is left
-// on the series query; DataIdentities is the patient lookup. Returns false with the engine's or the
-// date's error in error when a step fails whose error goes to the caller.
-bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error = nullptr);
+// the series rows without a ScanDate, on ConquestDbPath; a dated series whose name is still empty is
+// named (with its images) once its patient row exists. Works in batches of kSetNameBatchRows rows, each
+// saved in its own short transaction, with the lock left free between them: the server never waits
+// long, however large the backlog. Conn is the scratch data control and is left on the series query;
+// DataIdentities, the patient lookup, is left closed. Returns false with the engine's error in error
+// when a step fails whose error goes to the caller (a lock held too long by another process included).
+bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error = nullptr, const SetNameOptions &options = {});
+
+// How many image rows SetName has not processed yet in the database at path, told at once however large
+// the backlog: the span from the first of them to the last in arrival order (exact for a backlog that
+// arrived in one run, more when processed rows lie between them; 0 when none waits).
+qint64 PendingImageRows(const QString &path);
 
 // The date of a server date text "YYYYMMDD": year from characters 1 to 4, month from 5 and 6, day from
 // the last two. An invalid QDate when that gives no date.
@@ -38,11 +57,19 @@ struct SurveyTickResult {
     bool byNameHasRows = false;
     bool notBurnedHasRows = false;
     QString setNameError; // why SetName stopped, when it did (the tick goes on regardless)
+    // Another process held the database locked: the tick stopped there, the lists keep their rows and
+    // the window shows nothing new; the next tick tries again.
+    bool skipped = false;
 };
+
+// How long a statement of the survey tick waits for a lock before the tick is skipped.
+constexpr int kSurveyBusyTimeoutMs = 250;
+// A tick's SetName starts no new batch after this; a large backlog is taken up over several ticks.
+constexpr int kSurveySetNameBudgetMs = 1500;
 
 // The data steps of one survey tick over the three lists of the first page: remember each list's row,
 // run the burn check and SetName, refresh the lists and put each back on its row. Every step passes
-// over its own failure.
+// over its own failure, except a database locked by another process, which skips the rest of the tick.
 class SurveyTick
 {
 public:

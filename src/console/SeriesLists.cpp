@@ -6,13 +6,22 @@
 
 namespace {
 const QString kSeriesTable = QStringLiteral("DICOMSeries");
+
+// The lists show names as a French reader sorts them (FRENCH collation of the console's connections),
+// and cut hostile texts to a length a row can show.
+void PrepareList(DataControl &list)
+{
+    list.setDatabaseName(ConquestDbPath);
+    list.setMaxTextLength(kListTextLength);
+}
 } // namespace
 
 void SetSeriesByDateQuery(DataControl &ConnSeriesData, const QDate &firstDay, const QDate &lastDay)
 {
-    ConnSeriesData.setDatabaseName(ConquestDbPath);
+    PrepareList(ConnSeriesData);
     ConnSeriesData.setRecordSource(
-        QStringLiteral("SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? ORDER BY ScanDate, PatientName, Compteur"),
+        QStringLiteral("SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? "
+                       "ORDER BY ScanDate, PatientName COLLATE FRENCH, Compteur"),
         {firstDay, lastDay}, kSeriesTable);
 }
 
@@ -27,12 +36,13 @@ bool SearchSeriesByDate(DataControl &ConnSeriesData, const QDate &firstDay, cons
 void SetSeriesByNameQuery(DataControl &ConnPatientSeries, const QString &text)
 {
     // A prefix search when something is typed; an empty pattern otherwise, which only the empty
-    // name matches.
-    const QString pattern = text.isEmpty() ? QString(QLatin1String("")) : Database::EscapeLike(text) + QLatin1Char('%');
-    ConnPatientSeries.setDatabaseName(ConquestDbPath);
+    // name matches. Both the names and the typed text are compared without case or accents.
+    const QString pattern =
+        text.isEmpty() ? QString(QLatin1String("")) : Database::EscapeLike(Database::NameKey(text)) + QLatin1Char('%');
+    PrepareList(ConnPatientSeries);
     ConnPatientSeries.setRecordSource(
-        QStringLiteral("SELECT * FROM DICOMSeries WHERE casefold(PatientName) LIKE casefold(?) ESCAPE '\\' "
-                       "ORDER BY PatientName, ScanDate, Compteur"),
+        QStringLiteral("SELECT * FROM DICOMSeries WHERE namekey(PatientName) LIKE ? ESCAPE '\\' "
+                       "ORDER BY PatientName COLLATE FRENCH, ScanDate, Compteur"),
         {pattern}, kSeriesTable);
 }
 
@@ -46,7 +56,7 @@ bool SearchSeriesByName(DataControl &ConnPatientSeries, const QString &text)
 
 void SetNotBurnedQuery(DataControl &ConnPatientNotBurned)
 {
-    ConnPatientNotBurned.setDatabaseName(ConquestDbPath);
+    PrepareList(ConnPatientNotBurned);
     ConnPatientNotBurned.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
 }
 

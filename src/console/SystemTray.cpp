@@ -65,8 +65,9 @@ SystemTray::SystemTray() : QWidget(nullptr, Qt::Tool)
     sep0 = separator("sep0");
     mnuAfficher = item("mnuAfficher", QStringLiteral("&Afficher ..."), &SystemTray::mnuAfficher_Click);
     mnuAfficher->setVisible(false);
+    // Shown: it is the one way to the tools window (a day's images, reprinting), which nothing else
+    // on screen opens.
     mnuOutils = item("mnuOutils", QStringLiteral("&Outils..."), &SystemTray::mnuOutils_Click);
-    mnuOutils->setVisible(false);
     mnuConfig = item("mnuConfig", QStringLiteral("&Configurer"), &SystemTray::mnuConfig_Click);
     sep1 = separator("sep1");
     mnuAbout = item("mnuAbout", QStringLiteral("A &propos..."), &SystemTray::mnuAbout_Click);

@@ -1,6 +1,7 @@
 #include "console/frmMain.h"
 #include "console/frmDeleteImage.h"
 #include "console/ArrivalWatch.h"
+#include "console/DatabaseWait.h"
 #include "console/SeriesLists.h"
 #include "console/MainWindowLayout.h"
 #include "console/SystemTray.h"
@@ -365,8 +366,10 @@ bool frmMain::Form_Load()
         CloseSplash(0);
         return false;
     }
-    // 12. Names and dates of rows that arrived while the program was not running.
-    SetName();
+    // 12. Names and dates of rows that arrived while the program was not running, in short batches
+    // with the wait box when there are many.
+    ShowWaitBoxOnLongDatabaseWaits();
+    ProcessBacklogAtStartUp(Conn, DataIdentities);
     // 13. The survey runs, and ticks once now.
     TimerSurvey.SetInterval(SurveyInterval);
     TimerSurvey_Timer();
@@ -515,6 +518,8 @@ void frmMain::TimerSurvey_Timer()
     SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
                     [] { return HasSeriesToBurn(); });
     const SurveyTickResult r = tick.Run();
+    if (r.skipped)
+        return; // the database was busy: everything stays as it was until the next tick
     Button8[0]->setVisible(r.byDateHasRows);
     Button8[1]->setVisible(r.byNameHasRows);
     if (IsViewerEdition) {

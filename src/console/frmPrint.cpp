@@ -1,6 +1,7 @@
 #include "console/frmPrint.h"
 
 #include "console/frmMainIcons.h"
+#include "console/frmUtils.h"
 #include "platform/DataGrid.h"
 #include "platform/Database.h"
 #include "platform/FileList.h"
@@ -32,18 +33,7 @@ frmPrint::frmPrint(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPrint"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(7, 7, 7, 7);
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("Shape1"));
-    frame->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px solid rgb(255,255,0); background: black; }"));
-    outer->addWidget(frame);
+    QFrame *frame = MakeFramedBlackWindow(this);
     auto *grid = new QGridLayout(frame);
 
     Label1 = Caption(frame, QStringLiteral(" Impression...."));
@@ -95,9 +85,9 @@ frmPrint::frmPrint(QWidget *parent)
         if (name.isEmpty())
             Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 ORDER BY Compteur DESC"));
         else
-            Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 AND casefold(PatientName) "
-                                                "LIKE casefold(?) || '%' ESCAPE '\\' ORDER BY Compteur DESC"),
-                                 {Database::EscapeLike(name)});
+            Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 AND namekey(PatientName) "
+                                                "LIKE ? ESCAPE '\\' ORDER BY Compteur DESC"),
+                                 {Database::EscapeLike(Database::NameKey(name)) + QLatin1Char('%')});
         Conn.Refresh();
         Label2[4]->setVisible(Conn.RecordCount() == 0);
     };

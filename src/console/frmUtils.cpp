@@ -41,7 +41,23 @@ QToolButton *ImageButton(QWidget *parent, const QString &name, ButtonPicture pic
 
 DayQuery DayImagesQuery(const QDate &day)
 {
-    return {QStringLiteral("SELECT * FROM DICOMImages WHERE ScanDate = ? ORDER BY PatientName, Compteur"), {day}};
+    return {QStringLiteral("SELECT * FROM DICOMImages WHERE ScanDate = ? ORDER BY PatientName COLLATE FRENCH, Compteur"), {day}};
+}
+
+QFrame *MakeFramedBlackWindow(QDialog *window)
+{
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window->setPalette(palette);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(7, 7, 7, 7);
+    auto *frame = new QFrame(window);
+    frame->setObjectName(QStringLiteral("Shape1"));
+    frame->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px solid rgb(255,255,0); background: black; }"));
+    outer->addWidget(frame);
+    return frame;
 }
 
 QString DayTitle(const QDate &day)
@@ -54,18 +70,7 @@ frmUtils::frmUtils(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmUtils"));
     setWindowTitle(QStringLiteral("Réglage des options, réimpression...."));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(7, 7, 7, 7);
-    auto *frame = new QFrame(this); // Shape1: the yellow frame
-    frame->setObjectName(QStringLiteral("Shape1"));
-    frame->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px solid rgb(255,255,0); background: black; }"));
-    outer->addWidget(frame);
+    QFrame *frame = MakeFramedBlackWindow(this);
     auto *column = new QVBoxLayout(frame);
 
     Image1 = new QWidget(frame); // the title strip, dragged to move the window

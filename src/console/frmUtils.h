@@ -17,6 +17,10 @@ struct DayQuery {
     QVariantList values;
 };
 DayQuery DayImagesQuery(const QDate &day);
+// The look of the tools and print windows: no title bar, black, a yellow frame (Shape1) that holds
+// every control; returns the frame.
+class QFrame;
+QFrame *MakeFramedBlackWindow(QDialog *window);
 // "Journée du dd/mm/yyyy".
 QString DayTitle(const QDate &day);
 

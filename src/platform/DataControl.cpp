@@ -87,56 +87,6 @@ bool SameValue(const QVariant &stored, const QVariant &wanted)
     return stored.toString() == w.toString();
 }
 
-// A prepared statement that is always finalized, so that no read lock outlives the call.
-class Statement
-{
-public:
-    Statement(sqlite3 *handle, const QString &sql)
-        : m_handle(handle)
-    {
-        const QByteArray text = sql.toUtf8();
-        const char *tail = nullptr;
-        m_rc = sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &m_statement, &tail);
-        if (m_rc == SQLITE_OK && !m_statement) {
-            m_rc = SQLITE_ERROR;
-            m_error = QStringLiteral("empty query");
-        } else if (m_rc == SQLITE_OK && tail
-                   && !QByteArray(tail).trimmed().replace(';', QByteArray()).trimmed().isEmpty()) {
-            m_rc = SQLITE_ERROR;
-            m_error = QStringLiteral("one statement at a time");
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool bind(const QVariantList &values)
-    {
-        for (int i = 0; ok() && i < values.size(); ++i)
-            m_rc = Database::Bind(m_statement, i + 1, values.at(i));
-        return ok();
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step()
-    {
-        if (!ok())
-            return m_rc;
-        const int rc = sqlite3_step(m_statement);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            m_rc = rc;
-        return rc;
-    }
-    bool ok() const { return m_rc == SQLITE_OK; }
-    QString error() const { return m_error.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : m_error; }
-    sqlite3_stmt *get() const { return m_statement; }
-
-private:
-    sqlite3 *m_handle;
-    sqlite3_stmt *m_statement = nullptr;
-    int m_rc = SQLITE_OK;
-    QString m_error;
-};
-
 } // namespace
 
 void DataControl::setDatabaseName(const QString &path)
@@ -163,18 +113,19 @@ QString DataControl::recordSource() const
 
 bool DataControl::Refresh()
 {
-    Close();
     QString openError;
     sqlite3 *handle = Database::Handle(Database::Connection(m_database, &openError));
     if (!handle) {
+        Close();
         m_error = openError;
         return false;
     }
     const QString table = m_editTable.isEmpty() ? PlainSelectTable(m_sql) : m_editTable;
     QVector<Row> rows;
     QStringList columns;
+    QString failure;
     {
-        Statement statement(handle, table.isEmpty() ? m_sql : WithRowid(m_sql));
+        Database::Statement statement(handle, table.isEmpty() ? m_sql : WithRowid(m_sql));
         statement.bind(m_values);
         if (statement.ok()) {
             const int count = sqlite3_column_count(statement.get());
@@ -187,22 +138,45 @@ bool DataControl::Refresh()
                     row.rowid = sqlite3_column_int64(statement.get(), 0);
                 row.values.reserve(count - first);
                 for (int c = first; c < count; ++c)
-                    row.values.append(Database::ColumnValue(statement.get(), c));
+                    row.values.append(readValue(statement.get(), c));
                 rows.append(std::move(row));
             }
         }
-        if (!statement.ok()) {
-            m_error = statement.error();
-            notifyRows();
-            return false;
-        }
+        if (!statement.ok())
+            failure = statement.error();
     } // the statement is finalized here: the read transaction ends with it
+    if (!failure.isEmpty()) {
+        // A database another process holds locked leaves the rows of the last refresh in place.
+        if (!Database::IsBusyError(failure))
+            Close();
+        m_error = failure;
+        notifyRows();
+        return false;
+    }
+    CancelUpdate();
+    m_error.clear();
     m_activeEditTable = table;
     m_columns = columns;
     m_rows = std::move(rows);
     m_pos = m_rows.isEmpty() ? -1 : 0;
     notifyRows();
     return true;
+}
+
+void DataControl::setMaxTextLength(int characters)
+{
+    m_maxTextLength = characters;
+}
+
+QVariant DataControl::readValue(sqlite3_stmt *statement, int column) const
+{
+    QVariant value = Database::ColumnValue(statement, column);
+    if (m_maxTextLength > 0 && value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.size() > m_maxTextLength)
+            value = text.left(m_maxTextLength) + QChar(0x2026);
+    }
+    return value;
 }
 
 QString DataControl::lastError() const
@@ -370,7 +344,7 @@ bool DataControl::Update()
     }
     const QString table = QuoteIdentifier(m_activeEditTable);
     {
-        Statement update(handle, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, assignments.join(QStringLiteral(", "))));
+        Database::Statement update(handle, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, assignments.join(QStringLiteral(", "))));
         update.bind(values);
         update.step();
         if (!update.ok()) {
@@ -384,11 +358,11 @@ bool DataControl::Update()
     }
     // Read the saved values back, as the database holds them.
     {
-        Statement read(handle, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(QStringLiteral(", ")), table));
+        Database::Statement read(handle, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(names.join(QStringLiteral(", ")), table));
         read.bind({row.rowid});
         if (read.step() == SQLITE_ROW) {
             for (int i = 0; i < indexes.size(); ++i)
-                row.values[indexes.at(i)] = Database::ColumnValue(read.get(), i);
+                row.values[indexes.at(i)] = readValue(read.get(), i);
         }
     }
     m_pending.clear();

@@ -8,6 +8,11 @@
 #include <QVariant>
 #include <QVector>
 
+struct sqlite3_stmt;
+
+// Texts a list row shows are cut to this many characters (see DataControl::setMaxTextLength).
+constexpr int kListTextLength = 255;
+
 class DataControl
 {
 public:
@@ -24,9 +29,14 @@ public:
     QString recordSource() const;
 
     // Runs the query, reads every row and finishes the statement; the current row becomes the first.
-    // On failure the control holds no rows and lastError() tells why.
+    // On failure the control holds no rows and lastError() tells why, except when another process
+    // held the database locked past the busy timeout: the rows of the last refresh then stay.
     bool Refresh();
     QString lastError() const;
+    // Text values longer than characters are read cut to that length, followed by "…" (0: whole).
+    // For lists that show rows: a hostile 1 MB name costs nothing to show. Saves write only the
+    // values set, so a cut value is never written back.
+    void setMaxTextLength(int characters);
     // Forgets the rows (nothing else is held open between two calls).
     void Close();
 
@@ -88,6 +98,8 @@ private:
     bool m_editing = false;
     QVector<QPair<QString, QVariant>> m_pending;
     QString m_error;
+    int m_maxTextLength = 0;
+    QVariant readValue(sqlite3_stmt *statement, int column) const;
     int columnIndex(const QString &column) const;
     bool onRow() const;
 };

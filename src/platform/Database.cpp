@@ -3,12 +3,18 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
+#include <QCollator>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
+#include <algorithm>
+#include <cstdint>
 #include <sqlite3.h>
 
 namespace Database {
@@ -40,6 +46,72 @@ void CaseFold(sqlite3_context *context, int argc, sqlite3_value **argv)
     const int bytes = sqlite3_value_bytes(argv[0]);
     const QByteArray folded = TextCodec::FromDatabase(QByteArray(text, bytes)).toCaseFolded().toUtf8();
     sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+// The text of a SQL function's argument as the server stored it; hostile rows are cut to their first
+// maxBytes bytes (at a character boundary), which is plenty for any name a search or a sort compares.
+QString ArgumentText(sqlite3_value *value, int maxBytes)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    int bytes = sqlite3_value_bytes(value);
+    if (bytes > maxBytes) {
+        bytes = maxBytes;
+        // Back up over UTF-8 continuation bytes so that a valid name stays valid UTF-8.
+        for (int i = 0; i < 3 && bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80; ++i)
+            --bytes;
+    }
+    return TextCodec::FromDatabase(QByteArray(text, bytes));
+}
+
+constexpr int kCompareBytes = 4096;
+
+// namekey(text): NameKey() of the text, as UTF-8.
+void NameKeyFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray key = NameKey(ArgumentText(argv[0], kCompareBytes)).toUtf8();
+    sqlite3_result_text(context, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+// The FRENCH collation: CompareNames() of the two texts as the server stored them.
+int FrenchCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const auto cut = [](const void *data, int length) {
+        return TextCodec::FromDatabase(QByteArray(static_cast<const char *>(data), qMin(length, kCompareBytes)));
+    };
+    return CompareNames(cut(a, lengthA), cut(b, lengthB));
+}
+
+// Waits for a lock held by another connection, up to the timeout given as the handler's argument,
+// polling often so that the lock is taken soon after it is released.
+int BusyHandler(void *argument, int attempt)
+{
+    const auto timeoutMs = static_cast<int>(reinterpret_cast<std::intptr_t>(argument));
+    // One wait at a time per thread: SQLite calls the handler from the waiting statement only.
+    thread_local QElapsedTimer waiting;
+    thread_local bool told = false;
+    if (attempt == 0) {
+        waiting.start();
+        told = false;
+    }
+    const qint64 waited = waiting.elapsed();
+    if (waited >= timeoutMs)
+        return 0;
+    if (!told && waited >= kLongWaitMs && timeoutMs > kLongWaitMs && OnLongWait && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        told = true;
+        OnLongWait();
+    }
+    QThread::msleep(static_cast<unsigned long>(qMin<qint64>(attempt < 4 ? 1 : 5, timeoutMs - waited)));
+    return 1;
+}
+
+void SetBusyTimeout(sqlite3 *handle, int milliseconds)
+{
+    sqlite3_busy_handler(handle, &BusyHandler, reinterpret_cast<void *>(static_cast<std::intptr_t>(milliseconds)));
 }
 
 // Reads the schema: fails on a file that is not an SQLite database (or cannot be read).
@@ -98,9 +170,12 @@ QSqlDatabase OpenConnection(const QString &connectionName, const QString &path, 
             if (text.isEmpty())
                 text = db.lastError().text();
         } else if (sqlite3 *handle = Handle(db)) {
-            sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+            SetBusyTimeout(handle, kBusyTimeoutMs);
             sqlite3_create_function_v2(handle, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        &CaseFold, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(handle, "namekey", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       &NameKeyFunction, nullptr, nullptr, nullptr);
+            sqlite3_create_collation_v2(handle, "FRENCH", SQLITE_UTF8, nullptr, &FrenchCollation, nullptr);
             ok = CheckReadable(handle, &text);
         } else {
             text = kCannotOpen;
@@ -169,6 +244,134 @@ bool Execute(const QString &path, const QString &sql, const QVariantList &values
     if (rowsChanged)
         *rowsChanged = changed;
     return true;
+}
+
+Statement::Statement(sqlite3 *handle, const QString &sql)
+    : m_handle(handle)
+{
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    m_rc = sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &m_statement, &tail);
+    if (m_rc == SQLITE_OK && !m_statement) {
+        m_rc = SQLITE_ERROR;
+        m_error = QStringLiteral("empty query");
+    } else if (m_rc == SQLITE_OK && tail && !QByteArray(tail).trimmed().replace(';', QByteArray()).trimmed().isEmpty()) {
+        m_rc = SQLITE_ERROR;
+        m_error = QStringLiteral("one statement at a time");
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool Statement::bind(const QVariantList &values)
+{
+    for (int i = 0; ok() && i < values.size(); ++i)
+        m_rc = Bind(m_statement, i + 1, values.at(i));
+    return ok();
+}
+
+int Statement::step()
+{
+    if (!ok())
+        return m_rc;
+    const int rc = sqlite3_step(m_statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_rc = rc;
+    return rc;
+}
+
+void Statement::reset()
+{
+    if (!m_statement)
+        return;
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    if (m_error.isEmpty())
+        m_rc = SQLITE_OK;
+}
+
+QString Statement::error() const
+{
+    return m_error.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : m_error;
+}
+
+QVariant Statement::value(int column) const
+{
+    return ColumnValue(m_statement, column);
+}
+
+ShortBusyTimeout::ShortBusyTimeout(const QString &path, int milliseconds)
+    : m_path(path)
+{
+    if (sqlite3 *handle = Handle(Connection(path)))
+        SetBusyTimeout(handle, milliseconds);
+}
+
+ShortBusyTimeout::~ShortBusyTimeout()
+{
+    // The connection may have been closed or opened again meanwhile: only an open one is set back.
+    const QString name = ConnectionName(m_path);
+    if (!QSqlDatabase::contains(name))
+        return;
+    if (sqlite3 *handle = Handle(QSqlDatabase::database(name, false)))
+        SetBusyTimeout(handle, kBusyTimeoutMs);
+}
+
+void GiveWay(qint64 heldMs)
+{
+    QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(heldMs, 3, 100)));
+}
+
+bool IsBusyError(const QString &engineText)
+{
+    return engineText.startsWith(QLatin1String("database is locked"))
+           || engineText.startsWith(QLatin1String("database table is locked"));
+}
+
+QString NameKey(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar ch : decomposed) {
+        switch (ch.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            continue;
+        default:
+            break;
+        }
+        switch (ch.unicode()) {
+        case 0x0141: case 0x0142: out.append(QLatin1Char('l')); break;  // Ł ł
+        case 0x00D8: case 0x00F8: out.append(QLatin1Char('o')); break;  // Ø ø
+        case 0x0110: case 0x0111: out.append(QLatin1Char('d')); break;  // Đ đ
+        case 0x00C6: case 0x00E6: out.append(QLatin1String("ae")); break; // Æ æ
+        case 0x0152: case 0x0153: out.append(QLatin1String("oe")); break; // Œ œ
+        case 0x00DF: out.append(QLatin1String("ss")); break;              // ß
+        default: out.append(ch); break;
+        }
+    }
+    return out.toCaseFolded();
+}
+
+int CompareNames(const QString &a, const QString &b)
+{
+    // Connections belong to one thread, but a collator is cheap enough to keep one per thread.
+    thread_local const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::French, QLocale::France)};
+        c.setCaseSensitivity(Qt::CaseSensitive); // case decides only between otherwise equal names
+        return c;
+    }();
+    const int order = collator.compare(a, b);
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    // Names the collator finds equal still get one fixed order.
+    const int raw = a.compare(b);
+    return raw < 0 ? -1 : (raw > 0 ? 1 : 0);
 }
 
 QString EscapeLike(const QString &text)

@@ -9,9 +9,14 @@
 //   destroyed) before control returns to the event loop;
 // - LIKE patterns built from typed text escape it with EscapeLike() and say ESCAPE '\'.
 //   The function casefold(text) is registered on every connection, so a case-insensitive prefix
-//   search reads: casefold(PatientName) LIKE casefold(?) || '%' ESCAPE '\'.
-//   casefold() exists only in the console's connections: never use it in an index, a trigger or a
-//   view of the server's database, or the server's own writes would fail.
+//   search reads: casefold(PatientName) LIKE casefold(?) || '%' ESCAPE '\'. namekey(text) folds
+//   accents as well ("LEFÈVRE" and "lefevre" give the same key), for searches by name.
+// - names sort as a French reader expects with "ORDER BY PatientName COLLATE FRENCH".
+//   casefold(), namekey() and the FRENCH collation exist only in the console's connections: never use
+//   them in an index, a trigger or a view of the server's database, or the server's own writes would fail.
+// - a statement waits for a lock held by another process up to the connection's busy timeout
+//   (kBusyTimeoutMs, or less inside a ShortBusyTimeout); a wait longer than kLongWaitMs calls
+//   OnLongWait once, so that the user is told why the console does not answer.
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -23,6 +28,42 @@ namespace Database {
 
 // Milliseconds a statement waits for a lock held by the server before it fails.
 constexpr int kBusyTimeoutMs = 10000;
+// A wait for a lock longer than this is a long wait (see OnLongWait).
+constexpr int kLongWaitMs = 400;
+
+// Called, on the user-interface thread, when a statement has waited kLongWaitMs for a lock and goes on
+// waiting. Set once by the program (it shows a wait box); not called inside a ShortBusyTimeout.
+inline void (*OnLongWait)() = nullptr;
+
+// Lowers the busy timeout of the connection to path for its lifetime (a survey that gives way to the
+// server rather than waiting for it); the normal timeout comes back afterwards.
+class ShortBusyTimeout
+{
+public:
+    ShortBusyTimeout(const QString &path, int milliseconds);
+    ~ShortBusyTimeout();
+    ShortBusyTimeout(const ShortBusyTimeout &) = delete;
+    ShortBusyTimeout &operator=(const ShortBusyTimeout &) = delete;
+
+private:
+    QString m_path;
+};
+
+// Called between two short write transactions of a long job: leaves the lock free at least as long as
+// it was held (heldMs, a few milliseconds at least, 100 at most), so that a writer polling for it gets in
+// whatever its rhythm.
+void GiveWay(qint64 heldMs);
+
+// True when an error text of the engine says that another connection held the database locked.
+bool IsBusyError(const QString &engineText);
+
+// The key the by-name search compares: text case-folded, without accents, the letters that have no
+// decomposition spelled out (Ł as l, Ø as o, Æ as ae, Œ as oe, ß as ss). Also the SQL function namekey().
+QString NameKey(const QString &text);
+
+// Compares two names as a French reader sorts them: letters first, then accents, then case; digits and
+// punctuation by value. The FRENCH collation of the connections.
+int CompareNames(const QString &a, const QString &b);
 
 // The escape character of LIKE patterns built with EscapeLike().
 inline constexpr char16_t kLikeEscape = u'\\';
@@ -41,6 +82,35 @@ QSqlDatabase OpenConnection(const QString &connectionName, const QString &path, 
 
 // The SQLite handle of an open connection (nullptr when there is none).
 sqlite3 *Handle(const QSqlDatabase &db);
+
+// One prepared statement, finalized when it goes out of scope so that no read lock outlives it.
+// Holds exactly one statement: text with a second one fails to prepare.
+class Statement
+{
+public:
+    Statement(sqlite3 *handle, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // Binds values to the placeholders in order (see Bind); false on failure.
+    bool bind(const QVariantList &values);
+    // SQLITE_ROW, SQLITE_DONE or an error code (which error() then tells).
+    int step();
+    // Makes the statement ready to run again with new values.
+    void reset();
+    bool ok() const { return m_rc == 0; }
+    QString error() const;
+    sqlite3_stmt *get() const { return m_statement; }
+    // The current row's column, read as ColumnValue does.
+    QVariant value(int column) const;
+
+private:
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement = nullptr;
+    int m_rc = 0;
+    QString m_error;
+};
 
 // Runs one statement that returns no rows on the database at path, with values bound in order.
 // Returns false with the engine's text in error on failure; rowsChanged receives the count of

@@ -17,6 +17,7 @@
 #include "shared/WaitBoxes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -31,31 +32,50 @@ namespace {
 const QString kUpgradeConnection = QStringLiteral("velt-db-upgrade");
 
 // One statement of the upgrade with the statements that complete it (indexes, numbering). They run
-// in one write transaction, so that the server never inserts a row between a new Compteur column and
-// the trigger that numbers it. The companions use IF NOT EXISTS or touch only rows that need it, so
-// that a second run changes nothing.
+// in one short write transaction, so that the server never inserts a row between a new Compteur column
+// and the trigger that numbers it. The companions use IF NOT EXISTS or touch only rows that need it, so
+// that a second run changes nothing. counterTable names the table whose Compteur the step numbers.
 struct Step {
     QString statement;
     QStringList companions;
+    QString counterTable = QString();
 };
 
-// The SQL that keeps table.Compteur numbered: an index for MAX(), the numbering of rows that have
-// none yet (in arrival order, after the highest number) and a trigger that numbers each inserted row.
-// Triggers and indexes must stay plain SQL: the server's own SQLite runs them too.
+// Rows numbered in one transaction of the upgrade. A larger table (an existing archive at the first
+// start) is numbered after the step, this many rows at a time, the lock left free between batches.
+constexpr qint64 kNumberingBatch = 5000;
+
+// The index that keeps MAX(Compteur) cheap: created with the column, in the step.
 QStringList CounterCompanions(const QString &table)
 {
-    return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_Compteur ON %1 (Compteur)").arg(table),
-        QStringLiteral("UPDATE %1 SET Compteur = n.c FROM (SELECT rowid AS r, "
-                       "(SELECT COALESCE(MAX(Compteur), 0) FROM %1) + ROW_NUMBER() OVER (ORDER BY rowid) AS c "
-                       "FROM %1 WHERE Compteur IS NULL) AS n WHERE %1.rowid = n.r")
-            .arg(table),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_Compteur_insert AFTER INSERT ON %1 FOR EACH ROW "
-                       "WHEN NEW.Compteur IS NULL BEGIN "
-                       "UPDATE %1 SET Compteur = COALESCE((SELECT MAX(Compteur) FROM %1), 0) + 1 "
-                       "WHERE rowid = NEW.rowid; END")
-            .arg(table),
-    };
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1_Compteur ON %1 (Compteur)").arg(table)};
+}
+
+// Numbers up to `limit` rows of table that have no Compteur yet, in arrival order, after the highest
+// number at most `ceiling` (every number when ceiling is 0).
+QString NumberingStatement(const QString &table, qint64 ceiling, qint64 limit)
+{
+    const QString highest = ceiling > 0 ? QStringLiteral("(SELECT COALESCE(MAX(Compteur), 0) FROM %1 WHERE Compteur <= %2)")
+                                              .arg(table)
+                                              .arg(ceiling)
+                                        : QStringLiteral("(SELECT COALESCE(MAX(Compteur), 0) FROM %1)").arg(table);
+    return QStringLiteral("UPDATE %1 SET Compteur = n.c FROM (SELECT rowid AS r, %2 + ROW_NUMBER() OVER (ORDER BY rowid) AS c "
+                          "FROM %1 WHERE Compteur IS NULL ORDER BY rowid LIMIT %3) AS n WHERE %1.rowid = n.r")
+        .arg(table, highest)
+        .arg(limit);
+}
+
+// The trigger that numbers each inserted row above every number, and above floor: the numbers the rows
+// still waiting for theirs will get. Triggers and indexes must stay plain SQL: the server's own SQLite
+// runs them too.
+QString NumberingTrigger(const QString &table, qint64 floor)
+{
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_Compteur_insert AFTER INSERT ON %1 FOR EACH ROW "
+                          "WHEN NEW.Compteur IS NULL BEGIN "
+                          "UPDATE %1 SET Compteur = %2 + 1 WHERE rowid = NEW.rowid; END")
+        .arg(table,
+             floor > 0 ? QStringLiteral("max(COALESCE((SELECT MAX(Compteur) FROM %1), 0), %2)").arg(table).arg(floor)
+                       : QStringLiteral("COALESCE((SELECT MAX(Compteur) FROM %1), 0)").arg(table));
 }
 
 QString AddColumn(const char *table, const char *column, const char *type)
@@ -77,7 +97,7 @@ QVector<Step> UpgradeSteps()
     const QString series = QStringLiteral("DICOMSeries");
     const QString worklist = QStringLiteral("DICOMWorkList");
     return {
-        {AddColumn("DICOMImages", "Compteur", kCounter), CounterCompanions(images)},
+        {AddColumn("DICOMImages", "Compteur", kCounter), CounterCompanions(images), images},
         {AddColumn("DICOMImages", "Printed", kYesNo),
          {QStringLiteral("CREATE INDEX IF NOT EXISTS DICOMImages_Printed ON DICOMImages (Printed)")}},
         {AddColumn("DICOMImages", "Burned", kYesNo),
@@ -88,7 +108,7 @@ QVector<Step> UpgradeSteps()
          {QStringLiteral("CREATE INDEX IF NOT EXISTS DICOMImages_ScanDate ON DICOMImages (ScanDate, PatientName, Compteur)")}},
         {AddColumn("DICOMImages", "JpegExported", kYesNo), {}},
         {AddColumn("DICOMImages", "NotToBurn", kYesNo), {}},
-        {AddColumn("DICOMSeries", "Compteur", kCounter), CounterCompanions(series)},
+        {AddColumn("DICOMSeries", "Compteur", kCounter), CounterCompanions(series), series},
         {AddColumn("DICOMSeries", "Printed", kYesNo), {}},
         {AddColumn("DICOMSeries", "Burned", kYesNo),
          {QStringLiteral("CREATE INDEX IF NOT EXISTS DICOMSeries_Burned ON DICOMSeries (Burned, Compteur)")}},
@@ -97,7 +117,7 @@ QVector<Step> UpgradeSteps()
          {QStringLiteral("CREATE INDEX IF NOT EXISTS DICOMSeries_ScanDate ON DICOMSeries (ScanDate, PatientName, Compteur)"),
           QStringLiteral("CREATE INDEX IF NOT EXISTS DICOMSeries_PatientName ON DICOMSeries (PatientName, ScanDate, Compteur)")}},
         {AddColumn("DICOMSeries", "JpegExported", kYesNo), {}},
-        {AddColumn("DICOMWorkList", "Compteur", kCounter), CounterCompanions(worklist)},
+        {AddColumn("DICOMWorkList", "Compteur", kCounter), CounterCompanions(worklist), worklist},
         {QStringLiteral("DELETE FROM DICOMWorkList WHERE PatientNam IS NULL OR PatientNam = ''"), {}},
         {QStringLiteral("CREATE TABLE DICOMCompteur (Compteur INTEGER PRIMARY KEY AUTOINCREMENT, Numero INTEGER)"), {}},
         {QStringLiteral("CREATE TABLE DICOMWLCompteur (Compteur INTEGER PRIMARY KEY AUTOINCREMENT, Numero INTEGER)"), {}},
@@ -127,20 +147,78 @@ Outcome Run(sqlite3 *handle, const QString &sql, QString *error)
     return Outcome::Failed;
 }
 
-bool RunStep(sqlite3 *handle, const Step &step, QString *error)
+// One value of a query run inside the upgrade's transaction (0 when it fails).
+qint64 Count(sqlite3 *handle, const QString &sql)
 {
+    Database::Statement count(handle, sql);
+    return count.step() == SQLITE_ROW ? count.value(0).toLongLong() : 0;
+}
+
+// A table of more than kNumberingBatch rows to number after its step, and the highest number its rows
+// may get (the floor of its trigger).
+struct PendingNumbering {
+    QString table;
+    qint64 ceiling = 0;
+};
+
+bool RunStep(sqlite3 *handle, const Step &step, QString *error, PendingNumbering *pending, qint64 *heldMs)
+{
+    QElapsedTimer held;
+    held.start();
     if (Run(handle, QStringLiteral("BEGIN IMMEDIATE"), error) != Outcome::Done)
         return false;
     bool ok = Run(handle, step.statement, error) != Outcome::Failed;
     for (int i = 0; ok && i < step.companions.size(); ++i)
         ok = Run(handle, step.companions.at(i), error) != Outcome::Failed;
+    if (ok && !step.counterTable.isEmpty()) {
+        const QString &table = step.counterTable;
+        // The rows without a number, at most: the span of their rowids, two lookups in the index where
+        // a count would read every row of a large table with the lock held.
+        const qint64 waiting = Count(handle, QStringLiteral("SELECT COALESCE((SELECT rowid FROM %1 WHERE Compteur IS NULL "
+                                                            "ORDER BY rowid DESC LIMIT 1) - (SELECT rowid FROM %1 "
+                                                            "WHERE Compteur IS NULL ORDER BY rowid LIMIT 1) + 1, 0)")
+                                                 .arg(table));
+        if (waiting <= kNumberingBatch) {
+            ok = Run(handle, NumberingStatement(table, 0, waiting + 1), error) != Outcome::Failed
+                 && Run(handle, NumberingTrigger(table, 0), error) != Outcome::Failed;
+        } else {
+            // Numbered after the step in short batches; meanwhile new rows go above them all.
+            pending->table = table;
+            pending->ceiling = Count(handle, QStringLiteral("SELECT COALESCE(MAX(Compteur), 0) FROM %1").arg(table)) + waiting;
+            ok = Run(handle, NumberingTrigger(table, pending->ceiling), error) != Outcome::Failed;
+        }
+    }
     if (ok)
         ok = Run(handle, QStringLiteral("COMMIT"), error) == Outcome::Done;
     if (!ok) {
         QString ignored;
         Run(handle, QStringLiteral("ROLLBACK"), &ignored);
+        pending->table.clear();
     }
+    *heldMs = held.elapsed();
     return ok;
+}
+
+// Numbers the rows a step left waiting, kNumberingBatch at a time, each batch its own transaction.
+bool NumberInBatches(sqlite3 *handle, const PendingNumbering &pending, QString *error)
+{
+    const QString statement = NumberingStatement(pending.table, pending.ceiling, kNumberingBatch);
+    for (;;) {
+        QElapsedTimer held;
+        held.start();
+        if (Run(handle, QStringLiteral("BEGIN IMMEDIATE"), error) != Outcome::Done)
+            return false;
+        const bool ok = Run(handle, statement, error) == Outcome::Done;
+        const int numbered = sqlite3_changes(handle);
+        if (!ok || Run(handle, QStringLiteral("COMMIT"), error) != Outcome::Done) {
+            QString ignored;
+            Run(handle, QStringLiteral("ROLLBACK"), &ignored);
+            return false;
+        }
+        if (numbered < kNumberingBatch)
+            return true;
+        Database::GiveWay(held.elapsed());
+    }
 }
 
 } // namespace
@@ -155,10 +233,17 @@ ConquestDatabaseResult OpenConquestDatabase(const QString &path, bool viewerEdit
             result.ok = true;
             if (!viewerEdition) {
                 for (const Step &step : UpgradeSteps()) {
-                    if (!RunStep(handle, step, &result.error)) {
+                    PendingNumbering pending;
+                    qint64 heldMs = 0;
+                    if (!RunStep(handle, step, &result.error, &pending, &heldMs)
+                        || (!pending.table.isEmpty() && !NumberInBatches(handle, pending, &result.error))) {
                         result.ok = false;
                         break;
                     }
+                    // A step over a large table (an index to build) held the lock a while: let the
+                    // server in before the next one.
+                    if (heldMs >= 20)
+                        Database::GiveWay(heldMs);
                 }
             }
             db.close();
@@ -391,13 +476,16 @@ bool HasSeriesToBurn()
     DataControl *notBurned = g_controls.ConnPatientNotBurned;
     if (!conn || !notBurned)
         return false;
-    const QString imagesQuery = QStringLiteral("SELECT * FROM DICOMImages WHERE Burned = 0");
+    // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
+    // large the backlog.
+    const QString imagesQuery = QStringLiteral("SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1");
     conn->setDatabaseName(ConquestDbPath);
     conn->setRecordSource(imagesQuery);
     if (!conn->Refresh())
         return false;
     // The list's query is set for the caller's refresh; until then it keeps its previous rows.
     notBurned->setDatabaseName(ConquestDbPath);
+    notBurned->setMaxTextLength(kListTextLength);
     notBurned->setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
     conn->setDatabaseName(ConquestDbPath);
     if (!conn->Refresh())

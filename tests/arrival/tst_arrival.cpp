@@ -4,16 +4,22 @@
 #include "TestDatabase.h"
 
 #include "console/ArrivalWatch.h"
+#include "console/DatabaseWait.h"
 #include "console/SeriesLists.h"
 #include "platform/DataControl.h"
 #include "platform/Database.h"
 #include "shared/ConquestDatabaseConnector.h"
 #include "shared/Globals.h"
 #include "shared/Settings.h"
+#include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -129,6 +135,53 @@ private:
     }
 };
 
+// Plays the server storing one image row at a time while the console works: no busy timeout, a locked
+// statement retried every millisecond, and the longest wait for the lock recorded.
+class WaitingWriter
+{
+public:
+    explicit WaitingWriter(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    ~WaitingWriter() { sqlite3_close(m_db); }
+    WaitingWriter(const WaitingWriter &) = delete;
+    WaitingWriter &operator=(const WaitingWriter &) = delete;
+
+    qint64 longestWaitMs = 0;
+    int written = 0;
+    QString error;
+
+    void Run(const std::atomic<bool> &stop)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(m_db, "INSERT INTO DICOMImages (SOPInstanc, ImageDate, ImagePat, SeriesInst, ObjectFile) "
+                                 "VALUES ('w.' || ?1, '20241103', 'B1', 'w', 'w/' || ?1 || '.dcm')",
+                           -1, &st, nullptr);
+        while (!stop && error.isEmpty()) {
+            // The wait for the lock: from the first try to the start of the one that got it.
+            QElapsedTimer waited;
+            waited.start();
+            qint64 lastTry = 0;
+            sqlite3_bind_int(st, 1, written);
+            int rc = sqlite3_step(st);
+            while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < 60000) {
+                sqlite3_reset(st);
+                QThread::msleep(1);
+                lastTry = waited.elapsed();
+                rc = sqlite3_step(st);
+            }
+            longestWaitMs = std::max(longestWaitMs, lastTry);
+            if (rc != SQLITE_DONE)
+                error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_reset(st);
+            ++written;
+            QThread::msleep(5);
+        }
+        sqlite3_finalize(st);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
 } // namespace
 
 class TestArrival : public QObject
@@ -231,7 +284,7 @@ private Q_SLOTS:
         store(latin);
         // A patient missing from DICOMPatients; the image has a name already.
         store(Image(QStringLiteral("P3"), "GONE^AWAY", QStringLiteral("1.3"), 1));
-        // A series with a scan date already and no name.
+        // A series with a scan date already and no name: named, its date kept.
         store(Image(QStringLiteral("P4"), "DATED^SERIES", QStringLiteral("1.4"), 1));
         // A patient ID in 8-bit text, beside a patient whose ID decodes to the same text from UTF-8.
         store(Image(QStringLiteral("PX"), "DUPONT^MARIE", QStringLiteral("1.5"), 1));
@@ -263,13 +316,13 @@ private Q_SLOTS:
                      {"1.5", "DUPONT MARIE", "2024-11-03", -1LL},
                      {"1.6", "WRONG ONE", "2024-11-03", -1LL},
                  }));
-        // Series: named and dated, Burned left alone; the one dated before is not touched.
+        // Series: named and dated, Burned left alone; the one dated before keeps its date.
         QCOMPARE(db.rows(QStringLiteral("SELECT SeriesInst, PatientName, ScanDate, Burned FROM DICOMSeries ORDER BY Compteur")),
                  (QList<QVariantList>{
                      {"1.1", "DOE JOHN  ", "2024-11-02", 0LL},
                      {"1.2", QString::fromUtf8("MÉNARD ÉLISE"), today, 0LL},
                      {"1.3", QVariant(), "2024-11-03", 0LL},
-                     {"1.4", "", "2020-01-01", 0LL},
+                     {"1.4", "DATED SERIES", "2020-01-01", 0LL},
                      {"1.5", "DUPONT MARIE", "2024-11-03", 0LL},
                      {"1.6", "WRONG ONE", "2024-11-03", 0LL},
                  }));
@@ -355,7 +408,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("prefix, any case") << "abel" << QStringList{"ABEL TWO", "Abel three"};
+        QTest::newRow("prefix, any case") << "abel" << QStringList{"Abel three", "ABEL TWO"};
         QTest::newRow("single quote") << "o'b" << QStringList{"O'BRIEN PAT"};
         QTest::newRow("star is a star") << "A*" << QStringList{"A*B"};
         QTest::newRow("question mark is itself") << "A?" << QStringList{"A?C"};
@@ -365,7 +418,14 @@ private Q_SLOTS:
         QTest::newRow("hash") << "#" << QStringList{"#1 X"};
         QTest::newRow("backslash") << "B\\" << QStringList{"B\\S"};
         QTest::newRow("accented capital found by small letter")
-            << QString::fromUtf8("é") << QStringList{QString::fromUtf8("ÉLODIE MARTIN"), QString::fromUtf8("élise petit")};
+            << QString::fromUtf8("é")
+            << QStringList{QString::fromUtf8("élise petit"), QString::fromUtf8("ÉLODIE MARTIN"), "ELODIE PLAIN"};
+        QTest::newRow("no accent typed finds accented names")
+            << "lefe" << QStringList{"LEFEVRE ANNE", QString::fromUtf8("LEFÈVRE JEAN"), QString::fromUtf8("lefèvre marie")};
+        QTest::newRow("accent typed finds plain names")
+            << QString::fromUtf8("LEFÈ") << QStringList{"LEFEVRE ANNE", QString::fromUtf8("LEFÈVRE JEAN"), QString::fromUtf8("lefèvre marie")};
+        QTest::newRow("letters without decomposition") << "lukasz" << QStringList{QString::fromUtf8("ŁUKASZ ÉMILE")};
+        QTest::newRow("ligature") << "coe" << QStringList{QString::fromUtf8("CŒUR LÉA")};
         QTest::newRow("empty box: only empty names") << "" << QStringList{""};
         QTest::newRow("no match") << "zzz" << QStringList{};
     }
@@ -376,7 +436,9 @@ private Q_SLOTS:
         newDatabase();
         const QList<QByteArray> names = {"ABEL^TWO", "Abel^three", "O'BRIEN^PAT", "A*B", "AXB", "A?C", "AYC",
                                          "50%^OFF", "50X^OFF", "A_D", "AZD", "[AB]C", "#1^X", "B\\S", "BXS",
-                                         "\xC9LODIE^MARTIN", "\xC3\xA9lise^petit", "ELODIE^PLAIN", "NONAME"};
+                                         "\xC9LODIE^MARTIN", "\xC3\xA9lise^petit", "ELODIE^PLAIN", "NONAME",
+                                         "LEF\xC8VRE^JEAN", "lef\xC3\xA8vre^marie", "LEFEVRE^ANNE", "LEFORT^PAUL",
+                                         "\xC5\x81UKASZ^\xC3\x89MILE", "C\xC5\x92UR^L\xC3\x89" "A"};
         int n = 0;
         for (const QByteArray &name : names) {
             ++n;
@@ -390,6 +452,260 @@ private Q_SLOTS:
         QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), expected);
         QCOMPARE(hasRows, !expected.isEmpty());
         QCOMPARE(ByName->AbsolutePosition(), expected.isEmpty() ? -1 : 0);
+    }
+
+    // Names sort as a French reader expects: case and accents count only between otherwise equal names.
+    // The collation lives in the console's connection only: nothing the server runs depends on it.
+    void listsSortNamesTheFrenchWay()
+    {
+        newDatabase();
+        const QList<QByteArray> names = {"ZOLA^EMILE", "durand^marie", "\xC9TIENNE^PAUL", "\xC5\x81UKASZ^\xC3\x89MILE",
+                                         "MUNOZ^ANA", "M\xDCLLER^HANS", "Durand^Marie", "DURAND^MARC"};
+        int n = 0;
+        for (const QByteArray &name : names) {
+            ++n;
+            store(Image(QStringLiteral("P%1").arg(n), name, QStringLiteral("9.%1").arg(n), 1));
+        }
+        QVERIFY(setName());
+        const QStringList french = {"DURAND MARC", "durand marie", "Durand Marie", QString::fromUtf8("ÉTIENNE PAUL"),
+                                    QString::fromUtf8("ŁUKASZ ÉMILE"), QString::fromUtf8("MÜLLER HANS"), "MUNOZ ANA",
+                                    "ZOLA EMILE"};
+        QVERIFY(SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3)));
+        QCOMPARE(ListColumn(*ByDate, QStringLiteral("PatientName")), french);
+        QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("m")));
+        QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), (QStringList{QString::fromUtf8("MÜLLER HANS"), "MUNOZ ANA"}));
+
+        RawDb server(ConquestDbPath);
+        QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%FRENCH%' "
+                                             "OR sql LIKE '%namekey%' OR sql LIKE '%casefold%'")).toInt(), 0);
+        store(Image(QStringLiteral("P99"), "NEW^ONE", QStringLiteral("9.99"), 1));
+    }
+
+    // A hostile 1 MB name costs a list nothing: names are saved at the column's 255 characters, and a
+    // long name already in a row is shown cut.
+    void hostileLongNamesAreCut()
+    {
+        newDatabase();
+        const QByteArray huge = "HUGE^" + QByteArray(1 << 20, 'X');
+        store(Image(QStringLiteral("P1"), huge, QStringLiteral("10.1"), 1));
+        store(Image(QStringLiteral("P2"), "SHORT^ONE", QStringLiteral("10.2"), 1));
+        QVERIFY(setName());
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.value(QStringLiteral("SELECT length(PatientName) FROM DICOMSeries WHERE SeriesInst = '10.1'")).toInt(), 255);
+        QCOMPARE(db.value(QStringLiteral("SELECT length(PatientName) FROM DICOMImages WHERE SeriesInst = '10.1'")).toInt(), 255);
+
+        // A row holding a whole megabyte (written by another program) is shown cut, and still found.
+        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = ? WHERE SeriesInst = '10.1'"),
+                         {QString::fromLatin1(huge)}),
+                 SQLITE_OK);
+        QVERIFY(SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3)));
+        const QString shown = ByDate->ValueAt(0, QStringLiteral("PatientName")).toString();
+        QCOMPARE(shown.size(), kListTextLength + 1);
+        QVERIFY(shown.startsWith(QStringLiteral("HUGE^XXX")) && shown.endsWith(QChar(0x2026)));
+        QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("huge")));
+        QCOMPARE(ByName->RecordCount(), 1);
+        QCOMPARE(ByName->Value(QStringLiteral("PatientName")).toString().size(), kListTextLength + 1);
+        SurveyTick survey = tick();
+        survey.Run();
+        for (int row = 0; row < NotBurned->RecordCount(); ++row)
+            QVERIFY(NotBurned->ValueAt(row, QStringLiteral("PatientName")).toString().size() <= kListTextLength + 1);
+    }
+
+    // The server commits the series row before the patient row: a series dated in between is named once
+    // its patient exists, with its images; a series whose patient never comes is not written again.
+    void datedSeriesNamedOncePatientExists()
+    {
+        newDatabase();
+        store(Image(QStringLiteral("P1"), "LATE^COMER", QStringLiteral("11.1"), 1));
+        store(Image(QStringLiteral("P1"), "LATE^COMER", QStringLiteral("11.1"), 2));
+        store(Image(QStringLiteral("P2"), "NEVER^SEEN", QStringLiteral("11.2"), 1));
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMPatients")), SQLITE_OK);
+        QVERIFY(setName());
+        QCOMPARE(db.column(QStringLiteral("SELECT ifnull(PatientName, '') || '/' || ScanDate FROM DICOMSeries ORDER BY Compteur")),
+                 (QStringList{"/2024-11-03", "/2024-11-03"}));
+        QVERIFY(!SearchSeriesByName(*ByName, QStringLiteral("late")));
+
+        QCOMPARE(db.exec(QStringLiteral("CREATE TABLE Writes (SeriesInst TEXT)")), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER CountWrites AFTER UPDATE ON DICOMSeries "
+                                        "BEGIN INSERT INTO Writes VALUES (NEW.SeriesInst); END")),
+                 SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMPatients (PatientID, PatientNam) VALUES ('P1', 'LATE^COMER')")), SQLITE_OK);
+        QVERIFY(setName());
+        QVERIFY(setName());
+        QCOMPARE(db.column(QStringLiteral("SELECT ifnull(PatientName, '') || '/' || ScanDate FROM DICOMSeries ORDER BY Compteur")),
+                 (QStringList{"LATE COMER/2024-11-03", "/2024-11-03"}));
+        QCOMPARE(db.column(QStringLiteral("SELECT ifnull(PatientName, '') FROM DICOMImages ORDER BY Compteur")),
+                 (QStringList{"LATE COMER", "LATE COMER", ""}));
+        QCOMPARE(db.column(QStringLiteral("SELECT SeriesInst FROM Writes")), QStringList{"11.1"});
+        QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("late")));
+    }
+
+    // A large backlog goes in short batches with the lock left free between them: a writer storing rows
+    // all the while never waits long, every row is processed once, and no lock outlives the call.
+    void setNameBacklogLetsTheServerWrite()
+    {
+        newDatabase();
+        constexpr int kBacklog = 20000;
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.exec(QStringLiteral("BEGIN")), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMPatients (PatientID, PatientNam) "
+                                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49) "
+                                        "SELECT 'B' || i, 'BULK' || i || '^PATIENT' FROM n")),
+                 SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMSeries (SeriesInst, SeriesDate, SeriesPat) "
+                                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                                        "SELECT 'bulk.' || i, '20241103', 'B' || (i % 50) FROM n")),
+                 SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMImages (SOPInstanc, ImageDate, ImagePat, SeriesInst, ObjectFile) "
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                        "SELECT 'bulk.' || i, '20241103', 'B' || ((i / 500) % 50), 'bulk.' || (i / 500), "
+                                        "'B/' || i || '.dcm' FROM n"),
+                         {kBacklog}),
+                 SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("COMMIT")), SQLITE_OK);
+        QCOMPARE(PendingImageRows(ConquestDbPath), qint64(kBacklog));
+
+        WaitingWriter writer(ConquestDbPath);
+        std::atomic<bool> stop{false};
+        std::thread server([&] { writer.Run(stop); });
+        QThread::msleep(30);
+        QList<qint64> progress;
+        qint64 backlog = 0;
+        SetNameOptions options;
+        options.progress = [&](qint64 done, qint64 total) {
+            backlog = total;
+            progress.append(done);
+        };
+        QString error;
+        const bool ok = SetName(*Conn, *DataIdentities, &error, options);
+        QThread::msleep(30);
+        stop = true;
+        server.join();
+        QVERIFY2(ok, qPrintable(error));
+        QVERIFY2(writer.error.isEmpty(), qPrintable(writer.error));
+        QVERIFY(writer.written > 10);
+        QVERIFY2(writer.longestWaitMs < 1000, qPrintable(QStringLiteral("writer waited %1 ms").arg(writer.longestWaitMs)));
+        // Progress after every batch of kSetNameBatchRows rows, the writer's rows included.
+        QVERIFY(backlog >= kBacklog);
+        QVERIFY(progress.size() >= kBacklog / kSetNameBatchRows);
+        QCOMPARE(progress.first(), qint64(kSetNameBatchRows));
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SOPInstanc LIKE 'bulk.%' AND Burned = -1 "
+                                         "AND ScanDate = '2024-11-03' AND PatientName LIKE 'BULK% PATIENT'")).toInt(),
+                 kBacklog);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE PatientName LIKE 'BULK% PATIENT'")).toInt(), 40);
+        QVERIFY(sqlite3_get_autocommit(Database::Handle(Database::Connection(ConquestDbPath))));
+        QCOMPARE(db.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
+    }
+
+    // Start-up with a backlog shows the wait box with its progress, and removes it when done.
+    void startUpBacklogShowsProgress()
+    {
+        newDatabase();
+        store(Image(QStringLiteral("P1"), "WAIT^BOX", QStringLiteral("12.1"), 1));
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMImages (SOPInstanc, ImageDate, ImagePat, SeriesInst, ObjectFile) "
+                                        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                        "SELECT '12.1.' || i, '20241103', 'P1', '12.1', 'P1/' || i || '.dcm' FROM n"),
+                         {2 * kSetNameBatchRows + 10}),
+                 SQLITE_OK);
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible()) {
+                const QString text = frmWaitLoad::Instance()->Message->text();
+                if (seen.isEmpty() || seen.last() != text)
+                    seen.append(text);
+            }
+        });
+        watch.start(0);
+        ProcessBacklogAtStartUp(*Conn, *DataIdentities);
+        watch.stop();
+        const qint64 total = 2 * kSetNameBatchRows + 10;
+        QCOMPARE(seen, (QStringList{BacklogText(0, total), BacklogText(kSetNameBatchRows, total),
+                                    BacklogText(2 * kSetNameBatchRows, total), BacklogText(total, total)}));
+        QVERIFY(BacklogText(1000, 1000000).contains(QRegularExpression(QStringLiteral("\\n1\\h000 sur 1\\h000\\h000$"))));
+        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(PendingImageRows(ConquestDbPath), 0);
+
+        // A small backlog shows nothing.
+        store(Image(QStringLiteral("P1"), "WAIT^BOX", QStringLiteral("12.2"), 1));
+        seen.clear();
+        watch.start(0);
+        ProcessBacklogAtStartUp(*Conn, *DataIdentities);
+        watch.stop();
+        QVERIFY(seen.isEmpty());
+        QCOMPARE(PendingImageRows(ConquestDbPath), 0);
+    }
+
+    // Another process holding the database: the tick gives way within a moment, the lists keep their
+    // rows, and the next tick after the lock is gone catches up.
+    void tickSkippedWhileDatabaseLocked_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("write lock") << QStringLiteral("BEGIN IMMEDIATE");
+        QTest::newRow("whole file") << QStringLiteral("BEGIN EXCLUSIVE");
+    }
+    void tickSkippedWhileDatabaseLocked()
+    {
+        QFETCH(QString, lock);
+        newDatabase();
+        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("13.1"), 1));
+        store(Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("13.2"), 1));
+        SurveyTick survey = tick();
+        survey.Run();
+        QVERIFY(!survey.Run().skipped);
+        QCOMPARE(NotBurned->RecordCount(), 2);
+        NotBurned->setAbsolutePosition(1);
+        store(Image(QStringLiteral("P3"), "THREE^C", QStringLiteral("13.3"), 1));
+
+        RawDb other(ConquestDbPath);
+        QCOMPARE(other.exec(lock), SQLITE_OK);
+        QElapsedTimer took;
+        took.start();
+        const SurveyTickResult skipped = survey.Run();
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
+        QVERIFY(skipped.skipped);
+        QCOMPARE(NotBurned->RecordCount(), 2);
+        QCOMPARE(NotBurned->AbsolutePosition(), 1);
+        QCOMPARE(other.exec(QStringLiteral("COMMIT")), SQLITE_OK);
+
+        const SurveyTickResult after = survey.Run();
+        QVERIFY(!after.skipped);
+        QCOMPARE(after.n, 3);
+        QCOMPARE(NotBurned->AbsolutePosition(), 1);
+        QCOMPARE(other.value(QStringLiteral("SELECT PatientName FROM DICOMSeries WHERE SeriesInst = '13.3'")).toString(),
+                 QStringLiteral("THREE C"));
+    }
+
+    // A command the user asked for waits out a lock held for a while, with the wait box shown from the
+    // moment the wait grows long until the command is over.
+    void userCommandWaitsWithWaitBox()
+    {
+        newDatabase();
+        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("14.1"), 1));
+        ShowWaitBoxOnLongDatabaseWaits();
+        auto other = std::make_unique<RawDb>(ConquestDbPath);
+        QCOMPARE(other->exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        std::thread release([&] {
+            QThread::msleep(900);
+            other->exec(QStringLiteral("COMMIT"));
+        });
+        QElapsedTimer took;
+        took.start();
+        QString error;
+        const bool ok = Database::Execute(ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error);
+        const qint64 waited = took.elapsed();
+        release.join();
+        QVERIFY2(ok, qPrintable(error));
+        QVERIFY(waited >= 800);
+        QCOMPARE(DatabaseWaitBoxText(), QString::fromUtf8("Veuillez patienter :  la base de données est occupée..."));
+        QVERIFY(!frmWaitLoad::IsLoaded()); // a command's own box stays free for the command
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseWaitBoxText().isEmpty(), 2000);
+        Database::OnLongWait = nullptr;
     }
 
     // A tick puts each list back on the row it was on, even when new rows move it; a list whose row
@@ -555,9 +871,9 @@ private Q_SLOTS:
         newDatabase();
         const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         RawDb db(ConquestDbPath);
-        // Counts every save of a console column of an image row.
+        // Counts every time an image row is processed.
         QCOMPARE(db.exec(QStringLiteral("CREATE TABLE Saves (SOPInstanc TEXT)")), SQLITE_OK);
-        QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER CountSaves AFTER UPDATE OF Burned, ScanDate, PatientName ON DICOMImages "
+        QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER CountSaves AFTER UPDATE OF Burned ON DICOMImages "
                                         "BEGIN INSERT INTO Saves VALUES (NEW.SOPInstanc); END")),
                  SQLITE_OK);
 
@@ -566,8 +882,14 @@ private Q_SLOTS:
         SetSeriesByNameQuery(*ByName, QStringLiteral("reliab"));
         SurveyTick survey = tick();
         QStringList failures;
+        int skipped = 0;
         auto run = [&] {
             const SurveyTickResult r = survey.Run();
+            // A tick that gives way to the server's lock is no failure: the next one catches up.
+            if (r.skipped) {
+                ++skipped;
+                return;
+            }
             for (const QString &e : {r.setNameError, NotBurned->lastError(), ByName->lastError(), ByDate->lastError()})
                 if (!e.isEmpty())
                     failures.append(e);
@@ -596,13 +918,17 @@ private Q_SLOTS:
 
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages")).toInt(), kSeries * kImages);
-        // Names are not checked: the server commits the patient row last, so an image can be processed
-        // before its patient exists.
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Burned = -1 AND ScanDate = ?"), {today}).toInt(),
+        QVERIFY(skipped > 0); // the writer's long holds
+        // Every row named in the end: the server commits the patient row last, so a series processed
+        // before its patient existed is named at a later tick, with its images.
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Burned = -1 AND ScanDate = ? "
+                                         "AND PatientName LIKE 'RELIAB% TEST'"), {today}).toInt(),
                  kSeries * kImages);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM Saves")).toInt(), kSeries * kImages);
         QCOMPARE(db.value(QStringLiteral("SELECT count(DISTINCT SOPInstanc) FROM Saves")).toInt(), kSeries * kImages);
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE ScanDate = ?"), {today}).toInt(), kSeries);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE ScanDate = ? AND PatientName LIKE 'RELIAB% TEST'"),
+                          {today}).toInt(),
+                 kSeries);
         QCOMPARE(NotBurned->RecordCount(), kSeries);
         QCOMPARE(ByDate->RecordCount(), kSeries);
         QVERIFY(ByName->RecordCount() > 0);

@@ -2,6 +2,7 @@
 // searches and the Gravé cell.
 #include "TestSupport.h"
 #include "TestConsole.h"
+#include "TestDatabase.h"
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
@@ -11,6 +12,7 @@
 #include "shared/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -169,6 +171,32 @@ private Q_SLOTS:
         QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
     }
 
+    // Another process holds the whole database: the tick gives way at once, the window shows what it
+    // showed, and the next tick after the lock is gone shows the arrival.
+    void lockedDatabaseSkipsTheTick()
+    {
+        arrive("DURAND^PAUL");
+        settle();
+        tick();
+        const Notice before = notice();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
+        arrive("MARTIN^LEA");
+        RawDb other(ConquestDbPath);
+        QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        QElapsedTimer took;
+        took.start();
+        tick();
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
+        QCOMPARE(notice().text, before.text);
+        QCOMPARE(notice().blink, before.blink);
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
+        QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 1);
+        QCOMPARE(other.exec(QStringLiteral("COMMIT")), SQLITE_OK);
+        tick();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
+        QCOMPARE(notice().text, kReceiving);
+    }
+
     void nameSearchTakesTypedCharactersLiterally_data()
     {
         QTest::addColumn<QString>("typed");
@@ -176,7 +204,8 @@ private Q_SLOTS:
         QTest::newRow("quote") << QStringLiteral("O'") << QStringList{"O'BRIEN PAT"};
         QTest::newRow("star") << QStringLiteral("A*") << QStringList{"A*B STAR"};
         QTest::newRow("question mark") << QStringLiteral("A?") << QStringList{"A?C QUEST"};
-        QTest::newRow("prefix, any case, accents") << QStringLiteral("élo") << QStringList{"ÉLODIE MARIE"};
+        QTest::newRow("prefix, any case, accents") << QStringLiteral("élo") << QStringList{"ÉLODIE MARIE", "ELOISE PLAIN"};
+        QTest::newRow("no accent typed") << QStringLiteral("lefe") << QStringList{"LEFEVRE ANNE", "LEFÈVRE JEAN"};
         QTest::newRow("empty box") << QString() << QStringList{};
     }
     void nameSearchTakesTypedCharactersLiterally()
@@ -184,7 +213,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, expected);
         for (const QByteArray &name : {QByteArray("O'BRIEN^PAT"), QByteArray("A*B^STAR"), QByteArray("A?C^QUEST"),
-                                       QByteArray("AXB^OTHER"), QByteArray("\xC9LODIE^MARIE")})
+                                       QByteArray("AXB^OTHER"), QByteArray("\xC9LODIE^MARIE"), QByteArray("ELOISE^PLAIN"),
+                                       QByteArray("LEF\xC8VRE^JEAN"), QByteArray("LEFEVRE^ANNE")})
             arrive(name, 1);
         settle();
         m_window->Text1->setText(typed);

@@ -189,8 +189,7 @@ void TestConverters::realFiles()
     QFETCH(QSize, fullSize);
     QFETCH(QSize, thumbnailSize);
     QFETCH(bool, colourBars);
-    if (!HasTestData())
-        QSKIP(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir())));
+    REQUIRE_TEST_DATA();
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -235,8 +234,7 @@ void TestConverters::losslessVariantsRenderAlike_data()
 void TestConverters::losslessVariantsRenderAlike()
 {
     QFETCH(QString, file);
-    if (!HasTestData())
-        QSKIP(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir())));
+    REQUIRE_TEST_DATA();
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -272,8 +270,8 @@ void TestConverters::derivedFiles()
     QFETCH(bool, realCt);
     QFETCH(QString, change);
     QFETCH(bool, inverted);
-    if (realCt && !HasTestData())
-        QSKIP(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir())));
+    if (realCt)
+        REQUIRE_TEST_DATA();
     // The server file's window is centre 1024, width 2048 on stored values.
     const QList<QPair<DcmTagKey, QByteArray>> changes =
         change == QStringLiteral("MONOCHROME1")
@@ -347,8 +345,8 @@ void TestConverters::unreadableFiles()
 {
     QFETCH(QString, fixture);
     QFETCH(bool, fromTestData);
-    if (fromTestData && !HasTestData())
-        QSKIP(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir())));
+    if (fromTestData)
+        REQUIRE_TEST_DATA();
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -12,9 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QSemaphore>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -572,6 +575,157 @@ private Q_SLOTS:
         c.MoveLast();
         QCOMPARE(c.Value(QStringLiteral("SeriesInst")).toString(), QStringLiteral("written under lock"));
         QCOMPARE(c.Value(QStringLiteral("Compteur")), QVariant(qlonglong(4)));
+    }
+
+    // An existing archive at the first start: its rows are numbered in short batches while the server
+    // keeps storing; old rows keep their arrival order from 1, rows stored meanwhile come after them all,
+    // and the server never waits long for the lock.
+    void largeArchiveNumberedInBatches()
+    {
+        const QString dbPath = serverDatabase();
+        constexpr int kRows = 30000;
+        RawDb db(dbPath);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMImages (SOPInstanc, ImagePat, SeriesInst, ObjectFile) "
+                                        "WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                        "SELECT 'old.' || i, 'P0001', '1.1', 'P0001/' || i || '.dcm' FROM n"),
+                         {kRows}),
+                 SQLITE_OK);
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> longestWait{0};
+        std::atomic<int> written{0};
+        std::thread server([&] {
+            RawDb writer(dbPath, 0);
+            while (!stop) {
+                // The wait for the lock: from the first try to the start of the one that got it.
+                QElapsedTimer waited;
+                waited.start();
+                qint64 lastTry = 0;
+                sqlite3_stmt *st = nullptr;
+                int rc = SQLITE_BUSY;
+                while (rc == SQLITE_BUSY && waited.elapsed() < 30000) {
+                    lastTry = waited.elapsed();
+                    // Prepared again at each try: the upgrade changes the schema meanwhile.
+                    sqlite3_prepare_v2(writer.handle(), "INSERT INTO DICOMImages (SOPInstanc, ImagePat, SeriesInst, ObjectFile) "
+                                                        "VALUES ('new.' || random(), 'P0001', '1.1', 'x')",
+                                       -1, &st, nullptr);
+                    rc = st ? sqlite3_step(st) : SQLITE_BUSY;
+                    sqlite3_finalize(st);
+                    st = nullptr;
+                    if (rc == SQLITE_BUSY)
+                        QThread::msleep(1);
+                }
+                longestWait = std::max<qint64>(longestWait, lastTry);
+                if (rc == SQLITE_DONE)
+                    ++written;
+                QThread::msleep(2);
+            }
+        });
+        QThread::msleep(20);
+        const ConquestDatabaseResult r = OpenConquestDatabase(dbPath, false);
+        stop = true;
+        server.join();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(written > 0);
+        QVERIFY2(longestWait < 1000, qPrintable(QStringLiteral("writer waited %1 ms").arg(longestWait.load())));
+
+        // Rows there before the upgrade (the 4 of the fixture, then the bulk), numbered 1.. in rowid order.
+        const qint64 before = db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SOPInstanc NOT LIKE 'new.%'")).toLongLong();
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Compteur IS NULL")).toInt(), 0);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(DISTINCT Compteur) = count(*) FROM DICOMImages")).toInt(), 1);
+        QCOMPARE(db.value(QStringLiteral("SELECT min(Compteur) || '-' || max(Compteur) FROM DICOMImages WHERE SOPInstanc NOT LIKE 'new.%'"))
+                     .toString(),
+                 QStringLiteral("1-%1").arg(before));
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages AS a JOIN DICOMImages AS b ON b.rowid = a.rowid + 1 "
+                                         "WHERE a.SOPInstanc NOT LIKE 'new.%' AND b.SOPInstanc NOT LIKE 'new.%' "
+                                         "AND b.Compteur <> a.Compteur + 1")).toInt(),
+                 0);
+        // Rows stored during the upgrade and after it: above every old row, in their own order.
+        QVERIFY(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SOPInstanc LIKE 'new.%' AND Compteur <= ?"), {before})
+                    .toInt()
+                == 0);
+        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMImages (SOPInstanc, SeriesInst) VALUES ('new.last', '1.1')")), SQLITE_OK);
+        QCOMPARE(db.value(QStringLiteral("SELECT Compteur = (SELECT max(Compteur) FROM DICOMImages) FROM DICOMImages "
+                                         "WHERE SOPInstanc = 'new.last'")).toInt(),
+                 1);
+    }
+
+    // A lock held past the (short) busy timeout: the refresh fails and says so, the control keeps the
+    // rows it had, and the normal timeout comes back after the short one.
+    void refreshKeepsItsRowsWhileLocked()
+    {
+        const QString dbPath = consoleDatabase();
+        DataControl c;
+        c.setDatabaseName(dbPath);
+        c.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries ORDER BY Compteur"));
+        QVERIFY(c.Refresh());
+        c.MoveLast();
+        RawDb other(dbPath, 0);
+        QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        {
+            Database::ShortBusyTimeout shortWait(dbPath, 100);
+            QElapsedTimer took;
+            took.start();
+            QVERIFY(!c.Refresh());
+            QVERIFY(took.elapsed() < 1000);
+        }
+        QVERIFY2(Database::IsBusyError(c.lastError()), qPrintable(c.lastError()));
+        QCOMPARE(c.RecordCount(), 3);
+        QCOMPARE(c.AbsolutePosition(), 2);
+        // Any other failure leaves no rows.
+        c.setRecordSource(QStringLiteral("SELECT * FROM NoSuchTable"));
+        QCOMPARE(other.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
+        QVERIFY(!c.Refresh());
+        QVERIFY(!Database::IsBusyError(c.lastError()));
+        QCOMPARE(c.RecordCount(), 0);
+
+        QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        std::thread release([&] {
+            QThread::msleep(500);
+            other.exec(QStringLiteral("ROLLBACK"));
+        });
+        c.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries"));
+        const bool waited = c.Refresh();
+        release.join();
+        QVERIFY2(waited, qPrintable(c.lastError()));
+    }
+
+    void nameKeyFoldsCaseAndAccents_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("accented capitals") << QString::fromUtf8("LEFÈVRE") << "lefevre";
+        QTest::newRow("cedilla and diaeresis") << QString::fromUtf8("François Noël") << "francois noel";
+        QTest::newRow("decomposed accent") << QString::fromUtf8("E\u0301lise") << "elise";
+        QTest::newRow("stroke letters") << QString::fromUtf8("ŁUKASZ Øster Đorđe") << "lukasz oster dorde";
+        QTest::newRow("ligatures") << QString::fromUtf8("CŒUR Æther Straße") << "coeur aether strasse";
+        QTest::newRow("pattern characters kept") << "O'B_%\\" << "o'b_%\\";
+        QTest::newRow("empty") << "" << "";
+    }
+    void nameKeyFoldsCaseAndAccents()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(Database::NameKey(name), key);
+        // The SQL function gives the same key, from the server's Latin-1 bytes as from UTF-8.
+        const QString dbPath = consoleDatabase();
+        const QSqlDatabase db = Database::Connection(dbPath);
+        Database::Statement st(Database::Handle(db), QStringLiteral("SELECT namekey(?), namekey(CAST(? AS TEXT))"));
+        st.bind({name, QByteArray("LEF\xC8VRE")});
+        QCOMPARE(st.step(), SQLITE_ROW);
+        QCOMPARE(st.value(0).toString(), key);
+        QCOMPARE(st.value(1).toString(), QStringLiteral("lefevre"));
+    }
+
+    void namesCompareTheFrenchWay()
+    {
+        QStringList names = {"ZOLA", "durand marie", QString::fromUtf8("ÉTIENNE PAUL"), QString::fromUtf8("ŁUKASZ ÉMILE"),
+                             "MUNOZ", QString::fromUtf8("MÜLLER"), "Durand Marie", "DURAND MARIE", "cote",
+                             QString::fromUtf8("Côte"), "10 B", "9 A", ""};
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return Database::CompareNames(a, b) < 0; });
+        QCOMPARE(names, (QStringList{"", "10 B", "9 A", "cote", QString::fromUtf8("Côte"),
+                                     "durand marie", "Durand Marie", "DURAND MARIE", QString::fromUtf8("ÉTIENNE PAUL"),
+                                     QString::fromUtf8("ŁUKASZ ÉMILE"), QString::fromUtf8("MÜLLER"), "MUNOZ", "ZOLA"}));
+        QCOMPARE(Database::CompareNames(QStringLiteral("A"), QStringLiteral("A")), 0);
     }
 };
 

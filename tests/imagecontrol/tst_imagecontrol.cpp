@@ -219,8 +219,7 @@ void TestImageControl::readsFiles()
         path = m_dir.filePath(QStringLiteral("server.") + (spec.v2File ? QStringLiteral("v2") : QStringLiteral("dcm")));
         QVERIFY(PacsSim::WriteDicomFile(path, spec, PacsSim::NewUid(), PacsSim::NewUid(), PacsSim::NewUid()));
     } else {
-        if (!HasTestData())
-            QSKIP(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir())));
+        REQUIRE_TEST_DATA();
         if (file == QStringLiteral("derived:MONOCHROME1")) {
             path = m_dir.filePath(QStringLiteral("monochrome1.dcm"));
             QVERIFY(WriteModifiedCopy(TestDataDir() + QStringLiteral("/CT_small.dcm"), path,
@@ -282,8 +281,7 @@ void TestImageControl::unreadableFiles()
         file.getDataset()->putAndInsertString(DCM_SOPInstanceUID, qPrintable(PacsSim::NewUid()));
         QVERIFY(file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good());
     } else if (kind != QStringLiteral("missing")) {
-        if (!HasTestData())
-            QSKIP(qPrintable(QStringLiteral("no test data in %1: run scripts/fetch-testdata.sh").arg(TestDataDir())));
+        REQUIRE_TEST_DATA();
         path = TestDataDir() + QLatin1Char('/') + kind;
     }
 

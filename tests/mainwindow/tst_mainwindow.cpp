@@ -866,7 +866,7 @@ private Q_SLOTS:
         };
         const Item expected[] = {
             {"mnuTitle", "VeltDicom", true},  {"sep10", nullptr, true},        {"mnuHelp", "&? Aide...", true},
-            {"sep0", nullptr, true},          {"mnuAfficher", "&Afficher ...", false}, {"mnuOutils", "&Outils...", false},
+            {"sep0", nullptr, true},          {"mnuAfficher", "&Afficher ...", false}, {"mnuOutils", "&Outils...", true},
             {"mnuConfig", "&Configurer", true}, {"sep1", nullptr, true},       {"mnuAbout", "A &propos...", true},
             {"Sep2", nullptr, true},          {"mnuQuit", "&Quitter...", true},
         };

@@ -2,6 +2,7 @@
 // cancel, the 50-figure limit, undo and delete-all, dragging handles, redraws after zoom and pan, and the
 // figures coming back from the sidecar file; the millimetres and degrees of a real scanner image.
 #include "TestSupport.h"
+#include "TestImages.h"
 #include "TestViewer.h"
 
 #include "platform/MsgBox.h"
@@ -461,9 +462,8 @@ private Q_SLOTS:
     // On a real MR image: millimetres across a known span, a Cobb-style angle, and the sidecar after reopening.
     void realScannerImage()
     {
-        const QString source = QStringLiteral(VELT_TESTDATA_DIR "/MR_small.dcm");
-        if (!QFile::exists(source))
-            QSKIP("MR_small.dcm missing: run scripts/fetch-testdata.sh");
+        REQUIRE_TEST_DATA();
+        const QString source = TestDataDir() + QStringLiteral("/MR_small.dcm");
         const QString path = m_dir.filePath(QStringLiteral("MR_small.dcm"));
         QFile::remove(path);
         QFile::remove(SidecarPath(path));
