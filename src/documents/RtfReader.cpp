@@ -4,6 +4,7 @@
 #include "documents/ReportDocument.h"
 #include "documents/RtfPictures.h"
 #include "documents/RtfUnits.h"
+#include "platform/TextCodec.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -11,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -183,8 +185,11 @@ public:
 
     void run(Output *body, Output *header);
 
-    // Page set-up values found in the file, in twips; -1 when absent.
-    int paperW = -1, paperH = -1, margL = -1, margR = -1, margT = -1, margB = -1, headerY = -1;
+    // Page set-up values found in the file, in twips, in the order of the keywords from Kw::PaperW;
+    // -1 when absent.
+    enum PageValue { PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY };
+    std::array<int, 7> page{-1, -1, -1, -1, -1, -1, -1};
+    static_assert(int(Kw::HeaderY) - int(Kw::PaperW) == HeaderY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
     bool headerFilled = false;
     QString defaultFamily() const { return family(m_deff); }
 
@@ -208,6 +213,7 @@ private:
     void openRow(Output &o);
     void closeTable(Output &o);
     void applyBlockFormat(Output &o);
+    Output *markOutput();
     void paragraphEnd();
     void cellEnd();
     void rowEnd();
@@ -319,10 +325,7 @@ void Parser::closeGroup()
     if (m_cur.dest == Dest::FontTable && m_fontNumber >= 0 && !m_fonts.value(m_fontNumber).name.isEmpty()
         && m_fonts[m_fontNumber].family.isEmpty()) {
         FontInfo &f = m_fonts[m_fontNumber];
-        QString family;
-        for (const char ch : std::as_const(f.name))
-            family.append(QChar(FromCp1252(static_cast<unsigned char>(ch))));
-        f.family = family.trimmed();
+        f.family = TextCodec::FromWindows1252(f.name).trimmed();
     }
     const Role role = m_cur.role;
     if (role == Role::Picture)
@@ -346,6 +349,8 @@ void Parser::startDestination(Dest dest)
 {
     if (dest == Dest::Skip || dest == Dest::FontTable || dest == Dest::ColorTable)
         flushText();
+    if (dest == Dest::FontTable || dest == Dest::ColorTable)
+        m_formatCache.clear(); // formats made so far name the old fonts and colours
     m_cur.dest = dest;
 }
 
@@ -479,7 +484,7 @@ void Parser::textBytes()
             m_text.resize(at + n);
             QChar *dst = m_text.data() + at;
             for (qsizetype i = 0; i < n; ++i)
-                dst[i] = QChar(FromCp1252(static_cast<unsigned char>(start[i])));
+                dst[i] = QChar(TextCodec::Windows1252Char(static_cast<unsigned char>(start[i])));
             return;
         }
     }
@@ -498,7 +503,7 @@ void Parser::addByte(unsigned char b)
             return;
         const int cp = codePage(m_cur.chr.font);
         if (cp == 1252 || b < 0x80) {
-            addChar(FromCp1252(b));
+            addChar(TextCodec::Windows1252Char(b));
             return;
         }
         auto it = m_decoders.find(cp);
@@ -510,7 +515,7 @@ void Parser::addByte(unsigned char b)
             it = m_decoders.emplace(cp, std::move(decoder)).first;
         }
         if (!it->second.isValid()) {
-            addChar(FromCp1252(b));
+            addChar(TextCodec::Windows1252Char(b));
             return;
         }
         const char byte = char(b);
@@ -523,10 +528,7 @@ void Parser::addByte(unsigned char b)
         if (b == ';') {
             if (m_fontNumber >= 0) {
                 FontInfo &f = m_fonts[m_fontNumber];
-                QString family;
-                for (const char ch : std::as_const(f.name))
-                    family.append(QChar(FromCp1252(static_cast<unsigned char>(ch))));
-                f.family = family.trimmed();
+                f.family = TextCodec::FromWindows1252(f.name).trimmed();
             }
         } else if (m_fontNumber >= 0 && b >= 0x20) {
             FontInfo &f = m_fonts[m_fontNumber];
@@ -806,12 +808,19 @@ void Parser::applyBlockFormat(Output &o)
         o.cursor.setBlockCharFormat(charFormat(m_cur.chr));
 }
 
-void Parser::paragraphEnd()
+// The output that paragraph and table marks of the current group act on, its text flushed first.
+Output *Parser::markOutput()
 {
     flushText();
-    if (m_cur.dest != Dest::Text || !m_cur.out)
+    return m_cur.dest == Dest::Text ? m_cur.out : nullptr;
+}
+
+void Parser::paragraphEnd()
+{
+    Output *out = markOutput();
+    if (!out)
         return;
-    Output &o = *m_cur.out;
+    Output &o = *out;
     prepare(o, m_cur.par.inTable);
     applyBlockFormat(o);
     o.pendingBreak = true;
@@ -820,10 +829,10 @@ void Parser::paragraphEnd()
 
 void Parser::cellEnd()
 {
-    flushText();
-    if (m_cur.dest != Dest::Text || !m_cur.out)
+    Output *out = markOutput();
+    if (!out)
         return;
-    Output &o = *m_cur.out;
+    Output &o = *out;
     if (!o.rowOpen && !m_cur.par.inTable) {
         paragraphEnd();
         return;
@@ -837,10 +846,10 @@ void Parser::cellEnd()
 
 void Parser::rowEnd()
 {
-    flushText();
-    if (m_cur.dest != Dest::Text || !m_cur.out)
+    Output *out = markOutput();
+    if (!out)
         return;
-    Output &o = *m_cur.out;
+    Output &o = *out;
     if (!o.rowOpen)
         return;
     o.rowOpen = false;
@@ -1021,27 +1030,16 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
         m_pict.scaleY = Clamp(param, 1, 1000);
         return;
     case Kw::PaperW:
-        if (param >= 1440 && param <= kMaxTwips)
-            paperW = param;
-        return;
     case Kw::PaperH:
         if (param >= 1440 && param <= kMaxTwips)
-            paperH = param;
+            page[int(info.kw) - int(Kw::PaperW)] = param;
         return;
     case Kw::MargL:
-        margL = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::MargR:
-        margR = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::MargT:
-        margT = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::MargB:
-        margB = Clamp(param, 0, kMaxTwips / 2);
-        return;
     case Kw::HeaderY:
-        headerY = Clamp(param, 0, kMaxTwips / 2);
+        page[int(info.kw) - int(Kw::PaperW)] = Clamp(param, 0, kMaxTwips / 2);
         return;
     case Kw::Uc:
         g.uc = Clamp(param, 0, 16);
@@ -1199,8 +1197,16 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
     bodyOut.cursor = QTextCursor(body);
     Output headerOut;
     headerOut.cursor = QTextCursor(header);
+    // One edit block per document: the cursors then skip laying out the block after every insertion,
+    // which would make long paragraphs cost quadratic time.
+    QTextCursor bodyEdit(body);
+    QTextCursor headerEdit(header);
+    bodyEdit.beginEditBlock();
+    headerEdit.beginEditBlock();
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
     parser.run(&bodyOut, &headerOut);
+    headerEdit.endEditBlock();
+    bodyEdit.endEditBlock();
     const QString family = parser.defaultFamily();
     if (!family.isEmpty()) {
         QFont font = body->defaultFont();
@@ -1210,20 +1216,21 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
         header->setDefaultFont(font);
     }
     PageSetup &page = doc.page;
-    if (parser.paperW > 0)
-        page.paperMm.setWidth(TwipsToMm(parser.paperW));
-    if (parser.paperH > 0)
-        page.paperMm.setHeight(TwipsToMm(parser.paperH));
-    if (parser.margL >= 0)
-        page.marginsMm.setLeft(TwipsToMm(parser.margL));
-    if (parser.margR >= 0)
-        page.marginsMm.setRight(TwipsToMm(parser.margR));
-    if (parser.margT >= 0)
-        page.marginsMm.setTop(TwipsToMm(parser.margT));
-    if (parser.margB >= 0)
-        page.marginsMm.setBottom(TwipsToMm(parser.margB));
-    if (parser.headerY >= 0)
-        page.headerTopMm = TwipsToMm(parser.headerY);
+    const auto value = [&](Parser::PageValue v) { return parser.page[v]; };
+    if (value(Parser::PaperW) > 0)
+        page.paperMm.setWidth(TwipsToMm(value(Parser::PaperW)));
+    if (value(Parser::PaperH) > 0)
+        page.paperMm.setHeight(TwipsToMm(value(Parser::PaperH)));
+    if (value(Parser::MargL) >= 0)
+        page.marginsMm.setLeft(TwipsToMm(value(Parser::MargL)));
+    if (value(Parser::MargR) >= 0)
+        page.marginsMm.setRight(TwipsToMm(value(Parser::MargR)));
+    if (value(Parser::MargT) >= 0)
+        page.marginsMm.setTop(TwipsToMm(value(Parser::MargT)));
+    if (value(Parser::MargB) >= 0)
+        page.marginsMm.setBottom(TwipsToMm(value(Parser::MargB)));
+    if (value(Parser::HeaderY) >= 0)
+        page.headerTopMm = TwipsToMm(value(Parser::HeaderY));
     // Margins that leave no room for text fall back to the usual ones.
     if (page.marginsMm.left() + page.marginsMm.right() > page.paperMm.width() - 10
         || page.marginsMm.top() + page.marginsMm.bottom() > page.paperMm.height() - 10)

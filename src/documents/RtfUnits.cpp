@@ -1,16 +1,9 @@
 #include "documents/RtfUnits.h"
 
 #include <QGuiApplication>
-#include <array>
 
 // The resolution QTextDocument's layout assumes when no paint device is set (QtGui, exported).
 Q_GUI_EXPORT int qt_defaultDpiY();
-
-namespace {
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-} // namespace
 
 namespace RtfUnits {
 
@@ -23,21 +16,6 @@ double LayoutDpi()
         return d > 0 ? double(d) : 96.0;
     }();
     return dpi;
-}
-
-char16_t FromCp1252(unsigned char b)
-{
-    return (b >= 0x80 && b <= 0x9F) ? kHigh[b - 0x80] : char16_t(b);
-}
-
-int ToCp1252(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == c)
-            return 0x80 + i;
-    return -1;
 }
 
 int CodePageOfCharset(int charset)

@@ -16,10 +16,6 @@ inline double MmToPx(double mm) { return mm * LayoutDpi() / 25.4; }
 inline int MmToTwips(double mm) { return qRound(mm * 1440.0 / 25.4); }
 inline double TwipsToMm(double twips) { return twips * 25.4 / 1440.0; }
 
-// Windows-1252 byte for a character, or -1 when the code page has no such character.
-int ToCp1252(char16_t c);
-// Character of a Windows-1252 byte.
-char16_t FromCp1252(unsigned char b);
 // Windows code page of an RTF font character set (\fcharset); 0 when unknown.
 int CodePageOfCharset(int charset);
 

@@ -4,6 +4,7 @@
 #include "documents/ReportDocument.h"
 #include "documents/RtfPictures.h"
 #include "documents/RtfUnits.h"
+#include "platform/TextCodec.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -362,7 +363,7 @@ void Writer::text(QByteArray &out, QStringView s)
         default:
             break;
         }
-        const int b = (u >= 0xA0) ? ToCp1252(u) : -1;
+        const int b = (u >= 0xA0) ? TextCodec::Windows1252Byte(u) : -1;
         if (b >= 0) {
             out.append("\\'");
             out.append(hex[b >> 4]);

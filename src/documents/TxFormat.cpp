@@ -1,13 +1,43 @@
 #include "documents/TxFormat.h"
 
-#include "documents/RtfUnits.h"
+#include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 #include <QTextDocumentFragment>
+
+namespace {
+
+// Pictures an HTML page names by a path inside its own folder become resources of the document
+// they are inserted into, so that they show and are written with it.
+void AddPictures(const QTextDocument &source, const QString &folder, QTextDocument *target)
+{
+    const QDir dir(folder);
+    for (QTextBlock b = source.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            const QUrl url(name);
+            if (name.isEmpty() || !url.isRelative() || QDir::isAbsolutePath(name) || name.contains(QLatin1String(".."))
+                || target->resource(QTextDocument::ImageResource, url).isValid())
+                continue;
+            QFile file(dir.filePath(url.path()));
+            if (!file.open(QIODevice::ReadOnly) || file.size() > Rtf::Limits{}.maxPictureBytes)
+                continue;
+            target->addResource(QTextDocument::ImageResource, url, file.readAll());
+        }
+    }
+}
+
+} // namespace
 
 namespace TxText {
 
@@ -33,21 +63,10 @@ qint16 TxFormatFromExtension(const QString &fileName)
 
 QString DecodeText(const QByteArray &bytes)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes)
-        out.append(QChar(RtfUnits::FromCp1252(static_cast<unsigned char>(c))));
-    return out;
+    return TextCodec::FromDatabase(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
 }
 
-Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCursor &cursor)
+Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCursor &cursor, const QString &pictureFolder)
 {
     Rtf::ReadResult r;
     switch (format) {
@@ -71,7 +90,11 @@ Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCurso
         } else {
             html = DecodeText(bytes);
         }
-        cursor.insertFragment(QTextDocumentFragment::fromHtml(html, cursor.document()));
+        QTextDocument source;
+        source.setHtml(html);
+        if (!pictureFolder.isEmpty())
+            AddPictures(source, pictureFolder, cursor.document());
+        cursor.insertFragment(QTextDocumentFragment(&source));
         r.ok = true;
         return r;
     }
@@ -98,7 +121,7 @@ Rtf::ReadResult InsertFile(const QString &path, qint16 format, QTextCursor &curs
         return r;
     }
     const QByteArray bytes = file.readAll();
-    return InsertContent(bytes, format, cursor);
+    return InsertContent(bytes, format, cursor, QFileInfo(path).absolutePath());
 }
 
 } // namespace TxText

@@ -24,9 +24,10 @@ enum TxFormat : qint16 {
 qint16 TxFormatFromExtension(const QString &fileName);
 
 // Inserts the content of bytes, read in format, at the cursor (replacing its selection): RTF through
-// the RTF reader, plain text as Windows-1252 or UTF-8 when it is valid UTF-8, HTML through the
-// document's HTML reader. The other formats are refused with a message.
-Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCursor &cursor);
+// the RTF reader, plain text as Windows-1252 or UTF-8 when it is valid UTF-8, HTML through Qt's
+// HTML reader, its pictures taken from pictureFolder. The other formats are refused with a message.
+Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCursor &cursor,
+                              const QString &pictureFolder = {});
 // The same for a file; a file that cannot be read gives a message naming it.
 Rtf::ReadResult InsertFile(const QString &path, qint16 format, QTextCursor &cursor);
 

@@ -12,17 +12,29 @@ constexpr std::array<char16_t, 32> kHigh = {
 
 namespace TextCodec {
 
+char16_t Windows1252Char(unsigned char b)
+{
+    if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
+        return kHigh[b - 0x80];
+    return b; // the unassigned bytes map to the C1 controls, as Windows does
+}
+
+int Windows1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] == 0))
+        return u;
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u)
+            return 0x80 + i;
+    return -1;
+}
+
 QString FromWindows1252(const QByteArray &bytes)
 {
     QString out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
-            out.append(QChar(kHigh[b - 0x80]));
-        else
-            out.append(QChar(b)); // the unassigned bytes map to the C1 controls, as Windows does
-    }
+    for (const char c : bytes)
+        out.append(QChar(Windows1252Char(static_cast<unsigned char>(c))));
     return out;
 }
 
@@ -31,19 +43,8 @@ QByteArray ToWindows1252(const QString &text)
     QByteArray out;
     out.reserve(text.size());
     for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] == 0)) {
-            out.append(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
-                break;
-            }
-        }
-        out.append(mapped);
+        const int b = Windows1252Byte(ch.unicode());
+        out.append(b >= 0 ? static_cast<char>(b) : '?');
     }
     return out;
 }

@@ -6,6 +6,10 @@
 namespace TextCodec {
 
 QString FromWindows1252(const QByteArray &bytes);
+// One Windows-1252 byte as a character (the five unassigned bytes as the C1 controls, as Windows does).
+char16_t Windows1252Char(unsigned char byte);
+// The Windows-1252 byte of a character, or -1 when the code page has no such character.
+int Windows1252Byte(char16_t c);
 // Characters that Windows-1252 cannot hold become '?'.
 QByteArray ToWindows1252(const QString &text);
 

@@ -16,26 +16,15 @@ QString BodyText(const ReportDocument &doc)
     return doc.body()->toPlainText();
 }
 
-// A small PNG picture of the given colour.
-QByteArray Png(QColor color, int w = 8, int h = 6)
+// A small picture of one colour, as PNG or JPEG bytes.
+QByteArray Picture(QColor color, int w = 8, int h = 6, const char *format = "PNG")
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray Jpeg(QColor color)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -114,7 +103,7 @@ void BuildRich(ReportDocument &doc)
     c.movePosition(QTextCursor::End);
     c.insertText(QStringLiteral("Après le tableau "), plain);
     const QString png = QStringLiteral("rtfpict:test-png");
-    doc.body()->addResource(QTextDocument::ImageResource, QUrl(png), Png(Qt::red));
+    doc.body()->addResource(QTextDocument::ImageResource, QUrl(png), Picture(Qt::red));
     QTextImageFormat im;
     im.setName(png);
     im.setWidth(RtfUnits::TwipsToPx(1440));
@@ -179,6 +168,9 @@ void TestRtf::readsControlWords_data()
     QTest::newRow("size, font, colours, plain")
         << Doc("\\f1\\fs36\\cf1\\highlight2 T\\plain P")
         << QStringList{"[l]{Times New Roman 18 fg#ff0000 bg#0000ff}T{Arial 12}P"};
+    QTest::newRow("tables after text use their own entries")
+        << QByteArray("{\\rtf1\\cf1 a{\\colortbl;\\red0\\green128\\blue0;}{\\fonttbl{\\f0 Courier New;}}b}")
+        << QStringList{"[l]{Arial 12}a{Courier New 12 fg#008000}b"};
     QTest::newRow("super and sub")
         << Doc("m\\super 2\\nosupersub  H{\\sub 2}O")
         << QStringList{"[l]{Arial 12}m{Arial 12 sup}2{Arial 12} H{Arial 12 sub}2{Arial 12}O"};
@@ -201,6 +193,9 @@ void TestRtf::readsControlWords_data()
     QTest::newRow("\\'hh in the font's own code page")
         << Doc("\\f2 \\'b9\\'e6")
         << QStringList{QStringLiteral("[l]{Arial CE 12}ąć")};
+    QTest::newRow("double-byte code page of a Japanese font")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Mincho;}}\\f1 \\'82\\'a0\\'93\\'fa}")
+        << QStringList{QStringLiteral("[l]{MS Mincho 12}あ日")};
     QTest::newRow("\\u with fallbacks and \\uc")
         << Doc("\\u937?\\u8364\\'80 x{\\uc2\\u20013\\'d6\\'d0}y\\u-3913?z")
         << QStringList{QString::fromUtf8("[l]{Arial 12}Ω€ x中y\xef\x82\xb7z")};
@@ -264,7 +259,7 @@ void TestRtf::roundTripKeepsTheDocument()
     QCOMPARE(after, before);
     QCOMPARE(back.body()->toPlainText(), doc.body()->toPlainText());
     QVERIFY(rtf.contains("\\pngblip"));
-    QVERIFY(QByteArray(rtf).replace("\r\n", "").contains(Png(Qt::red).toHex()));
+    QVERIFY(QByteArray(rtf).replace("\r\n", "").contains(Picture(Qt::red).toHex()));
 }
 
 void TestRtf::writtenFileIsStable()
@@ -380,8 +375,8 @@ void TestRtf::readsTables()
 
 void TestRtf::readsPicturesAndKeepsTheirBytes()
 {
-    const QByteArray png = Png(Qt::blue, 40, 30);
-    const QByteArray jpeg = Jpeg(Qt::green);
+    const QByteArray png = Picture(Qt::blue, 40, 30);
+    const QByteArray jpeg = Picture(Qt::green, 16, 16, "JPEG");
     const QByteArray content = Doc("a{\\*\\shppict{\\pict\\pngblip\\picw40\\pich30\\picwgoal1200\\pichgoal900\\picscalex50\\picscaley100 "
                                    + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b"
                                    "{\\pict\\jpegblip\\bin" + QByteArray::number(jpeg.size()) + " " + jpeg + "}c"
@@ -456,6 +451,10 @@ void TestRtf::hostileInput_data()
         garbage[i] = char((i * 7919 + 13) % 251);
     QTest::newRow("binary garbage") << QByteArray("{\\rtf1 ") + garbage << true << QString();
     QTest::newRow("font table garbage") << QByteArray("{\\rtf1{\\fonttbl\\f\\f-5{\\f99999999999;}\\fcharset;}\\f99999 x}") << true << QStringLiteral("x");
+    QByteArray runs = "{\\rtf1 ";
+    for (int i = 0; i < 20000; ++i)
+        runs += "{\\b a}{\\i b}";
+    QTest::newRow("one paragraph of 40000 runs") << runs + "}" << true << QString();
     QTest::newRow("picture data too large") << QByteArray("{\\rtf1 a{\\pict\\pngblip ") + QByteArray(70000, 'f') + "}b}" << true << QStringLiteral("ab");
 }
 

@@ -5,6 +5,7 @@
 #include "documents/TxFormat.h"
 #include "printing/PdfPages.h"
 
+#include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTextCursor>
@@ -52,10 +53,12 @@ private Q_SLOTS:
     void pageCount();
     void printsEveryPageWithTheHeader();
     void tallHeaderPushesTheBodyDown();
+    void printFailureIsReported();
     void formatFromExtension_data();
     void formatFromExtension();
     void insertsFilesByFormat_data();
     void insertsFilesByFormat();
+    void insertsHtmlWithItsPictures();
     void insertFileErrors();
     void toolConverts();
     void toolRefusesWhatItCannotRead_data();
@@ -136,6 +139,15 @@ void TestRtfLayout::tallHeaderPushesTheBodyDown()
     QVERIFY2(lastHeaderLine > 0 && body >= lastHeaderLine, qPrintable(QStringLiteral("%1 %2").arg(lastHeaderLine).arg(body)));
 }
 
+void TestRtfLayout::printFailureIsReported()
+{
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(PagedReport(2), doc).ok);
+    QPdfWriter writer(QStringLiteral("/nonexistent-folder/report.pdf"));
+    QVERIFY(!ReportLayout::Print(doc, &writer));
+    QVERIFY(!ReportLayout::Print(doc, nullptr));
+}
+
 void TestRtfLayout::formatFromExtension_data()
 {
     QTest::addColumn<QString>("name");
@@ -205,6 +217,30 @@ void TestRtfLayout::insertsFilesByFormat()
     QTextCursor probe(&doc);
     probe.setPosition(at + 1);
     QCOMPARE(probe.charFormat().fontWeight() >= QFont::Bold, bold);
+}
+
+void TestRtfLayout::insertsHtmlWithItsPictures()
+{
+    QTemporaryDir dir;
+    QImage logo(30, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("img")));
+    QVERIFY(logo.save(dir.filePath(QStringLiteral("img/logo.png"))));
+    QVERIFY(logo.save(dir.filePath(QStringLiteral("outside.png"))));
+    QFile html(dir.filePath(QStringLiteral("img/../modele.html")));
+    QVERIFY(html.open(QIODevice::WriteOnly));
+    html.write("<p>Logo <img src=\"img/logo.png\" width=\"60\" height=\"40\"> et "
+               "<img src=\"img/../outside.png\"> <img src=\"/etc/hostname\"></p>");
+    html.close();
+    ReportDocument doc;
+    QTextCursor c(doc.body());
+    QVERIFY(TxText::InsertFile(html.fileName(), TxText::TxFormatHtml, c).ok);
+    const QByteArray rtf = Rtf::Write(doc);
+    QCOMPARE(rtf.count("\\pngblip"), 1);
+    QVERIFY(rtf.contains("\\picw30\\pich20\\picwgoal900\\pichgoal600"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(rtf, back).ok);
+    QCOMPARE(back.body()->toPlainText().remove(QChar(QChar::ObjectReplacementCharacter)).simplified(), QStringLiteral("Logo et"));
 }
 
 void TestRtfLayout::insertFileErrors()
