@@ -248,7 +248,7 @@ void TestRtfLayout::insertFileErrors()
     QTemporaryDir dir;
     QTextDocument doc;
     QTextCursor c(&doc);
-    for (const QString name : {QStringLiteral("a.doc"), QStringLiteral("a.pdf"), QStringLiteral("a.xml"),
+    for (const QString &name : {QStringLiteral("a.doc"), QStringLiteral("a.pdf"), QStringLiteral("a.xml"),
                                QStringLiteral("a.css"), QStringLiteral("a.txm")}) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -279,7 +279,7 @@ void TestRtfLayout::toolConverts()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(PagedReport(2));
     f.close();
-    for (const QString out : {QStringLiteral("out.rtf"), QStringLiteral("out.txt"), QStringLiteral("out.pdf")}) {
+    for (const QString &out : {QStringLiteral("out.rtf"), QStringLiteral("out.txt"), QStringLiteral("out.pdf")}) {
         QProcess p;
         p.start(Tool(), {in, dir.filePath(out)});
         QVERIFY(p.waitForFinished(60000));
