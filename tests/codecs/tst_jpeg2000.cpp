@@ -319,6 +319,7 @@ void TestJpeg2000::damagedCodestreamsAreRefused_data()
     QTest::newRow("header only") << "header";
     QTest::newRow("bytes flipped in the tiles") << "flipped";
     QTest::newRow("declares 60000 x 60000") << "huge";
+    QTest::newRow("declares 65535 tiles") << "tiles";
     QTest::newRow("not a codestream") << "garbage";
 }
 
@@ -343,6 +344,12 @@ void TestJpeg2000::damagedCodestreamsAreRefused()
         stream.replace(12, 4, reinterpret_cast<const char *>(big), 4);
         stream.replace(24, 4, reinterpret_cast<const char *>(big), 4); // one tile that size
         stream.replace(28, 4, reinterpret_cast<const char *>(big), 4);
+    } else if (damage == QStringLiteral("tiles")) {
+        const uchar one[4] = {0x00, 0x00, 0x00, 0x01}, side[4] = {0x00, 0x00, 0x01, 0x00}; // 256 x 256 in 1 x 1 tiles
+        stream.replace(8, 4, reinterpret_cast<const char *>(side), 4);
+        stream.replace(12, 4, reinterpret_cast<const char *>(side), 4);
+        stream.replace(24, 4, reinterpret_cast<const char *>(one), 4);
+        stream.replace(28, 4, reinterpret_cast<const char *>(one), 4);
     } else
         stream = QByteArray(4000, '\x5a');
 

@@ -11,6 +11,7 @@
 // An unreadable input, or one past the size bounds, gets a message on standard error and no target
 // file; the exit code is not 0 when any image failed.
 #include "viewer/DicomCodecs.h"
+#include "viewer/DicomLimits.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -156,6 +157,11 @@ int Convert(const char *input, const char *target)
                     + DcmXfer(xfer).getXferName() + ")");
     if (PixelBytes(dataset) > kMaxPixelBytes)
         return Fail(std::string("refused ") + input + ": its pixels take more than 1 GiB");
+    // The checks the viewer and the JPEG converters make before decoding (damaged RLE and JPEG
+    // streams that would crash or hang DCMTK's decoders, impossible frame sizes).
+    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
+    if (!refused.empty())
+        return Fail(std::string("refused ") + input + ": " + refused);
     status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit))
         return Fail(std::string("cannot decompress ") + input + (status.bad() ? std::string(": ") + status.text() : ""));

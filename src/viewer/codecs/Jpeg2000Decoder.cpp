@@ -75,6 +75,35 @@ void KeepError(const char *message, void *user)
 
 void Quiet(const char *, void *) {}
 
+uint32_t BigEndian32(const uint8_t *p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Reads the size marker of a raw codestream before OpenJPEG does: a stream that declares thousands of
+// tiles makes the library allocate hundreds of megabytes while merely reading its header. Empty when
+// the sizes are acceptable (or the stream is not raw: JP2 files are left to the library).
+std::string CheckSizeMarker(const uint8_t *data, size_t size, size_t maxBytes, int bytesPerSample)
+{
+    if (size < 42 || data[0] != 0xFF || data[1] != 0x4F || data[2] != 0xFF || data[3] != 0x51)
+        return {};
+    const uint64_t width = BigEndian32(data + 8), height = BigEndian32(data + 12);
+    const uint64_t x0 = BigEndian32(data + 16), y0 = BigEndian32(data + 20);
+    const uint64_t tileWidth = BigEndian32(data + 24), tileHeight = BigEndian32(data + 28);
+    const uint64_t tileX0 = BigEndian32(data + 32), tileY0 = BigEndian32(data + 36);
+    const uint64_t components = (uint64_t(data[40]) << 8) | data[41];
+    if (width <= x0 || height <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0
+        || components == 0 || components > 4)
+        return "en-tête JPEG 2000 incohérent";
+    const uint64_t samples = (width - x0) * (height - y0) * components;
+    if (samples * uint64_t(bytesPerSample) > maxBytes || samples * 4 > 2 * kMaxFrameBytes)
+        return "image trop grande (" + std::to_string(width - x0) + " × " + std::to_string(height - y0) + ")";
+    const uint64_t tiles = ((width - tileX0 + tileWidth - 1) / tileWidth) * ((height - tileY0 + tileHeight - 1) / tileHeight);
+    if (tiles > 16384)
+        return "découpage JPEG 2000 en " + std::to_string(tiles) + " tuiles non pris en charge";
+    return {};
+}
+
 struct CodecDeleter {
     void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
 };
@@ -362,6 +391,11 @@ bool DecodeCodestream(const uint8_t *data, size_t size, int bytesPerSample, size
     }
     if (bytesPerSample != 1 && bytesPerSample != 2) {
         error = "taille d'échantillon non prise en charge";
+        return false;
+    }
+    const std::string refused = CheckSizeMarker(data, size, maxBytes, bytesPerSample);
+    if (!refused.empty()) {
+        error = refused;
         return false;
     }
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(IsJp2(data, size) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
