@@ -13,7 +13,7 @@ inline std::unique_ptr<FrmDicomViewer> OpenViewerOn(const QString &path, QWidget
     ViewerImagePath = path;
     ViewerPatientName = name;
     ViewerExamDate = date;
-    ImageStep = 99999;
+    ImageStep = kSingleImageStep;
     auto viewer = std::make_unique<FrmDicomViewer>(owner);
     viewer->Form_Load();
     viewer->show();

@@ -6,8 +6,6 @@
 
 namespace MainWindowLayout {
 
-constexpr int kTwipsPerPixel = 15;
-
 // The window's rectangle in pixels: the screen's free part, so that a taskbar at the bottom, a bar
 // at the top, a dock at the left or right side, or several of them together are all kept clear.
 // A free part that is empty or lies outside the screen gives the whole screen.

@@ -94,7 +94,7 @@ void SystemTray::Form_MouseMove(int button, int shift, double x)
     Q_UNUSED(button);
     Q_UNUSED(shift);
     // The message number arrives as the X coordinate, in twips; halves round to even.
-    const long message = std::lrint(x / MainWindowLayout::kTwipsPerPixel);
+    const long message = std::lrint(x / WindowSystem::kTwipsPerPixel);
     if (message == 516 && !ModalWindowOpen)
         PopupMenu(QCursor::pos());
 }

@@ -320,7 +320,7 @@ void frmMain::layoutBand()
     const int w = TopBand->width();
     const int y = (TopBand->height() - Button2->height()) / 2;
     Button2->move(w - Button2->width(), y);
-    const int gap = qMax(1, 20 / MainWindowLayout::kTwipsPerPixel);
+    const int gap = qMax(1, 20 / WindowSystem::kTwipsPerPixel);
     Button4->move(w - gap - 2 * Button4->width(), y);
     Button2->raise();
     Button4->raise();

@@ -110,6 +110,8 @@ public:
     void ShowPage(int tab);
     int ShownPage() const;
 
+    // Told when the print of an image could not be recorded on its row.
+    static QString PrintNotRecordedText(const QString &imagePath);
     // The help file in the program's folder ("Aide/index.html").
     static QString HelpFilePath();
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
@@ -221,6 +223,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Records the print the viewer made of the current row of ConnExamen; tells when it cannot.
+    void recordViewerPrint();
     void buildWindow();
     void buildTopBand();
     // Pages, in frmMainPages.cpp.

@@ -3,8 +3,10 @@
 #include "viewer/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
+#include "platform/Logging.h"
 #include "platform/MsgBox.h"
 #include "platform/PictureBox.h"
+#include "platform/SqlFailureText.h"
 #include "shared/API.h"
 #include "shared/ConquestDatabaseConnector.h"
 #include "shared/Globals.h"
@@ -29,7 +31,14 @@ void frmMain::Button8_Click(int index)
         CurrentSeriesInst = series;
         ConnExamen.setDatabaseName(ConquestDbPath);
         ConnExamen.setRecordSource(kImagesOfSeries, {series});
-        ConnExamen.Refresh();
+        if (!ConnExamen.Refresh()) {
+            qCWarning(lcConsole, "the images of series %ls could not be read: %ls", qUtf16Printable(series),
+                      qUtf16Printable(ConnExamen.lastError()));
+            MsgBox::Show(QStringLiteral("La base de données n'a pas pu être lue : l'examen ne peut pas être ouvert.\n\n")
+                             + SqlFailureText::InFrench(ConnExamen.lastError()),
+                         QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
+            return;
+        }
     }
     if (series.isEmpty() || ConnExamen.RecordCount() == 0) {
         MsgBox::Show(QStringLiteral("Cet examen ne contient pas d'images"), QStringLiteral("VeltDicom"),
@@ -40,7 +49,12 @@ void frmMain::Button8_Click(int index)
         ConnExamen.MoveFirst();
         ConnExamen.Edit();
         ConnExamen.SetValue(QStringLiteral("JpegExported"), true);
-        ConnExamen.Update();
+        if (!ConnExamen.Update()) {
+            // The export is made again at the next opening.
+            qCWarning(lcConsole, "series %ls could not be marked as exported: %ls", qUtf16Printable(series),
+                      qUtf16Printable(ConnExamen.lastError()));
+            ConnExamen.CancelUpdate();
+        }
         ConnExamen.Refresh();
     }
     LoadSeriesThumbnails(series, 0);
@@ -77,7 +91,7 @@ void frmMain::ViewCurrentImage()
                                   ConnExamen.Value(QStringLiteral("ImageDate")).toString());
     ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
     ViewerImagePath = AddBackslash(ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
-    ImageStep = 99999;
+    ImageStep = kSingleImageStep;
     ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();
     if (OpenViewer)
@@ -88,12 +102,16 @@ void frmMain::ViewCurrentImage()
         return;
     // The viewer printed the image on screen: record it on its row.
     ConnExamen.setAbsolutePosition(row);
-    if (!ConnExamen.EditMode())
-        ConnExamen.Edit();
-    ConnExamen.SetValue(QStringLiteral("Printed"), true);
-    ConnExamen.SetValue(QStringLiteral("PrintDate"), QDate::currentDate());
-    ConnExamen.Update();
-    ConnExamen.setAbsolutePosition(row);
+    recordViewerPrint();
+}
+
+void frmMain::recordViewerPrint()
+{
+    if (RecordPrint(ConnExamen))
+        return;
+    qCWarning(lcConsole, "the print of %ls could not be recorded: %ls", qUtf16Printable(ViewerImagePath),
+              qUtf16Printable(ConnExamen.lastError()));
+    MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
 }
 
 void frmMain::Button15_Click()
@@ -108,7 +126,7 @@ void frmMain::Button15_Click()
     FrmDicomViewer::SeriesList = nullptr;
     // The viewer recorded the prints of the images it left; the one on screen at closing is recorded here.
     if (ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())
-        RecordPrint(ConnExamen);
+        recordViewerPrint();
     ConnExamen.MoveFirst();
     activateWindow();
 }

@@ -59,13 +59,16 @@ void frmMain::Button14_Click()
             break;
         }
         if (!RecordPrint(ConnExamen)) {
-            MsgBox::Show(QStringLiteral("L'impression de l'image %1 n'a pas pu être enregistrée.")
-                             .arg(QDir::toNativeSeparators(ViewerImagePath)),
-                         kPrintTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+            MsgBox::Show(PrintNotRecordedText(ViewerImagePath), kPrintTitle, MsgBox::Exclamation, MsgBox::Ok, this);
             break;
         }
     }
     ConnExamen.MoveFirst();
+}
+
+QString frmMain::PrintNotRecordedText(const QString &imagePath)
+{
+    return QStringLiteral("L'impression de l'image %1 n'a pas pu être enregistrée.").arg(QDir::toNativeSeparators(imagePath));
 }
 
 void frmMain::Button13_Click()

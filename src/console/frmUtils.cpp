@@ -221,7 +221,7 @@ void frmUtils::Button3_Click()
     ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
     QString folder = ConquestImageDir;
     ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
-    ImageStep = 99999;
+    ImageStep = kSingleImageStep;
     ImagePrinted = false;
     SetNotTopmost(this);
     if (frmMain::OpenViewer)

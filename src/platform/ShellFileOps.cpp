@@ -1,5 +1,6 @@
 #include "platform/ShellFileOps.h"
 
+#include "platform/Logging.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtDebug>
+
+#include <exception>
 
 namespace ShellFileOps {
 namespace {
@@ -185,13 +188,13 @@ bool deleteEntry(const QString &path)
         if (QFileInfo(inTrash).isAbsolute())
             return true;
         // The same fault by another way: what landed beside the current folder is deleted for good.
-        qWarning("ShellFileOps: '%ls' went to no trash and is deleted for good", qUtf16Printable(path));
+        qCWarning(lcPlatform, "ShellFileOps: '%ls' went to no trash and is deleted for good", qUtf16Printable(path));
         const QFileInfo moved(QDir::current().absoluteFilePath(inTrash));
         removeEntry(moved.absoluteFilePath());
         QFile::remove(moved.absolutePath() + QStringLiteral("/../info/") + moved.fileName() + QStringLiteral(".trashinfo"));
         return true;
     }
-    qWarning("ShellFileOps: '%ls' could not go to the trash and is deleted for good", qUtf16Printable(path));
+    qCWarning(lcPlatform, "ShellFileOps: '%ls' could not go to the trash and is deleted for good", qUtf16Printable(path));
     return removeEntry(path);
 }
 
@@ -211,6 +214,20 @@ bool transfer(const QString &source, const QString &destination, Op op)
     for (qsizetype i = 0; i < entries.size(); ++i)
         ok = op(entries.at(i), targets.at(i)) && ok;
     return ok;
+}
+
+// Runs an operation; what it throws (memory running out, most likely) is logged and reported as a failure.
+template <typename Op>
+bool guarded(const char *operation, const QString &source, Op op)
+{
+    try {
+        return op();
+    } catch (const std::exception &e) {
+        qCWarning(lcPlatform, "ShellFileOps: %s of '%ls' stopped: %s", operation, qUtf16Printable(source), e.what());
+    } catch (...) {
+        qCWarning(lcPlatform, "ShellFileOps: %s of '%ls' stopped by an unknown exception", operation, qUtf16Printable(source));
+    }
+    return false;
 }
 
 } // namespace
@@ -245,25 +262,17 @@ bool MatchesWildcard(const QString &name, const QString &mask)
 
 bool Copy(const QString &source, const QString &destination)
 {
-    try {
-        return transfer(source, destination, copyEntry);
-    } catch (...) {
-        return false;
-    }
+    return guarded("copy", source, [&] { return transfer(source, destination, copyEntry); });
 }
 
 bool Move(const QString &source, const QString &destination)
 {
-    try {
-        return transfer(source, destination, moveEntry);
-    } catch (...) {
-        return false;
-    }
+    return guarded("move", source, [&] { return transfer(source, destination, moveEntry); });
 }
 
 bool Delete(const QString &source)
 {
-    try {
+    return guarded("delete", source, [&] {
         QStringList entries;
         bool wildcard = false;
         if (!expand(source, entries, wildcard))
@@ -272,9 +281,7 @@ bool Delete(const QString &source)
         for (const QString &e : entries)
             ok = deleteEntry(e) && ok;
         return ok;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 } // namespace ShellFileOps

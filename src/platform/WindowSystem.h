@@ -11,6 +11,9 @@ class QWidget;
 
 namespace WindowSystem {
 
+// Twips (the unit of the stored window positions and of the windows' drawn sizes) per pixel.
+constexpr int kTwipsPerPixel = 15;
+
 // The taskbar's height as Windows' shell reports it, computed from a screen's full rectangle and
 // the part of it left to ordinary windows (the band the desktop's panels reserve):
 //   band at the bottom  -> +its height

@@ -23,7 +23,9 @@ inline bool BurnCompleted = false;   // the burning window burned (or wrote the 
 
 // Viewer hand-over.
 inline QString ViewerImagePath;  // full path of the image to show; empty: browse the open examination
-inline int ImageStep = 0;        // 0 first, 1 next, -1 previous, 99999 single image
+// ImageStep for a viewer on one image, with no walk through a series.
+constexpr int kSingleImageStep = 99999;
+inline int ImageStep = 0;        // 0 first, 1 next, -1 previous, kSingleImageStep single image
 inline QString ViewerPatientName;
 inline QString ViewerExamDate;   // DD/MM/YYYY
 inline bool ImagePrinted = false;

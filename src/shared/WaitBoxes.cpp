@@ -1,5 +1,6 @@
 #include "shared/WaitBoxes.h"
 #include "shared/API.h"
+#include "platform/WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
+using WindowSystem::kTwipsPerPixel;
 const QColor kBackground(255, 255, 128);
 const QColor kText(0, 0, 192);
 

@@ -2,7 +2,10 @@
 #include "shared/API.h"
 #include "shared/Globals.h"
 #include "shared/Settings.h"
+#include "platform/Logging.h"
+#include "platform/MsgBox.h"
 #include "platform/Printers.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,9 +24,11 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
+using WindowSystem::kTwipsPerPixel;
 constexpr int kPageShownLeft = 210 / kTwipsPerPixel;     // pages stand 210 twips from the left
 constexpr int kPageHiddenLeft = -21000 / kTwipsPerPixel; // and out of sight when not selected
 
@@ -526,11 +531,21 @@ void frmOptions::cmdApply_Click()
 
     ReloadSettings();
 
-    // The settings are saved whatever the re-layout does.
+    // The settings are saved whatever the re-layout does; its failure is told.
     if (MainWindowRelayout) {
+        QString failure;
         try {
             MainWindowRelayout();
+        } catch (const std::exception &e) {
+            failure = QString::fromLocal8Bit(e.what());
         } catch (...) {
+            failure = QStringLiteral("erreur inconnue");
+        }
+        if (!failure.isEmpty()) {
+            qCWarning(lcShared, "Options: the main window could not be laid out again: %ls", qUtf16Printable(failure));
+            MsgBox::Show(QStringLiteral("Les options sont enregistrées, mais la fenêtre principale n'a pas pu être "
+                                        "remise en place :\n\n%1").arg(failure),
+                         QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
         }
     }
 }

@@ -242,10 +242,8 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
         low = static_cast<double>(frame->m_minValue);
         high = static_cast<double>(frame->m_maxValue);
         double centre = 0, width = 0;
-        if (image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(centre, width) && width >= 1
-            && std::isfinite(centre) && std::isfinite(width)) {
-            frame->m_fileWindow = true;
-        } else { // as DCMTK's min-max window
+        if (!(image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(centre, width) && width >= 1
+              && std::isfinite(centre) && std::isfinite(width))) { // as DCMTK's min-max window
             centre = (low + high + 1) / 2;
             width = high - low + 1;
         }

@@ -51,7 +51,6 @@ public:
     // The first display: the file's first window, else one over the pixel range (modality units).
     double InitialWindowCentre() const { return m_windowCentre; }
     double InitialWindowWidth() const { return m_windowWidth; }
-    bool HasFileWindow() const { return m_fileWindow; }
     // Range of the values of the frame (modality values, or 0..255 per colour plane); every value read from the
     // frame lies within it.
     int64_t MinValue() const { return m_minValue; }
@@ -85,7 +84,6 @@ private:
     int m_height = 0;
     bool m_colour = false;
     bool m_monochrome1 = false;
-    bool m_fileWindow = false;
     double m_windowCentre = 0;
     double m_windowWidth = 1;
     int64_t m_minValue = 0;

@@ -1,7 +1,10 @@
 #include "viewer/DicomView.h"
 
+#include "platform/Logging.h"
+
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -255,12 +258,19 @@ void DicomView::Resample(const Area &area, int64_t *out) const
     };
     const int threads = plane < kParallelPixels ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     const int step = (rows + threads - 1) / threads;
-    std::vector<std::thread> helpers;
-    for (int from = step; from < rows; from += step)
-        helpers.emplace_back(band, from, std::min(rows, from + step));
+    int from = step; // the first band without a helper
+    std::vector<std::jthread> helpers; // joined when leaving, whatever happens
+    helpers.reserve(static_cast<size_t>(threads));
+    try {
+        for (; from < rows; from += step)
+            helpers.emplace_back(band, from, std::min(rows, from + step));
+    } catch (const std::system_error &e) {
+        qCWarning(lcViewer, "resampling on fewer threads: %s", e.what());
+    }
     band(0, std::min(rows, step));
-    for (std::thread &helper : helpers)
-        helper.join();
+    // Bands whose helper could not start are done here.
+    for (; from < rows; from += step)
+        band(from, std::min(rows, from + step));
 }
 
 const QImage &DicomView::Rendered()

@@ -23,7 +23,6 @@ public:
 
     // Size of the control's area in screen pixels.
     void SetViewport(QSize size);
-    QSize Viewport() const { return m_viewport; }
 
     // Fit mode: the zoom follows the viewport so that the whole image shows, scrolled to its top-left corner.
     bool FitToWindow() const { return m_fit; }

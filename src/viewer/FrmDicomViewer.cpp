@@ -258,7 +258,7 @@ bool FrmDicomViewer::Form_Load()
         ImageStep = 0;
         LoadImageFromSeries();
     }
-    if (ImageStep == 99999) {
+    if (ImageStep == kSingleImageStep) {
         Button9->hide();
         Button10->hide();
     }

@@ -94,20 +94,6 @@ public:
     void ezDICOMX1_IgnoredMouseEvent(int, int, int, int) {}
     void ezDICOMX1_IgnoredNotice() {}
 
-    // Dragging the handles (X, Y in twips inside the handle).
-    void L1_1_MouseDown(int Index, int Button, int Shift, float X, float Y);
-    void L1_1_MouseMove(int Index, int Button, int Shift, float X, float Y);
-    void L1_1_MouseUp(int Index, int Button, int Shift, float X, float Y);
-    void L1_2_MouseDown(int Index, int Button, int Shift, float X, float Y);
-    void L1_2_MouseMove(int Index, int Button, int Shift, float X, float Y);
-    void L1_2_MouseUp(int Index, int Button, int Shift, float X, float Y);
-    void L2_1_MouseDown(int Index, int Button, int Shift, float X, float Y);
-    void L2_1_MouseMove(int Index, int Button, int Shift, float X, float Y);
-    void L2_1_MouseUp(int Index, int Button, int Shift, float X, float Y);
-    void L2_2_MouseDown(int Index, int Button, int Shift, float X, float Y);
-    void L2_2_MouseMove(int Index, int Button, int Shift, float X, float Y);
-    void L2_2_MouseUp(int Index, int Button, int Shift, float X, float Y);
-
     // The overlay: handles and line layer, at the image control's current mapping.
     void RedrawGraphic(qint16 &Index);
     void RedrawAllGraphics();
@@ -177,9 +163,11 @@ public:
     QImage PicturePrint;
     PicturePrinter VelPrintPicture1;
 
+    // Light grey (0xBBGGRR, as the overlay takes colours): the handle of a text label, the buttons not selected.
+    static constexpr int kGrey = 12632256;
     // Back colours of the mode buttons: selected (light blue) and the others (grey).
     static constexpr int kSelectedColour = 16756880;
-    static constexpr int kNormalColour = 12632256;
+    static constexpr int kNormalColour = kGrey;
     // Widths of the tool box in pixels: measuring part, with the preset labels.
     static constexpr int kToolBoxWidth = 145;
     static constexpr int kToolBoxWideWidth = 340;

@@ -19,7 +19,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kGrey = 12632256;
 constexpr int kYellow = 65535;
 } // namespace
 
@@ -276,7 +275,7 @@ void FrmDicomViewer::handleUp(HandleArray array, int index, int button, float x,
     // the pointer is (outside the control it reports nothing and the last position stands).
     h->hide();
     VelLine1->hide();
-    const QPointF local = h->pos() + QPointF(x, y) / kTwipsPerPixel;
+    const QPointF local = h->pos() + QPointF(x, y) / WindowSystem::kTwipsPerPixel;
     if (ezDICOMX1->rect().contains(local.toPoint())) {
         const QPointF global = ezDICOMX1->mapToGlobal(local);
         QCoreApplication::postEvent(ezDICOMX1, new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton,
@@ -295,16 +294,3 @@ void FrmDicomViewer::handleUp(HandleArray array, int index, int button, float x,
         RedrawGraphic(slot);
     }
 }
-
-void FrmDicomViewer::L1_1_MouseDown(int Index, int Button, int, float X, float Y) { handleDown(HandleL1_1, Index, Button, X, Y); }
-void FrmDicomViewer::L1_1_MouseMove(int Index, int Button, int, float X, float Y) { handleMove(HandleL1_1, Index, Button, X, Y); }
-void FrmDicomViewer::L1_1_MouseUp(int Index, int Button, int, float X, float Y) { handleUp(HandleL1_1, Index, Button, X, Y); }
-void FrmDicomViewer::L1_2_MouseDown(int Index, int Button, int, float X, float Y) { handleDown(HandleL1_2, Index, Button, X, Y); }
-void FrmDicomViewer::L1_2_MouseMove(int Index, int Button, int, float X, float Y) { handleMove(HandleL1_2, Index, Button, X, Y); }
-void FrmDicomViewer::L1_2_MouseUp(int Index, int Button, int, float X, float Y) { handleUp(HandleL1_2, Index, Button, X, Y); }
-void FrmDicomViewer::L2_1_MouseDown(int Index, int Button, int, float X, float Y) { handleDown(HandleL2_1, Index, Button, X, Y); }
-void FrmDicomViewer::L2_1_MouseMove(int Index, int Button, int, float X, float Y) { handleMove(HandleL2_1, Index, Button, X, Y); }
-void FrmDicomViewer::L2_1_MouseUp(int Index, int Button, int, float X, float Y) { handleUp(HandleL2_1, Index, Button, X, Y); }
-void FrmDicomViewer::L2_2_MouseDown(int Index, int Button, int, float X, float Y) { handleDown(HandleL2_2, Index, Button, X, Y); }
-void FrmDicomViewer::L2_2_MouseMove(int Index, int Button, int, float X, float Y) { handleMove(HandleL2_2, Index, Button, X, Y); }
-void FrmDicomViewer::L2_2_MouseUp(int Index, int Button, int, float X, float Y) { handleUp(HandleL2_2, Index, Button, X, Y); }

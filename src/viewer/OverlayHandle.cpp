@@ -1,5 +1,6 @@
 #include "viewer/OverlayHandle.h"
 
+#include "platform/WindowSystem.h"
 #include "viewer/OverlayDrawing.h"
 #include "viewer/VelLine.h"
 
@@ -55,24 +56,24 @@ void OverlayHandle::paintEvent(QPaintEvent *)
 
 void OverlayHandle::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position() * kTwipsPerPixel;
+    const QPointF at = event->position() * WindowSystem::kTwipsPerPixel;
     Q_EMIT MouseDown(m_index, buttonCode(event->button()), shiftCode(event->modifiers()), float(at.x()), float(at.y()));
 }
 
 void OverlayHandle::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position() * kTwipsPerPixel;
+    const QPointF at = event->position() * WindowSystem::kTwipsPerPixel;
     Q_EMIT MouseMove(m_index, buttonCode(event->buttons()), shiftCode(event->modifiers()), float(at.x()), float(at.y()));
 }
 
 void OverlayHandle::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position() * kTwipsPerPixel;
+    const QPointF at = event->position() * WindowSystem::kTwipsPerPixel;
     Q_EMIT MouseUp(m_index, buttonCode(event->button()), shiftCode(event->modifiers()), float(at.x()), float(at.y()));
 }
 
 void MoveWithMouse(QWidget *ctl, float X0, float Y0, float X, float Y)
 {
-    const QPointF by((X - X0) / kTwipsPerPixel, (Y - Y0) / kTwipsPerPixel);
+    const QPointF by((X - X0) / WindowSystem::kTwipsPerPixel, (Y - Y0) / WindowSystem::kTwipsPerPixel);
     ctl->move(ctl->pos() + QPoint(int(std::lround(by.x())), int(std::lround(by.y()))));
 }

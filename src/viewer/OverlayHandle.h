@@ -37,9 +37,6 @@ private:
     int m_backColour = 65535;
 };
 
-// Pixels to twips and back, at 15 twips per pixel.
-constexpr float kTwipsPerPixel = 15;
-
 // Moves ctl by (X - X0, Y - Y0) twips, so that the point grabbed at (X0, Y0) inside it comes back under
 // the pointer at (X, Y).
 void MoveWithMouse(QWidget *ctl, float X0, float Y0, float X, float Y);

@@ -384,7 +384,7 @@ private Q_SLOTS:
             QStringList dates;
             frmMain::OpenViewer = [&dates](QWidget *) {
                 dates << ViewerExamDate;
-                QCOMPARE(ImageStep, 99999);
+                QCOMPARE(ImageStep, kSingleImageStep);
                 ImagePrinted = dates.size() == 1;
             };
             tools->Conn.setAbsolutePosition(1);

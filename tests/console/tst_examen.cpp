@@ -166,21 +166,58 @@ private Q_SLOTS:
         QVERIFY(m_window->Thumbnail[0]->HasPicture());
     }
 
+    void unreadableImagesAreToldAsSuch_data()
+    {
+        QTest::addColumn<bool>("databaseGone");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("database file gone") << true
+                                            << "Le fichier de la base de données est introuvable ou ne peut pas être ouvert.";
+        QTest::newRow("image table gone") << false << "no such table: DICOMImages";
+    }
+    void unreadableImagesAreToldAsSuch()
+    {
+        QFETCH(bool, databaseGone);
+        QFETCH(QString, reason);
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
+        m_window->TimerSurvey_Timer();
+        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        if (databaseGone) {
+            QVERIFY(QFile::remove(m_server->dbPath()));
+        } else {
+            RawDb db(m_server->dbPath());
+            QCOMPARE(db.exec(QStringLiteral("ALTER TABLE DICOMImages RENAME TO OldImages")), SQLITE_OK);
+        }
+        m_window->Button8_Click(2);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, "La base de données n'a pas pu être lue : l'examen ne peut pas être ouvert.\n\n" + reason);
+        QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
+        QCOMPARE(m_window->ShownPage(), 1);
+        QVERIFY(!ExamOpen);
+        QVERIFY(!m_window->Thumbnail[0]->HasPicture());
+    }
+
     void viewerOnOneImageRecordsItsPrint_data()
     {
         QTest::addColumn<bool>("printed");
-        QTest::newRow("printed in the viewer") << true;
-        QTest::newRow("closed without printing") << false;
+        QTest::addColumn<bool>("refused"); // the database refuses to record it
+        QTest::newRow("printed in the viewer") << true << false;
+        QTest::newRow("closed without printing") << false << false;
+        QTest::newRow("printed, not recorded") << true << true;
     }
     void viewerOnOneImageRecordsItsPrint()
     {
         QFETCH(bool, printed);
+        QFETCH(bool, refused);
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         RawDb db(m_server->dbPath());
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET AcqDate = NULL, ImageDate = '20241103'")), SQLITE_OK);
         m_window->TimerSurvey_Timer();
         m_window->TimerSurvey_Timer();
         open(series);
+        if (refused)
+            QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON DICOMImages "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+                     SQLITE_OK);
         QVERIFY(m_window->ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
         QString shownPath;
         int step = 0;
@@ -190,17 +227,26 @@ private Q_SLOTS:
                                             ImagePrinted = printed;
                                         }));
         m_window->TDBGrid1_DblClick(3);
-        QCOMPARE(step, 99999);
+        QCOMPARE(step, kSingleImageStep);
         QCOMPARE(Paths::ToNative(shownPath), Paths::ToNative(m_server->imageDir() + m_images[1].objectFile));
         QCOMPARE(ViewerExamDate, QStringLiteral("03/11/2024"));
         QCOMPARE(ViewerPatientName, QStringLiteral("DURAND PAUL"));
         QVERIFY(!frmWLOK::IsLoaded());
         QCOMPARE(m_window->ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
+        const bool recorded = printed && !refused;
         const QVariantList row = db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
                                          {m_images[1].sopUid}).value(0);
-        QCOMPARE(row.value(0).toInt(), printed ? -1 : 0);
-        QCOMPARE(row.value(1).toString(), printed ? QDate::currentDate().toString(Qt::ISODate) : QString());
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed <> 0")).toInt(), printed ? 1 : 0);
+        QCOMPARE(row.value(0).toInt(), recorded ? -1 : 0);
+        QCOMPARE(row.value(1).toString(), recorded ? QDate::currentDate().toString(Qt::ISODate) : QString());
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed <> 0")).toInt(), recorded ? 1 : 0);
+        if (refused) {
+            QCOMPARE(m_boxes.size(), 1);
+            QCOMPARE(m_boxes[0].text, "L'impression de l'image " + QDir::toNativeSeparators(shownPath)
+                                          + " n'a pas pu être enregistrée.");
+            QVERIFY(!m_window->ConnExamen.EditMode()); // the edit is dropped
+        } else {
+            QVERIFY(m_boxes.isEmpty());
+        }
     }
 
     void thumbnailsSelectTheirImage()

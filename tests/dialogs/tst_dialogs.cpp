@@ -529,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(int(WindowTop), top.toInt());
     }
 
-    void relayoutAfterReloadAndItsErrorPassedOver()
+    void relayoutAfterReloadAndItsErrorTold()
     {
         QString seenDbPath;
         int calls = 0;
@@ -545,6 +545,10 @@ private Q_SLOTS:
         QCOMPARE(seenDbPath, QStringLiteral("/srv/conquest/dbase/conquest.db3"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(stored("Conquest", "ConquestImagePath"), QStringLiteral("/srv/conquest/"));
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Les options sont enregistrées, mais la fenêtre principale n'a pas pu être "
+                                                 "remise en place :\n\nlayout failed"));
+        QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
     }
 
     void netPixBrowse_data()

@@ -110,7 +110,7 @@ class TestViewer : public QObject
         ViewerImagePath = path;
         ViewerPatientName = name;
         ViewerExamDate = date;
-        ImageStep = 99999;
+        ImageStep = kSingleImageStep;
         auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
         viewer->Form_Load();
         settle(viewer.get());
