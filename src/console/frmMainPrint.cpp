@@ -68,7 +68,7 @@ void frmMain::Button14_Click()
 
 QString frmMain::PrintNotRecordedText(const QString &imagePath)
 {
-    return QStringLiteral("L'impression de l'image %1 n'a pas pu être enregistrée.").arg(QDir::toNativeSeparators(imagePath));
+    return ::PrintNotRecordedText(imagePath);
 }
 
 void frmMain::Button13_Click()

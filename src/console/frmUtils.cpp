@@ -226,13 +226,8 @@ void frmUtils::Button3_Click()
     SetNotTopmost(this);
     if (frmMain::OpenViewer)
         frmMain::OpenViewer(this);
-    if (ImagePrinted && !Conn.EOF_() && !Conn.BOF()) {
-        Conn.Edit();
-        Conn.SetValue(QStringLiteral("Printed"), true);
-        Conn.SetValue(QStringLiteral("PrintDate"), QDate::currentDate());
-        if (!Conn.Update())
-            Conn.CancelUpdate();
-    }
+    if (ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
+        MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
     SetTopmost(this);
     Picture1->hide();
 }

@@ -305,7 +305,9 @@ void FrmDicomViewer::LoadImageFromSeries()
     VelLine1->show();
     DataControl *images = SeriesList;
     if (ImagePrinted && images) {
-        RecordPrint(*images);
+        if (!RecordPrint(*images))
+            MsgBox::Show(PrintNotRecordedText(images->Value(QStringLiteral("ObjectFile")).toString()),
+                         QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
         ImagePrinted = false;
     }
     if (!images || images->RecordCount() == 0) {

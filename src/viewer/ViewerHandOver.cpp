@@ -1,5 +1,7 @@
 #include "viewer/ViewerHandOver.h"
 
+#include <QDir>
+
 #include "platform/DataControl.h"
 #include "shared/API.h"
 #include "shared/Globals.h"
@@ -89,4 +91,9 @@ QString SidecarKeeper::Save(const QString &imagePath)
     if (!SaveGraphicsFile(imagePath, ConquestImageDir))
         return warnOnce(imagePath, CannotSaveText());
     return {};
+}
+
+QString PrintNotRecordedText(const QString &imagePath)
+{
+    return QStringLiteral("L'impression de l'image %1 n'a pas pu être enregistrée.").arg(QDir::toNativeSeparators(imagePath));
 }

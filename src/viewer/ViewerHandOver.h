@@ -21,6 +21,8 @@ void HandOverImageRow(const DataControl &images);
 // staying current. False when the list stands on no row or the row cannot be saved (the edit is
 // then dropped).
 bool RecordPrint(DataControl &images);
+// What the user is told when a print could not be recorded on its image row.
+QString PrintNotRecordedText(const QString &imagePath);
 
 // Keeps the overlay of the image on screen in its sidecar and tells, once per image, when it cannot.
 class SidecarKeeper

@@ -423,6 +423,25 @@ private Q_SLOTS:
                  QDate::currentDate().toString(Qt::ISODate));
     }
 
+    // The tools window's print record refused by the database: the user is told, nothing is recorded.
+    void toolsWindowPrintRecordRefused()
+    {
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        m_window->SetName();
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Printed ON DICOMImages "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")), SQLITE_OK);
+        frmUtils tools(m_window.get());
+        QCOMPARE(tools.Conn.RecordCount(), 1);
+        frmMain::OpenViewer = [](QWidget *) { ImagePrinted = true; };
+        tools.Conn.setAbsolutePosition(0);
+        tools.Button3_Click();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].text.contains(QStringLiteral("n'a pas pu être enregistrée")), qPrintable(m_boxes[0].text));
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed = 0")).toInt(), 1);
+        QVERIFY(tools.Picture1->isHidden());
+    }
+
     // The print window: nothing new to print gives the message; images waiting open the window, which
     // lists them and closes on Esc; the survey timer runs again afterwards.
     void printWindow()
