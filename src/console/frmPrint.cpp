@@ -48,6 +48,10 @@ frmPrint::frmPrint(QWidget *parent)
                           {QStringLiteral("Fichier"), QStringLiteral("ObjectFile"), DataGrid::Kind::Text},
                           {QStringLiteral("Déjà Imprimé :"), QStringLiteral("Printed"), DataGrid::Kind::YesNo}});
     TDBGrid1->setDataControl(&Conn);
+    TDBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    TDBGrid1->horizontalHeader()->resizeSection(0, 180);
+    TDBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    TDBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     grid->addWidget(TDBGrid1, 2, 0, 1, 2);
     Label2[4] = Caption(frame, QStringLiteral("Aucun fichier Dicom à imprimer"));
     grid->addWidget(Label2[4], 3, 0, 1, 2);
@@ -62,6 +66,8 @@ frmPrint::frmPrint(QWidget *parent)
     grid->addWidget(TDBGrid2, 5, 0, 1, 2);
     Label2[3] = Caption(frame, QStringLiteral("Aucun fichier Kavrel à imprimer"));
     grid->addWidget(Label2[3], 6, 0, 1, 2);
+    grid->setRowStretch(2, 3); // the DICOM images are most of what waits
+    grid->setRowStretch(5, 1);
 
     Label2[5] = Caption(frame, QStringLiteral("Saisir le nom du patient :"));
     grid->addWidget(Label2[5], 7, 0);

@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -94,6 +95,11 @@ frmUtils::frmUtils(QWidget *parent)
                           {QStringLiteral("Fichier"), QStringLiteral("ObjectFile"), DataGrid::Kind::Text},
                           {QStringLiteral("Imprimé"), QStringLiteral("Printed"), DataGrid::Kind::YesNo}});
     TDBGrid1->setDataControl(&Conn);
+    // The name whole and the printed mark in sight; the long file name takes what is left.
+    TDBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    TDBGrid1->horizontalHeader()->resizeSection(0, 180);
+    TDBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    TDBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     body->addWidget(TDBGrid1, 1);
 
     auto *side = new QVBoxLayout;
@@ -101,6 +107,7 @@ frmUtils::frmUtils(QWidget *parent)
     CalendarVB1 = new QCalendarWidget(frame);
     CalendarVB1->setObjectName(QStringLiteral("CalendarVB1"));
     CalendarVB1->setGridVisible(true);
+    CalendarVB1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     side->addWidget(CalendarVB1);
     auto *buttons = new QHBoxLayout;
     side->addLayout(buttons);
