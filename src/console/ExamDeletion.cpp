@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Paths.h"
+#include "shared/ConquestDatabaseConnector.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,14 +19,6 @@ QString Folder(const QString &imageDir)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-// The JPEG copy named as the converters name it: the image's path with the suffix, every ".v2" removed.
-QString Companion(const QString &imagePath, const QString &suffix)
-{
-    QString path = imagePath + suffix;
-    path.remove(QStringLiteral(".v2"), Qt::CaseSensitive);
-    return path;
 }
 
 bool Inside(const QString &imageDir, const QString &path)
@@ -118,8 +111,8 @@ void DeleteFiles(const QString &imageDir, const QStringList &files, Result &resu
 QStringList ImageFiles(const QString &imageDir, const QString &objectFile)
 {
     const QString image = Folder(imageDir) + Paths::ToNative(objectFile);
-    return {image, image + QStringLiteral(".dgr"), Companion(image, QStringLiteral(".jpeg")),
-            Companion(image, QStringLiteral(".jpg"))};
+    return {image, image + QStringLiteral(".dgr"), JpegCompanionPath(image, QStringLiteral(".jpeg")),
+            JpegCompanionPath(image, QStringLiteral(".jpg"))};
 }
 
 QString ReportFile(const QString &imageDir, const QString &firstObjectFile, const QString &seriesInst)

@@ -83,8 +83,7 @@ void frmMain::Button6_Click()
     const QString objectFile = ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
     const QString sopInstance = ConnExamen.Value(QStringLiteral("SOPInstanc")).toString();
     QString folder = ConquestImageDir;
-    DeleteImageJpegPath = AddBackslash(folder) + objectFile + QStringLiteral(".jpeg");
-    DeleteImageJpegPath.remove(QStringLiteral(".v2"), Qt::CaseSensitive);
+    DeleteImageJpegPath = JpegCompanionPath(AddBackslash(folder) + objectFile, QStringLiteral(".jpeg"));
     if (ShowDeleteImageConfirmation)
         ShowDeleteImageConfirmation(this);
     if (!DeleteImageConfirmed)

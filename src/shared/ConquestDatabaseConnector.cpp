@@ -298,11 +298,6 @@ QString ImageFullPath(const QString &objectFile)
     return ImageFolder() + objectFile;
 }
 
-QString CompanionOf(const QString &imagePath, const QString &suffix)
-{
-    return JpegCompanionPath(imagePath, suffix);
-}
-
 QString CleanAbsolute(const QString &path)
 {
     return QDir::cleanPath(QDir(Paths::ToNative(path)).absolutePath());
@@ -321,8 +316,8 @@ bool InImageFolder(const QString &path)
 // makes one) is not converted.
 bool MayConvert(const QString &imagePath)
 {
-    return InImageFolder(imagePath) && InImageFolder(CompanionOf(imagePath, QStringLiteral(".jpeg")))
-           && InImageFolder(CompanionOf(imagePath, QStringLiteral(".jpg")));
+    return InImageFolder(imagePath) && InImageFolder(JpegCompanionPath(imagePath, QStringLiteral(".jpeg")))
+           && InImageFolder(JpegCompanionPath(imagePath, QStringLiteral(".jpg")));
 }
 
 // How long one converter may run on one image before it is ended and counted as failed.
@@ -339,8 +334,8 @@ struct SeriesImage {
 
 bool HasBothCompanions(const QString &imagePath)
 {
-    return QFileInfo::exists(Paths::ToNative(CompanionOf(imagePath, QStringLiteral(".jpeg"))))
-           && QFileInfo::exists(Paths::ToNative(CompanionOf(imagePath, QStringLiteral(".jpg"))));
+    return QFileInfo::exists(Paths::ToNative(JpegCompanionPath(imagePath, QStringLiteral(".jpeg"))))
+           && QFileInfo::exists(Paths::ToNative(JpegCompanionPath(imagePath, QStringLiteral(".jpg"))));
 }
 
 // The series' images in Compteur order; the statement is finished before returning.
@@ -446,7 +441,7 @@ void SetMainWindowControls(const MainWindowControls &controls)
 
 QString ThumbnailPathOf(const QString &objectFile)
 {
-    return Paths::ToNative(CompanionOf(ImageFullPath(objectFile), QStringLiteral(".jpeg")));
+    return Paths::ToNative(JpegCompanionPath(ImageFullPath(objectFile), QStringLiteral(".jpeg")));
 }
 
 bool HasImagesToPrint()
