@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds both editions, the outside programs and the tests into build/.
+#   bash scripts/build.sh [cmake options...]     (VELT_BUILD_DIR picks another build folder)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELT_BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 # CMake 3.25's moc step does not notice headers added to an existing build folder: when the set of
 # headers changes, make it run again.
 headers="$(cd "$here" && find src -name '*.h' | sort | sha1sum)"

@@ -1,6 +1,7 @@
 // The server's database as the console sees it: schema upgrade, connections and data controls.
 #include "TestSupport.h"
 #include "TestDatabase.h"
+#include "OrdinaryUser.h"
 
 #include "platform/DataControl.h"
 #include "platform/Database.h"
@@ -250,8 +251,7 @@ private Q_SLOTS:
             sqlite3_exec(h, "CREATE TABLE Other (x)", nullptr, nullptr, nullptr);
             sqlite3_close(h);
         } else if (kind == QLatin1String("unreadable")) {
-            if (geteuid() == 0)
-                QSKIP("running as root: file permissions do not stop root from reading");
+            VELT_RUN_AS_ORDINARY_USER_WHEN_ROOT();
             serverDatabase();
             QVERIFY(QFile::setPermissions(dbPath, QFileDevice::Permissions()));
         }

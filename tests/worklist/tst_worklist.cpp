@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
+#include "OrdinaryUser.h"
 
 #include "console/frmMain.h"
 #include "documents/WorkList.h"
@@ -298,14 +299,15 @@ private Q_SLOTS:
     void failedWriteTellsTheFolderAndSpendsTheNumbers()
     {
         QFETCH(QString, reason);
+        if (reason.contains(QStringLiteral("écriture")))
+            VELT_RUN_AS_ORDINARY_USER_WHEN_ROOT();
         QString folder = m_netpix + QStringLiteral("sub");
         if (QByteArray(QTest::currentDataTag()).startsWith("a file"))
             writeBytes(folder, "not a folder");
         if (reason.contains(QStringLiteral("écriture"))) {
             QVERIFY(QDir().mkpath(folder));
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            if (QFileInfo(folder).isWritable())
-                QSKIP("running as root: a read-only folder stays writable");
+            QVERIFY2(!QFileInfo(folder).isWritable(), "a read-only folder stays writable");
         }
         const WorkList s(m_server->dbPath(), folder, QStringLiteral("VD"));
         Boxes b = boxesOf("NOUVEAU", "PATIENT", "O", WorkList::kNoPatientId, "01/01/2000", "");
