@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: installs the dependencies, builds, runs every test offscreen.
+# Fresh machine to test results: installs the dependencies, builds, runs every test offscreen
+# (options go to ctest: bash scripts/test.sh -R tst_rtf).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
@@ -13,4 +14,6 @@ for attempt in 1 2 3; do
   if [ "$attempt" = 3 ]; then echo "error: test data could not be fetched (scripts/fetch-testdata.sh failed 3 times)" >&2; exit 1; fi
   sleep 10
 done
+# As root, the tests of file permissions run their cases again as an ordinary user: make it.
+bash "$here/scripts/test-user.sh" "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
