@@ -54,17 +54,17 @@ constexpr int kModalWaitMs = 10000;
 template<typename T>
 void whenModal(std::function<void(T *)> action, int timeoutMs = TestSupport::kModalWaitMs)
 {
-    auto *poll = new QTimer;
+    // Owned by the application: a wait still going when the program ends goes with it.
+    auto *poll = new QTimer(qApp);
     poll->setInterval(20);
-    auto *clock = new QElapsedTimer;
-    clock->start();
+    QElapsedTimer clock;
+    clock.start();
     QObject::connect(poll, &QTimer::timeout, [poll, clock, action, timeoutMs] {
         auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dlg && clock->elapsed() < timeoutMs)
+        if (!dlg && clock.elapsed() < timeoutMs)
             return;
         poll->stop();
         poll->deleteLater();
-        delete clock;
         if (dlg) {
             action(dlg);
             return;

@@ -185,8 +185,8 @@ void frmUtils::keyPressEvent(QKeyEvent *e)
 bool frmUtils::eventFilter(QObject *watched, QEvent *e)
 {
     // The title strip and its text move the window.
-    if (watched == Image1 || watched == Label1) {
-        auto *mouse = static_cast<QMouseEvent *>(e);
+    const auto *mouse = dynamic_cast<QMouseEvent *>(e);
+    if (mouse && (watched == Image1 || watched == Label1)) {
         if (e->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && !isMaximized()) {
             m_dragFrom = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
             return true;

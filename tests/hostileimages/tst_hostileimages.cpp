@@ -47,14 +47,33 @@ struct Run {
     QString standardError;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs a program of the program folder with a bounded address space; killed when it runs past the bound.
+// AddressSanitizer reserves terabytes of address space for itself at start: in that build its allocator
+// refuses any single allocation beyond the bound instead.
 Run RunBounded(const QString &name, const QStringList &arguments)
 {
     QProcess process;
-    process.setChildProcessModifier([] {
-        const rlimit limit{kAddressSpace, kAddressSpace};
-        setrlimit(RLIMIT_AS, &limit);
-    });
+    if (kAddressSanitizer) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options + (options.isEmpty() ? "" : ":")
+                               + QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(kAddressSpace >> 20));
+        process.setProcessEnvironment(environment);
+    } else {
+        process.setChildProcessModifier([] {
+            const rlimit limit{kAddressSpace, kAddressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     QElapsedTimer clock;
     clock.start();
     process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name, arguments);
