@@ -2,6 +2,7 @@
 // sidecar files and their failures, keys, and its opening from the console.
 #include "TestSupport.h"
 #include "TestMainWindow.h"
+#include "TestViewer.h"
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
@@ -77,17 +78,10 @@ class TestViewer : public QObject, MainWindowFixture
         return viewer;
     }
 
-    // The viewer on one image of the examination.
+    // The viewer on one image of the examination; null when it does not become active.
     std::unique_ptr<FrmDicomViewer> singleViewer(const QString &path, const QString &name = {}, const QString &date = {})
     {
-        ViewerImagePath = path;
-        ViewerPatientName = name;
-        ViewerExamDate = date;
-        ImageStep = kSingleImageStep;
-        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
-        viewer->Form_Load();
-        settle(viewer.get());
-        return viewer;
+        return OpenViewerOn(path, m_window.get(), name, date);
     }
 
     // Shows the viewer and lets it take its size and run its activation.
@@ -161,6 +155,7 @@ private Q_SLOTS:
         }
         // One image: the console hands name and date over.
         auto v = singleViewer(m_images[0].filePath, name, date);
+        QVERIFY(v);
         QCOMPARE(v->Label2->text(), title);
         QVERIFY(v->FramePrinted->isHidden());
         QVERIFY(m_boxes.isEmpty());
@@ -175,6 +170,7 @@ private Q_SLOTS:
         frmWLOK::Load()->show();
         ImagePrinted = true; // left over from an earlier viewing
         auto v = singleViewer(m_images[1].filePath);
+        QVERIFY(v);
         QVERIFY(ModalWindowOpen);
         QVERIFY(!ImagePrinted);
         QTRY_VERIFY(!frmWLOK::IsLoaded()); // closed when the viewer became active
@@ -419,6 +415,7 @@ private Q_SLOTS:
             QVERIFY(showing(*v, 1));
         } else {
             v = singleViewer(outside);
+            QVERIFY(v);
             QVERIFY(v->ezDICOMX1->IsImageLoaded());
         }
         v->Button4->click();
