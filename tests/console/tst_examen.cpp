@@ -32,7 +32,7 @@ class TestExamen : public QObject, MainWindowFixture
         return storeImages(spec, count, SeriesFiles::EverySecondV2);
     }
 
-    // Opens the series from the not-burned list.
+    // Opens the series from the not-burned list after one more tick of the arrival watch.
     void open(const QString &series)
     {
         m_window->TimerSurvey_Timer();
@@ -114,8 +114,7 @@ private Q_SLOTS:
     void seriesWithoutImagesIsRefused()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
-        m_window->TimerSurvey_Timer();
-        open(series);
+        openSeries(series);
         QCOMPARE(m_window->ShownPage(), 2);
         // Its image rows disappear, then it is opened again from page 1.
         RawDb db(m_server->dbPath());
@@ -216,8 +215,7 @@ private Q_SLOTS:
     void thumbnailsSelectTheirImage()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
-        m_window->TimerSurvey_Timer();
-        open(series);
+        openSeries(series);
         m_window->Thumbnail_Click(2);
         QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
         QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 2);
@@ -236,8 +234,7 @@ private Q_SLOTS:
     void closingReturnsToTheLists()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
-        m_window->TimerSurvey_Timer();
-        open(series);
+        openSeries(series);
         m_window->Button3_Click();
         QVERIFY(!ExamOpen);
         QVERIFY(CurrentSeriesInst.isEmpty());
