@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "console/ExamDeletion.h"
+#include "console/SystemTray.h"
 #include "console/frmDeleteImage.h"
 #include "console/frmMain.h"
 #include "console/frmPrint.h"
@@ -14,6 +15,7 @@
 #include "shared/Globals.h"
 #include "shared/Settings.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QDirIterator>
 #include <QPushButton>
@@ -431,6 +433,30 @@ private Q_SLOTS:
         });
         m_window->Button7_Click();
         QCOMPARE(listed, 1);
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+    }
+
+    // The tray menu's "Outils..." opens the tools window; its print button, with an image waiting,
+    // closes it and opens the main window's print window.
+    void toolsWindowFromTheTrayOpensThePrintWindow()
+    {
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        m_window->SetName();
+        bool toolsShown = false;
+        int listed = -1;
+        whenModal<frmUtils>([&](frmUtils *tools) {
+            toolsShown = true;
+            whenModal<frmPrint>([&listed](frmPrint *window) {
+                listed = window->Conn.RecordCount();
+                QTest::keyClick(window, Qt::Key_Escape);
+            });
+            tools->Button7->click();
+        });
+        SystemTray::Instance()->mnuOutils->trigger();
+        QVERIFY(toolsShown);
+        QCOMPARE(listed, 1);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(!ModalWindowOpen);
         QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
     }
 };
