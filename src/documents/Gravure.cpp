@@ -358,7 +358,7 @@ BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCapt
     if (request.images.isEmpty())
         return {};
     request.imageDir = ConquestImageDir;
-    request.structure = ReadSetting(QStringLiteral("Print"), QStringLiteral("Entete"), QStringLiteral("Examen radiologique"));
+    request.structure = ReadSetting(SettingKeys::Entete, QStringLiteral("Examen radiologique"));
     request.patientCaption = patientCaption;
     request.dateCaption = dateCaption;
     request.programFolder = Paths::ProgramFolder();
