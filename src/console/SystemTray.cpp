@@ -160,7 +160,7 @@ void SystemTray::mnuQuit_Click()
                 w->close();
         }
     }
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     Unload();
     EndProgram();
 }

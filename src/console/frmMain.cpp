@@ -339,9 +339,9 @@ bool frmMain::Form_Load()
     DefaultPrinterName = Printers::CurrentName();
     // 4. Splash, kept on screen while the start-up runs (closed at its end, or at its failure).
     ShowSplash();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     // 5.
-    SurveyInterval = 6000;
+    SurveyInterval = kSurveyIntervalMs;
     // 6. Back colours of the image buttons.
     ApplyButtonColours();
     // 7. Staging folders; failures are left to their users.
@@ -351,7 +351,7 @@ bool frmMain::Form_Load()
     QDir().mkpath(DicomStagingPath);
     // 8. Picture printing on the current printer, portrait.
     VelPrintPicture1.PrinterName = Printers::CurrentName();
-    VelPrintPicture1.PrintLayout = 2;
+    VelPrintPicture1.PrintLayout = PicturePrinter::Portrait;
     // 9. Settings.
     LoadSettings();
     // 10. No database configured: the settings dialog first.

@@ -106,7 +106,7 @@ void frmMain::Button1_Click()
         tools.exec();
     }
     SetName();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     TimerSurvey.SetInterval(SurveyInterval);
     TimerSurvey_Timer();
 }

@@ -33,3 +33,5 @@ enum class ButtonPicture {
 // The picture drawn on a square of side pixels.
 QPixmap DrawButtonPicture(ButtonPicture picture, int side = 48);
 QIcon ButtonIcon(ButtonPicture picture, int side = 48);
+// Side of the image buttons of the tools and print windows, in pixels.
+constexpr int kToolWindowIconSide = 40;

@@ -77,8 +77,8 @@ frmPrint::frmPrint(QWidget *parent)
 
     Button2 = new QToolButton(frame);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setIcon(ButtonIcon(ButtonPicture::Quit, 40));
-    Button2->setIconSize(QSize(40, 40));
+    Button2->setIcon(ButtonIcon(ButtonPicture::Quit, kToolWindowIconSide));
+    Button2->setIconSize(QSize(kToolWindowIconSide, kToolWindowIconSide));
     Button2->setToolTip(QStringLiteral("Quitter cette fenêtre..."));
     Button2->setAutoRaise(true);
     grid->addWidget(Button2, 8, 1, Qt::AlignRight);

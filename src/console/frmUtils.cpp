@@ -29,8 +29,8 @@ QToolButton *ImageButton(QWidget *parent, const QString &name, ButtonPicture pic
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(ButtonIcon(picture, 40));
-    b->setIconSize(QSize(40, 40));
+    b->setIcon(ButtonIcon(picture, kToolWindowIconSide));
+    b->setIconSize(QSize(kToolWindowIconSide, kToolWindowIconSide));
     b->setToolTip(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);

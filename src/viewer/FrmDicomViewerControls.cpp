@@ -194,7 +194,7 @@ void FrmDicomViewer::Button2_AltClick()
 {
     ezDICOMX1->SetFitToWindow(true);
     showFitOnSlider();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     RedrawAllGraphics();
 }
 

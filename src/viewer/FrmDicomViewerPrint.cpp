@@ -29,7 +29,7 @@ void FrmDicomViewer::Button7_Click()
 {
     Picture5->raise();
     Picture5->show();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     ezDICOMX1->SetCopyFlag(false);
     // The rendered image goes through the clipboard; without an image the clipboard's old content
     // must not be printed in its place.
@@ -47,7 +47,7 @@ void FrmDicomViewer::Button7_Click()
     }
     Picture5->hide();
     Pause(1);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 }
 
 void FrmDicomViewer::Button8_Click()
@@ -59,7 +59,7 @@ void FrmDicomViewer::Button8_Click()
                                          QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()), ViewOriginX,
                                          ViewOriginY, ezDICOMX1->size());
     SetTopmost(this);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 
     frmGrab *canvas = frmGrab::Load(this);
     canvas->SizeTo(size.width(), size.height());
@@ -76,5 +76,5 @@ void FrmDicomViewer::Button8_Click()
 
     frmGrab::Unload();
     SetNotTopmost(this);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 }
