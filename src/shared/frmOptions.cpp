@@ -400,11 +400,6 @@ void frmOptions::buildPages()
 
 void frmOptions::Form_Load()
 {
-    ShowStoredSettings();
-}
-
-void frmOptions::ShowStoredSettings()
-{
     ShowSelectedPage();
     ModalWindowOpen = true;
     Combo1[3]->setCurrentIndex(Combo1[3]->findText(QStringLiteral("Fuji NetPix")));
@@ -449,11 +444,6 @@ void frmOptions::ShowStoredSettings()
 }
 
 void frmOptions::Form_Unload()
-{
-    LeaveModalState();
-}
-
-void frmOptions::LeaveModalState()
 {
     if (m_unloaded)
         return;

@@ -83,25 +83,23 @@ public Q_SLOTS:
 public:
     void done(int result) override;
 
-    // What the dialog's buttons and tabs do.
-    void SaveSettings();          // writes every control to the store, reloads the copies, re-lays out the main window
-    void SaveSettingsAndClose();
-    void BrowseForDatabase();     // the chosen file becomes the database path
-    void BrowseForNetPixFolder(); // the folder of the chosen file becomes the export path
-    void ShowSelectedPage();      // the selected tab's page in place, the others out of sight
-
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // What the dialog's buttons, tabs and label box do.
+    void SaveSettings();          // writes every control to the store, reloads the copies, re-lays out the main window
+    void SaveSettingsAndClose();
+    void BrowseForDatabase();     // the chosen file becomes the database path
+    void BrowseForNetPixFolder(); // the folder of the chosen file becomes the export path
+    void ShowSelectedPage();      // the selected tab's page in place, the others out of sight
+    void SwitchLabelOptions();    // the label options follow the label-printing box
+
     void buildPages();
     void Form_Load();
     void Form_Unload();
     void Check3_StateChanged();
-    void ShowStoredSettings();  // the first page, centred, every control from the store with the dialog's defaults
-    void LeaveModalState();     // once, when OK or Cancel closes the dialog or it is destroyed
-    void SwitchLabelOptions();  // the label options follow the label-printing box
     void placeCheck3();
 
     QFrame *m_tabBody = nullptr;
