@@ -31,6 +31,7 @@ namespace {
 using WindowSystem::kTwipsPerPixel;
 constexpr int kPageShownLeft = 210 / kTwipsPerPixel;     // pages stand 210 twips from the left
 constexpr int kPageHiddenLeft = -21000 / kTwipsPerPixel; // and out of sight when not selected
+constexpr int kMostLabels = 5;                           // labels per print: 1 to 5
 
 QString stored(const StoredSetting &setting)
 {
@@ -287,7 +288,7 @@ void frmOptions::buildPages()
         Option2[0] = new QRadioButton(QStringLiteral("Entête, Date, Nom Prénom"), Frame2);
         Option2[1] = new QRadioButton(QStringLiteral("Date, Nom Prénom"), Frame2);
         Combo2 = new QComboBox(Frame2);
-        for (int n = 1; n <= 5; ++n)
+        for (int n = 1; n <= kMostLabels; ++n)
             Combo2->addItem(QString::number(n));
         Combo2->setCurrentIndex(-1);
         Check4 = new QCheckBox(Frame2);
@@ -432,7 +433,7 @@ void frmOptions::Form_Load()
     int countIndex = Combo2->findText(count, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (countIndex < 0) {
         const qint16 n = ToSmallInt(count);
-        countIndex = (n >= 1 && n <= 5) ? n - 1 : 0;
+        countIndex = (n >= 1 && n <= kMostLabels) ? n - 1 : 0;
     }
     Combo2->setCurrentIndex(countIndex);
     chooseOption(Option2, stored(FormatEtiquette));
