@@ -33,7 +33,8 @@ constexpr int kPageShownLeft = 210 / kTwipsPerPixel;     // pages stand 210 twip
 constexpr int kPageHiddenLeft = -21000 / kTwipsPerPixel; // and out of sight when not selected
 constexpr int kMostLabels = 5;                           // labels per print: 1 to 5
 
-QString stored(const StoredSetting &setting)
+// The stored text, with the default the dialog shows for an absent key.
+QString readForDialog(const StoredSetting &setting)
 {
     return ReadSetting(setting, SettingReader::Dialog);
 }
@@ -410,33 +411,33 @@ void frmOptions::Form_Load()
         move(screen->geometry().center() - rect().center());
 
     using namespace SettingKeys;
-    Text1[1]->setText(stored(FujiCheminNetpix));
-    Text1[10]->setText(stored(FujiPraticien));
-    Text11->setText(stored(ConquestPath));
-    Text2->setText(stored(ConquestImagePath));
-    Text4->setText(stored(Entete));
-    setCheckFromStored(Check1, stored(Inverse));
-    setCheckFromStored(Check2, stored(LetOnTop));
-    setCheckFromStored(Check3, stored(IsEtiquette));
-    setCheckFromStored(Check4, stored(EtiquetteAutoPrint));
-    chooseOption(Option1, stored(Position));
+    Text1[1]->setText(readForDialog(FujiCheminNetpix));
+    Text1[10]->setText(readForDialog(FujiPraticien));
+    Text11->setText(readForDialog(ConquestPath));
+    Text2->setText(readForDialog(ConquestImagePath));
+    Text4->setText(readForDialog(Entete));
+    setCheckFromStored(Check1, readForDialog(Inverse));
+    setCheckFromStored(Check2, readForDialog(LetOnTop));
+    setCheckFromStored(Check3, readForDialog(IsEtiquette));
+    setCheckFromStored(Check4, readForDialog(EtiquetteAutoPrint));
+    chooseOption(Option1, readForDialog(Position));
 
     const QStringList printers = InstalledPrinters ? InstalledPrinters() : QStringList();
     for (int i : {0, 1, 2})
         Combo1[i]->addItems(printers);
 
-    choosePrinter(Combo1[0], stored(ImagePrinter));
-    choosePrinter(Combo1[1], stored(EtiquettePrinter));
-    choosePrinter(Combo1[2], stored(CR_Printer));
+    choosePrinter(Combo1[0], readForDialog(ImagePrinter));
+    choosePrinter(Combo1[1], readForDialog(EtiquettePrinter));
+    choosePrinter(Combo1[2], readForDialog(CR_Printer));
     // The label count: its entry, else the entry of its number, else one label.
-    const QString count = stored(NbEtiquette);
+    const QString count = readForDialog(NbEtiquette);
     int countIndex = Combo2->findText(count, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (countIndex < 0) {
         const qint16 n = ToSmallInt(count);
         countIndex = (n >= 1 && n <= kMostLabels) ? n - 1 : 0;
     }
     Combo2->setCurrentIndex(countIndex);
-    chooseOption(Option2, stored(FormatEtiquette));
+    chooseOption(Option2, readForDialog(FormatEtiquette));
 
     if (IsViewerEdition) {
         Frame2->setEnabled(false);
