@@ -7,6 +7,7 @@
 #include "platform/SqlFailureText.h"
 #include "platform/Paths.h"
 #include "platform/PictureBox.h"
+#include "platform/Process.h"
 #include "platform/ProcessPool.h"
 #include "shared/API.h"
 #include "shared/Globals.h"
@@ -320,8 +321,6 @@ bool MayConvert(const QString &imagePath)
            && InImageFolder(JpegCompanionPath(imagePath, QStringLiteral(".jpg")));
 }
 
-// How long one converter may run on one image before it is ended and counted as failed.
-constexpr int kConverterTimeoutMs = 60000;
 // Images marked exported per write transaction: the server waits a moment at most.
 constexpr int kMarksPerTransaction = 500;
 
@@ -411,7 +410,7 @@ bool ExportImages(const QString &seriesInst)
         converted.push_back(i);
     }
     const std::vector<Process::Outcome> outcomes =
-        Process::RunAll(jobs, Process::DefaultParallelism(), kConverterTimeoutMs, [](int finished, int total) {
+        Process::RunAll(jobs, Process::DefaultParallelism(), Process::kDefaultTimeLimitMs, [](int finished, int total) {
             if (frmWaitLoad *box = frmWaitLoad::Instance())
                 box->ShowProgress(finished / 2, total / 2);
         });
@@ -431,7 +430,7 @@ bool ExportImages(const QString &seriesInst)
 
 QString JpegCompanionPath(const QString &imagePath, const QString &suffix)
 {
-    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, kReplaceAll, 0);
 }
 
 void SetMainWindowControls(const MainWindowControls &controls)
@@ -493,7 +492,7 @@ bool HasSeriesToBurn()
 bool ExportSeriesJpeg(const QString &seriesInst)
 {
     frmWaitLoad::Load()->show();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     const bool ok = ExportImages(seriesInst);
     if (g_controls.Conn)
         g_controls.Conn->Close();

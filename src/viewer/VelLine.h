@@ -17,6 +17,7 @@ class VelLine : public QWidget
 public:
     static constexpr int kFigures = 50;
     static constexpr int kSegments = 4;
+    static constexpr int kYellow = 65535; // the figures' colour, as 0x00BBGGRR
 
     // One label of a figure; (X, Y) is the top-left corner of its text.
     struct Label {
