@@ -414,7 +414,8 @@ void frmMain::CloseSplash(int afterMs)
     }
     SetTopmost(m_splash);
     QTimer::singleShot(0, m_splash, [splash = m_splash] { splash->raise(); });
-    QTimer::singleShot(afterMs, m_splash, [splash = m_splash] { splash->close(); });
+    // Precise: a coarse timer (Qt's choice past two seconds) may fire up to 5% early.
+    QTimer::singleShot(afterMs, Qt::PreciseTimer, m_splash, [splash = m_splash] { splash->close(); });
 }
 
 bool frmMain::SplashShown() const
