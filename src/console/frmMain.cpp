@@ -99,7 +99,6 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     IsViewerEdition = viewerEdition;
     buildWindow();
     connectControls();
-    SetMainWindowControls({&Conn, &ConnPatientNotBurned, &File1, Label1, Thumbnail});
     connect(&TimerSurvey, &VbTimer::Timer, this, &frmMain::TimerSurvey_Timer);
     connect(&TimerDay, &VbTimer::Timer, this, &frmMain::TimerDay_Timer);
     connect(&TimerMessage, &VbTimer::Timer, this, &frmMain::TimerMessage_Timer);
@@ -516,7 +515,7 @@ void frmMain::TimerSurvey_Timer()
     if (TimerSurvey.Interval() == 0)
         return;
     SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
-                    [] { return HasSeriesToBurn(); });
+                    [this] { return HasSeriesToBurn(ConnPatientNotBurned); });
     const SurveyTickResult r = tick.Run();
     if (r.skipped)
         return; // the database was busy: everything stays as it was until the next tick

@@ -95,7 +95,7 @@ void frmMain::Button6_Click()
     if (!result.ok)
         return;
     ConnExamen.Refresh();
-    LoadSeriesThumbnails(CurrentSeriesInst, 0);
+    ShowSeriesThumbnails(CurrentSeriesInst, 0);
 }
 
 void frmMain::Button1_Click()

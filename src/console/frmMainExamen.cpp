@@ -57,7 +57,7 @@ void frmMain::Button8_Click(int index)
         }
         ConnExamen.Refresh();
     }
-    LoadSeriesThumbnails(series, 0);
+    ShowSeriesThumbnails(series, 0);
     ConnExamenSerie.setDatabaseName(ConquestDbPath);
     ConnExamenSerie.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE SeriesInst = ?"), {series});
     ConnExamenSerie.Refresh();
@@ -129,6 +129,21 @@ void frmMain::Button15_Click()
         recordViewerPrint();
     ConnExamen.MoveFirst();
     activateWindow();
+}
+
+void frmMain::ShowSeriesThumbnails(const QString &seriesInst, int firstIndex)
+{
+    for (PictureBox *box : Thumbnail) {
+        box->ClearPicture();
+        box->Tag.clear();
+    }
+    const QList<SeriesThumbnail> thumbnails = LoadSeriesThumbnails(seriesInst, firstIndex);
+    for (int i = 0; i < thumbnails.size() && i < int(Thumbnail.size()); ++i) {
+        // A picture that cannot be read ends the loading: later boxes stay empty.
+        if (!Thumbnail[i]->LoadPicture(thumbnails[i].path))
+            return;
+        Thumbnail[i]->Tag = thumbnails[i].objectFile;
+    }
 }
 
 void frmMain::Thumbnail_Click(int index)

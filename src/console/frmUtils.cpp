@@ -264,13 +264,17 @@ void frmUtils::Button4_Click()
 
 void frmUtils::Button7_Click()
 {
-    if (!HasImagesToPrint()) {
+    const ImagesToPrint waiting = HasImagesToPrint();
+    frmMain *main = frmMain::Instance();
+    if (main && !waiting.statusText.isEmpty())
+        main->Label1->setText(waiting.statusText);
+    if (!waiting.answer) {
         MsgBox::Show(QStringLiteral("Il n'y a pas d'image à imprimer"), QStringLiteral("Impression..."),
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
     done(QDialog::Accepted);
-    if (frmMain *main = frmMain::Instance())
+    if (main)
         main->Button7_Click();
 }
 

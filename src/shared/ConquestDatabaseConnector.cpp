@@ -6,7 +6,6 @@
 #include "platform/MsgBox.h"
 #include "platform/SqlFailureText.h"
 #include "platform/Paths.h"
-#include "platform/PictureBox.h"
 #include "platform/ProcessPool.h"
 #include "shared/API.h"
 #include "shared/Globals.h"
@@ -19,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLabel>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <sqlite3.h>
@@ -276,11 +274,9 @@ bool InitConquestDatabase()
     return false;
 }
 
-// ---- Checks, JPEG export and thumbnails on the main window's controls ----
+// ---- Checks, JPEG export and thumbnails ----
 
 namespace {
-
-MainWindowControls g_controls;
 
 // The images of one series in arrival order.
 const QString kSeriesImagesQuery = QStringLiteral("SELECT * FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur");
@@ -434,59 +430,49 @@ QString JpegCompanionPath(const QString &imagePath, const QString &suffix)
     return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
 }
 
-void SetMainWindowControls(const MainWindowControls &controls)
-{
-    g_controls = controls;
-}
-
 QString ThumbnailPathOf(const QString &objectFile)
 {
     return Paths::ToNative(JpegCompanionPath(ImageFullPath(objectFile), QStringLiteral(".jpeg")));
 }
 
-bool HasImagesToPrint()
+ImagesToPrint HasImagesToPrint()
 {
-    DataControl *conn = g_controls.Conn;
-    if (!conn || !g_controls.File1 || !g_controls.Label1)
-        return false;
     // One row is enough to answer; the index on Printed finds it without reading the others.
-    conn->setDatabaseName(ConquestDbPath);
-    conn->setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 LIMIT 1"));
-    if (!conn->Refresh())
-        return false;
-    bool answer = conn->RecordCount() > 0;
-    g_controls.File1->Path = WatchedImageDir;
-    if (!g_controls.File1->Refresh())
-        return answer;
-    if (g_controls.File1->ListCount() > 0)
-        answer = true;
-    g_controls.Label1->setText(answer ? QStringLiteral("Il y a des images à imprimer")
-                                      : QStringLiteral("Il n'y a pas d'images à imprimer"));
-    return answer;
+    DataControl conn;
+    conn.setDatabaseName(ConquestDbPath);
+    conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 LIMIT 1"));
+    if (!conn.Refresh())
+        return {};
+    ImagesToPrint result;
+    result.answer = conn.RecordCount() > 0;
+    FileList pictures(QStringLiteral("*.jpg;*.bmp;*.jpeg"));
+    pictures.Path = WatchedImageDir;
+    if (!pictures.Refresh())
+        return result;
+    if (pictures.ListCount() > 0)
+        result.answer = true;
+    result.statusText = result.answer ? QStringLiteral("Il y a des images à imprimer")
+                                      : QStringLiteral("Il n'y a pas d'images à imprimer");
+    return result;
 }
 
-bool HasSeriesToBurn()
+bool HasSeriesToBurn(DataControl &notBurned)
 {
-    DataControl *conn = g_controls.Conn;
-    DataControl *notBurned = g_controls.ConnPatientNotBurned;
-    if (!conn || !notBurned)
-        return false;
     // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
     // large the backlog.
-    const QString imagesQuery = QStringLiteral("SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1");
-    conn->setDatabaseName(ConquestDbPath);
-    conn->setRecordSource(imagesQuery);
-    if (!conn->Refresh())
+    DataControl conn;
+    conn.setDatabaseName(ConquestDbPath);
+    conn.setRecordSource(QStringLiteral("SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1"));
+    if (!conn.Refresh())
         return false;
     // The list's query is set for the caller's refresh; until then it keeps its previous rows.
-    notBurned->setDatabaseName(ConquestDbPath);
-    notBurned->setMaxTextLength(kListTextLength);
-    notBurned->setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
-    conn->setDatabaseName(ConquestDbPath);
-    if (!conn->Refresh())
+    notBurned.setDatabaseName(ConquestDbPath);
+    notBurned.setMaxTextLength(kListTextLength);
+    notBurned.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
+    if (!conn.Refresh())
         return false;
     // The list holds all its rows, so its count needs no walk to the last row.
-    SeriesToBurnCount = notBurned->RecordCount();
+    SeriesToBurnCount = notBurned.RecordCount();
     return SeriesToBurnCount != 0;
 }
 
@@ -495,40 +481,28 @@ bool ExportSeriesJpeg(const QString &seriesInst)
     frmWaitLoad::Load()->show();
     DoEventsLoop(20);
     const bool ok = ExportImages(seriesInst);
-    if (g_controls.Conn)
-        g_controls.Conn->Close();
     frmWaitLoad::Unload();
     return ok;
 }
 
-void LoadSeriesThumbnails(const QString &seriesInst, int firstIndex)
+QList<SeriesThumbnail> LoadSeriesThumbnails(const QString &seriesInst, int firstIndex)
 {
-    for (PictureBox *box : g_controls.Thumbnail) {
-        if (box) {
-            box->ClearPicture();
-            box->Tag.clear();
-        }
-    }
-    DataControl *conn = g_controls.Conn;
-    if (!conn)
-        return;
-    conn->setDatabaseName(ConquestDbPath);
-    conn->setRecordSource(kSeriesImagesQuery, {seriesInst});
-    if (!conn->Refresh())
-        return;
-    std::size_t loaded = 0;
+    QList<SeriesThumbnail> thumbnails;
+    DataControl conn;
+    conn.setDatabaseName(ConquestDbPath);
+    conn.setRecordSource(kSeriesImagesQuery, {seriesInst});
+    if (!conn.Refresh())
+        return thumbnails;
     int index = 0;
-    for (conn->MoveFirst(); !conn->EOF_() && loaded < g_controls.Thumbnail.size(); conn->MoveNext(), ++index) {
+    for (conn.MoveFirst(); !conn.EOF_() && thumbnails.size() < kSeriesThumbnailCount; conn.MoveNext(), ++index) {
         if (index < firstIndex)
             continue;
-        const QString objectFile = conn->Value(QStringLiteral("ObjectFile")).toString();
+        const QString objectFile = conn.Value(QStringLiteral("ObjectFile")).toString();
         const QString path = ThumbnailPathOf(objectFile);
-        PictureBox *box = g_controls.Thumbnail.at(loaded);
-        // A companion missing, unreadable or outside the image folder ends the loading here.
-        if (!box || !InImageFolder(path) || !box->LoadPicture(path))
-            return;
-        box->Tag = objectFile;
-        ++loaded;
+        // A companion missing or outside the image folder ends the list here.
+        if (!InImageFolder(path) || !QFileInfo(path).isFile())
+            break;
+        thumbnails.append({path, objectFile});
     }
-    conn->Close();
+    return thumbnails;
 }

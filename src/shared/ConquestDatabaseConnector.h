@@ -1,14 +1,11 @@
 #pragma once
 // The console's access to the DICOM server's database: opening and upgrading it at start-up, the checks
 // for images to print and series to burn, the JPEG export of a series and its thumbnails.
+#include <QList>
 #include <QString>
-#include <array>
 #include <functional>
 
 class DataControl;
-class FileList;
-class PictureBox;
-class QLabel;
 
 // What opening (and upgrading) the server's database gave.
 struct ConquestDatabaseResult {
@@ -27,27 +24,21 @@ inline std::function<void()> OpenSettingsOnDatabaseFailure;
 // the failure dialogs, offers the settings dialog, and returns false: the program must then end.
 bool InitConquestDatabase();
 
-// The main window's controls that the checks, the export and the thumbnail loading below work on.
-struct MainWindowControls {
-    DataControl *Conn = nullptr;                 // scratch query
-    DataControl *ConnPatientNotBurned = nullptr; // list of the series not burned yet
-    FileList *File1 = nullptr;                   // pattern "*.jpg;*.bmp;*.jpeg"
-    QLabel *Label1 = nullptr;                    // status line
-    std::array<PictureBox *, 14> Thumbnail{};    // thumbnails of the open examination
+// Whether anything waits to be printed, and what the status line then says.
+struct ImagesToPrint {
+    bool answer = false;
+    QString statusText; // empty: the status line stays as it was
 };
 
-// Hands the main window's controls over; called once by the main window (tests give their own).
-void SetMainWindowControls(const MainWindowControls &controls);
+// Yes when an image is not printed yet or the folder WatchedImageDir holds a picture
+// ("*.jpg;*.bmp;*.jpeg"); the status text tells which. When the folder cannot be listed the database's
+// answer is given without a status text; when the query fails the answer is no, without a text.
+ImagesToPrint HasImagesToPrint();
 
-// True when an image is not printed yet or the folder WatchedImageDir holds a picture; the status
-// line tells which. When the folder cannot be listed the database's answer is returned and the
-// status line is left as it was; when the query fails the answer is no.
-bool HasImagesToPrint();
-
-// True when the list of series not burned yet, as loaded before this call, has rows; their number
-// goes to SeriesToBurnCount. Sets that list's query without refreshing it: the caller refreshes.
+// True when the list of series not burned yet (notBurned), as loaded before this call, has rows; their
+// number goes to SeriesToBurnCount. Sets that list's query without refreshing it: the caller refreshes.
 // On a database error returns false and leaves SeriesToBurnCount as it was.
-bool HasSeriesToBurn();
+bool HasSeriesToBurn(DataControl &notBurned);
 
 // Makes the JPEG companions of every image of the series that lacks them (not exported yet, or
 // marked exported but with a companion gone), running the two converters on many images at once
@@ -59,10 +50,20 @@ bool HasSeriesToBurn();
 // marked).
 bool ExportSeriesJpeg(const QString &seriesInst);
 
-// Shows the thumbnail companions of the series' images, from image firstIndex (counted from 0 in
-// arrival order) on, in the 14 boxes, each box keeping its image's ObjectFile as its tag. Loading
-// ends at the first image whose companion is missing or unreadable: later boxes stay empty.
-void LoadSeriesThumbnails(const QString &seriesInst, int firstIndex);
+// The main window shows this many thumbnails of the open examination.
+constexpr int kSeriesThumbnailCount = 14;
+
+// One thumbnail to show: the companion picture and the ObjectFile of its image.
+struct SeriesThumbnail {
+    QString path;
+    QString objectFile;
+};
+
+// The thumbnail companions of the series' images, from image firstIndex (counted from 0 in arrival
+// order) on, at most kSeriesThumbnailCount. The list ends before the first image whose companion is
+// missing or outside the image folder (the caller also stops at the first it cannot read); empty when
+// the query fails.
+QList<SeriesThumbnail> LoadSeriesThumbnails(const QString &seriesInst, int firstIndex);
 
 // The JPEG companion the export writes beside an image (full path): the path followed by suffix
 // (".jpeg" the thumbnail, ".jpg" full size), every ".v2" removed, letter case respected.

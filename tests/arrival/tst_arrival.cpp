@@ -212,7 +212,7 @@ class TestArrival : public QObject
     }
     SurveyTick tick()
     {
-        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [] { return HasSeriesToBurn(); });
+        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [this] { return HasSeriesToBurn(*NotBurned); });
     }
     bool setName(QString *error = nullptr) { return SetName(*Conn, *DataIdentities, error); }
 
@@ -222,15 +222,10 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         for (auto *c : {&Conn, &DataIdentities, &NotBurned, &ByName, &ByDate})
             *c = std::make_unique<DataControl>();
-        MainWindowControls controls;
-        controls.Conn = Conn.get();
-        controls.ConnPatientNotBurned = NotBurned.get();
-        SetMainWindowControls(controls);
         SeriesToBurnCount = 0;
     }
     void cleanup()
     {
-        SetMainWindowControls({});
         if (m_server)
             Database::Close(m_server->dbPath());
         m_server.reset();

@@ -403,9 +403,10 @@ private Q_SLOTS:
             tools->TDBGrid1_ButtonClick(2);
             QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed = 0")).toInt(), 0);
 
-            // Nothing to print: the message, the window stays.
+            // Nothing to print: the message, the main window's status line, the window stays.
             tools->Button7_Click();
             QCOMPARE(m_boxes.last().text, QStringLiteral("Il n'y a pas d'image à imprimer"));
+            QCOMPARE(m_window->Label1->text(), QStringLiteral("Il n'y a pas d'images à imprimer"));
             QVERIFY(tools->isVisible());
 
             // A day without images hides the view button.
