@@ -1,8 +1,8 @@
 #pragma once
 // A console's working ground for tests: a fresh server database with its image folder, and the
 // settings pointing at them.
-#include "platform/SettingsStore.h"
-#include "shared/Settings.h"
+#include "platform/core/SettingsStore.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDateTime>

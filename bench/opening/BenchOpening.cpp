@@ -1,14 +1,14 @@
 // Times the opening of an examination (ExportSeriesJpeg then LoadSeriesThumbnails) on a 150-image MR
 // series (256 x 256) and a 300-image CT series (512 x 512, JPEG lossless), against the same export
 // run serially: both converters one after the other per image, then one committed UPDATE per image.
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "platform/Paths.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Settings.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "platform/core/Paths.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -132,7 +132,7 @@ double Median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     DJEncoderRegistration::registerCodecs();
     QTemporaryDir tmp;

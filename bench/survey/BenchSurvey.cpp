@@ -1,12 +1,12 @@
 // Times one survey tick on a large and a small server database holding the same 1,000 new image rows,
 // and shows the query plans of the tick's statements.
-#include "console/ArrivalWatch.h"
-#include "console/SeriesLists.h"
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "console/core/ArrivalWatch.h"
+#include "console/core/SeriesLists.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCoreApplication>

@@ -1,22 +1,24 @@
 #include "console/frmMain.h"
 #include "console/frmDeleteImage.h"
-#include "console/ArrivalWatch.h"
+#include "console/core/ArrivalWatch.h"
 #include "console/DatabaseWait.h"
-#include "console/SeriesLists.h"
-#include "console/MainWindowLayout.h"
+#include "console/core/SeriesLists.h"
+#include "console/core/MainWindowLayout.h"
 #include "console/SystemTray.h"
 #include "console/frmAbout.h"
 #include "console/frmMainIcons.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/Printers.h"
-#include "platform/SingleInstance.h"
-#include "shared/API.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/SingleInstance.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
+#include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
 #include "viewer/FrmDicomViewer.h"
 #include "viewer/frmGrab.h"
@@ -96,6 +98,7 @@ QString buttonColours(const QColor &normal, const QColor &over, const QColor &pr
 frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
 {
     g_instance = this;
+    InstallWindowBoxes();
     IsViewerEdition = viewerEdition;
     buildWindow();
     connectControls();

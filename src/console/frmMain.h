@@ -1,9 +1,9 @@
 #pragma once
 // The console's main window: start-up, the tab strip and its pages, the timers and the keys.
-#include "platform/DataControl.h"
-#include "platform/FileList.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/FileList.h"
 #include "platform/PicturePrinter.h"
-#include "platform/VbTimer.h"
+#include "platform/core/VbTimer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

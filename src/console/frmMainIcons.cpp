@@ -1,5 +1,5 @@
 #include "console/frmMainIcons.h"
-#include "platform/IconPainting.h"
+#include "platform/core/IconPainting.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,9 +3,9 @@
 #include "console/frmMainIcons.h"
 #include "console/frmUtils.h"
 #include "platform/DataGrid.h"
-#include "platform/Database.h"
-#include "platform/FileList.h"
-#include "shared/Settings.h"
+#include "platform/core/Database.h"
+#include "platform/core/FileList.h"
+#include "shared/core/Settings.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,16 +1,17 @@
 #include "console/frmUtils.h"
 
-#include "console/SeriesLists.h"
+#include "console/core/SeriesLists.h"
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
 #include "console/frmMainIcons.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "shared/API.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
-#include "viewer/ViewerHandOver.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
+#include "viewer/core/ViewerHandOver.h"
 
 #include <QCalendarWidget>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "platform/DataGrid.h"
-#include "platform/DataControl.h"
+#include "platform/core/DataControl.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

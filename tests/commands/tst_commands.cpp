@@ -4,16 +4,16 @@
 #include "TestDatabase.h"
 #include "TestSupport.h"
 
-#include "console/ExamDeletion.h"
+#include "console/core/ExamDeletion.h"
 #include "console/frmDeleteImage.h"
 #include "console/frmMain.h"
 #include "console/frmPrint.h"
 #include "console/frmUtils.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 
 #include <QCalendarWidget>
 #include <QDirIterator>

@@ -1,18 +1,17 @@
 // The checks for images to print and series to burn, the JPEG export of a series and its thumbnails.
 #include "TestSupport.h"
 
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
-#include "shared/WaitBoxes.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "platform/core/WaitNotice.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -47,6 +46,7 @@ class TestConnector : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
     DataControl m_notBurned;
+    QStringList m_notices; // what the export told its wait box
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
@@ -136,11 +136,15 @@ private Q_SLOTS:
         SeriesToBurnCount = 0;
 
         m_notBurned = DataControl();
+        m_notices.clear();
+        WaitNotice::SetPresenter({[this](const QString &text) { m_notices.append(QStringLiteral("show ") + text); },
+                                  [this](int done, int total) { m_notices.append(QStringLiteral("%1/%2").arg(done).arg(total)); },
+                                  [this] { m_notices.append(QStringLiteral("hide")); }});
     }
 
     void cleanup()
     {
-        frmWaitLoad::Unload();
+        WaitNotice::SetPresenter({});
         Database::Close(m_server->dbPath());
         m_server.reset();
         m_dir.reset();
@@ -163,7 +167,8 @@ private Q_SLOTS:
         const QList<PacsSim::StoredImage> other = storeSeries(QStringLiteral("1.2.840.2"), 1);
 
         QVERIFY(ExportSeriesJpeg(series));
-        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_notices.first(), QStringLiteral("show "));
+        QCOMPARE(m_notices.last(), QStringLiteral("hide"));
         for (const PacsSim::StoredImage &image : images)
             QVERIFY2(HasCompanions(image.filePath), qPrintable(image.filePath));
         QCOMPARE(exportedFlags(series), QVariantList(20, qlonglong(-1)));
@@ -285,23 +290,21 @@ private Q_SLOTS:
         QVERIFY(HasCompanions(images.at(1).filePath));
     }
 
-    // The wait box is up, with its text, when the export starts, and gone afterwards, also on failure.
+    // The wait box is up, with its own text, when the export starts, counts the images converted, and
+    // goes afterwards, also on failure.
     void waitBoxDuringExport()
     {
         const QString series = QStringLiteral("1.2.840.6");
-        storeSeries(series, 1);
-        QString shownText;
-        QTimer::singleShot(0, this, [&shownText] {
-            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible())
-                shownText = frmWaitLoad::Instance()->Message->text();
-        });
+        storeSeries(series, 2);
         QVERIFY(ExportSeriesJpeg(series));
-        QCOMPARE(shownText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
-        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_notices.first(), QStringLiteral("show "));
+        QVERIFY2(m_notices.contains(QStringLiteral("2/2")), qPrintable(m_notices.join(QLatin1Char(','))));
+        QCOMPARE(m_notices.last(), QStringLiteral("hide"));
 
+        m_notices.clear();
         ConquestDbPath = path(QStringLiteral("missing.db"));
         QVERIFY(!ExportSeriesJpeg(series));
-        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_notices, (QStringList{QStringLiteral("show "), QStringLiteral("hide")}));
     }
 
     void thumbnailPath_data()

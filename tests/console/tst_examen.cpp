@@ -4,20 +4,21 @@
 #include "TestConsole.h"
 #include "TestDatabase.h"
 
-#include "viewer/ViewerHandOver.h"
+#include "viewer/core/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/PictureBox.h"
-#include "platform/SettingsStore.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/SettingsStore.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 class TestExamen : public QObject
 {
@@ -85,7 +86,13 @@ private Q_SLOTS:
         storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
         m_window->TimerSurvey_Timer();
         m_window->TimerSurvey_Timer(); // names filled
+        QString waitText;
+        QTimer::singleShot(0, this, [&waitText] {
+            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible())
+                waitText = frmWaitLoad::Instance()->Message->text();
+        });
         open(series);
+        QCOMPARE(waitText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(ExamOpen);
         QCOMPARE(CurrentSeriesInst, series);

@@ -1,5 +1,5 @@
 // Builds a demo of the DICOM server's database and image folder, and points the console's settings at it.
-#include "platform/SettingsStore.h"
+#include "platform/core/SettingsStore.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCommandLineParser>
