@@ -3,6 +3,7 @@
 
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
+#include "platform/core/MsgBox.h"
 #include "platform/core/WaitNotice.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Globals.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -414,6 +416,22 @@ private Q_SLOTS:
         ConquestDbPath = path(QStringLiteral("missing.db"));
         QVERIFY(!HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 2);
+    }
+
+    // Without a window to show them, the start-up's failure boxes are logged and answered with the
+    // button that changes nothing: the settings dialog is not offered and nothing waits for a user.
+    void databaseFailureWithoutWindows()
+    {
+        bool settingsOffered = false;
+        TestSupport::ScopedValue<std::function<void()>> offer(OpenSettingsOnDatabaseFailure,
+                                                               [&settingsOffered] { settingsOffered = true; });
+        ConquestDbPath = path(QStringLiteral("missing.db"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message box without a window to show it: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message box without a window to show it: VeltDICOM: La base")));
+        QVERIFY(!InitConquestDatabase());
+        QVERIFY(!settingsOffered);
+        QCOMPARE(MsgBox::Show(QStringLiteral("?"), QStringLiteral("t"), MsgBox::Question, MsgBox::OkCancel), MsgBox::AnswerCancel);
+        QCOMPARE(MsgBox::Input(QStringLiteral("?"), QStringLiteral("t"), QStringLiteral("proposed")), QString());
     }
 
     // A series identifier is matched as it is, quotes included.

@@ -4,25 +4,17 @@
 
 namespace MsgBox {
 namespace {
-Handler &handler()
+// Who answers the boxes: a test's handlers first, else the window layer's presenters.
+struct Hooks {
+    Handler handler;
+    InputHandler inputHandler;
+    Presenter presenter;
+    InputPresenter inputPresenter;
+};
+Hooks &hooks()
 {
-    static Handler h;
+    static Hooks h;
     return h;
-}
-InputHandler &inputHandler()
-{
-    static InputHandler h;
-    return h;
-}
-Presenter &presenter()
-{
-    static Presenter p;
-    return p;
-}
-InputPresenter &inputPresenter()
-{
-    static InputPresenter p;
-    return p;
 }
 
 // The answer of a box nobody can see: the button that changes nothing.
@@ -40,28 +32,29 @@ Answer Unanswered(Buttons buttons)
 
 void SetHandler(Handler h)
 {
-    handler() = std::move(h);
+    hooks().handler = std::move(h);
 }
 
 void SetInputHandler(InputHandler h)
 {
-    inputHandler() = std::move(h);
+    hooks().inputHandler = std::move(h);
 }
 
 void SetPresenters(Presenter show, InputPresenter input)
 {
-    presenter() = std::move(show);
-    inputPresenter() = std::move(input);
+    hooks().presenter = std::move(show);
+    hooks().inputPresenter = std::move(input);
 }
 
 Answer Show(const QString &text, const QString &title, Icon icon, Buttons buttons, QObject *parent, bool systemModal,
             Answer defaultButton)
 {
     const Request request{title, text, icon, buttons, systemModal, defaultButton};
-    if (handler())
-        return handler()(request);
-    if (presenter())
-        return presenter()(request, parent);
+    const Hooks &h = hooks();
+    if (h.handler)
+        return h.handler(request);
+    if (h.presenter)
+        return h.presenter(request, parent);
     qCWarning(lcPlatform, "message box without a window to show it: %ls: %ls", qUtf16Printable(title),
               qUtf16Printable(text));
     return Unanswered(buttons);
@@ -70,10 +63,11 @@ Answer Show(const QString &text, const QString &title, Icon icon, Buttons button
 QString Input(const QString &prompt, const QString &title, const QString &proposed, QObject *parent)
 {
     const InputRequest request{title, prompt, proposed};
-    if (inputHandler())
-        return inputHandler()(request);
-    if (inputPresenter())
-        return inputPresenter()(request, parent);
+    const Hooks &h = hooks();
+    if (h.inputHandler)
+        return h.inputHandler(request);
+    if (h.inputPresenter)
+        return h.inputPresenter(request, parent);
     qCWarning(lcPlatform, "input box without a window to show it: %ls", qUtf16Printable(title));
     return QString();
 }
