@@ -9,12 +9,26 @@
 #include <QFile>
 #include <memory>
 
+// The server as installed under root: its database in dbase/, its images in data/.
+inline std::unique_ptr<PacsSim::Server> ServerUnder(const QString &root)
+{
+    return std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
+}
+
+// A new server database under root holding one image, the settings left as they are; its path.
+inline QString NewServerDatabase(const QString &root)
+{
+    const auto server = ServerUnder(root);
+    server->CreateDatabase();
+    server->Store(PacsSim::ImageSpec());
+    return server->dbPath();
+}
+
 // A new server database under parent (a fresh subfolder each call); nullptr when it cannot be made.
 inline std::unique_ptr<PacsSim::Server> NewServerWithSettings(const QString &parent)
 {
     static int serial = 0;
-    const QString root = parent + QStringLiteral("/server-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++serial);
-    auto server = std::make_unique<PacsSim::Server>(root + QStringLiteral("/dbase/conquest.db3"), root + QStringLiteral("/data/"));
+    auto server = ServerUnder(parent + QStringLiteral("/server-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++serial));
     if (!server->CreateDatabase())
         return nullptr;
     QFile::remove(SettingsStore::FilePath(kSettingsApplication));
@@ -23,14 +37,21 @@ inline std::unique_ptr<PacsSim::Server> NewServerWithSettings(const QString &par
     return server;
 }
 
+// How the server writes the files of a series: each as the spec says, or every second one (images
+// 2, 4...) dataset-only as a ".v2" file.
+enum class SeriesFiles { AsSpec, EverySecondV2 };
+
 // Stores count images of one series (image numbers 1 to count, a new series UID when spec has none)
 // and appends what was stored to stored; the series UID, or "" when a store failed.
-inline QString StoreSeries(PacsSim::Server &server, PacsSim::ImageSpec spec, int count, QList<PacsSim::StoredImage> *stored)
+inline QString StoreSeries(PacsSim::Server &server, PacsSim::ImageSpec spec, int count, QList<PacsSim::StoredImage> *stored,
+                           SeriesFiles files = SeriesFiles::AsSpec)
 {
     if (spec.seriesUid.isEmpty())
         spec.seriesUid = PacsSim::NewUid();
     for (int i = 1; i <= count; ++i) {
         spec.imageNumber = i;
+        if (files == SeriesFiles::EverySecondV2)
+            spec.v2File = i % 2 == 0;
         PacsSim::StoredImage image;
         if (!server.Store(spec, &image))
             return {};

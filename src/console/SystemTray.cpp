@@ -89,10 +89,13 @@ void SystemTray::PopupMenu(const QPoint &globalPos)
     mnuSystray->popup(globalPos);
 }
 
-void SystemTray::Form_MouseMove(int button, int shift, double x)
+void SystemTray::Form_MouseMove(int, int, double x)
 {
-    Q_UNUSED(button);
-    Q_UNUSED(shift);
+    PopupMenuOnTrayRightClick(x);
+}
+
+void SystemTray::PopupMenuOnTrayRightClick(double x)
+{
     // The message number arrives as the X coordinate, in twips; halves round to even.
     const long message = std::lrint(x / WindowSystem::kTwipsPerPixel);
     if (message == 516 && !ModalWindowOpen)
@@ -133,7 +136,7 @@ void SystemTray::mnuOutils_Click()
 {
     withSurveyStopped([] {
         if (frmMain *main = frmMain::Instance())
-            main->Button1_Click();
+            main->OpenToolsWindow();
     });
 }
 

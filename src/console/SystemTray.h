@@ -48,6 +48,7 @@ public:
     QAction *mnuQuit = nullptr;
 
 private:
+    void PopupMenuOnTrayRightClick(double x);
     SystemTray();
     ~SystemTray() override;
     // Runs a command with the survey timer stopped, then sets the timer to the survey period.

@@ -374,7 +374,7 @@ bool frmMain::Form_Load()
     ProcessBacklogAtStartUp(Conn, DataIdentities);
     // 13. The survey runs, and ticks once now.
     TimerSurvey.SetInterval(SurveyInterval);
-    TimerSurvey_Timer();
+    RefreshListsAndArrivals();
     // 14.
     ShowPage(1);
     // 15.
@@ -485,9 +485,13 @@ int frmMain::ShownPage() const
     return 0;
 }
 
-void frmMain::VeltTab1_TabChange(int previousTab)
+void frmMain::VeltTab1_TabChange(int)
 {
-    Q_UNUSED(previousTab);
+    ShowSelectedTabPage();
+}
+
+void frmMain::ShowSelectedTabPage()
+{
     const int s = m_currentTab;
     if (s == 2 && !ExamOpen) {
         MsgBox::Show(QStringLiteral("Vous n'avez pas sélectionné de patient.\r\n"
@@ -514,6 +518,11 @@ void frmMain::SetName()
 }
 
 void frmMain::TimerSurvey_Timer()
+{
+    RefreshListsAndArrivals();
+}
+
+void frmMain::RefreshListsAndArrivals()
 {
     if (TimerSurvey.Interval() == 0)
         return;
@@ -547,10 +556,15 @@ void frmMain::SetCalendarsToToday()
         CalendarVB1[1]->setSelectedDate(today);
     }
     // Setting the days also lists their series, as picking them does.
-    CalendarVB1_DateClick();
+    ListSeriesOfChosenDays();
 }
 
 void frmMain::TimerDay_Timer()
+{
+    FollowDayChange();
+}
+
+void frmMain::FollowDayChange()
 {
     const QDate today = QDate::currentDate();
     if (today == CurrentDay)
@@ -560,6 +574,11 @@ void frmMain::TimerDay_Timer()
 }
 
 void frmMain::TimerMessage_Timer()
+{
+    BlinkArrivalIcon();
+}
+
+void frmMain::BlinkArrivalIcon()
 {
     if (TimerMessage.Interval() != 0)
         Image5->setVisible(!Image5->isVisible());
@@ -577,10 +596,15 @@ void frmMain::Button4_Click()
 
 bool frmMain::Form_KeyDown(QKeyEvent *event)
 {
+    return RunShortcutKey(event);
+}
+
+bool frmMain::RunShortcutKey(QKeyEvent *event)
+{
     const int page = m_currentTab;
     switch (event->key()) {
     case Qt::Key_F1:
-        Button22_Click();
+        OpenHelp();
         return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -589,11 +613,11 @@ bool frmMain::Form_KeyDown(QKeyEvent *event)
             if (focusInListEditor())
                 return false;
             if (!Button8[2]->isHidden())
-                Button8_Click(2);
+                OpenExamination(2);
             return true;
         }
         if (page == 2) {
-            Button15_Click();
+            ViewWholeExamination();
             return true;
         }
         return false;
@@ -606,7 +630,7 @@ bool frmMain::Form_KeyDown(QKeyEvent *event)
     case Qt::Key_F12:
         if (page != 2)
             return false;
-        Button10_Click();
+        BurnExaminationCd();
         return true;
     default:
         return false;
@@ -633,22 +657,25 @@ void frmMain::PopupSystrayMenu()
     SystemTray::Instance()->PopupMenu(QCursor::pos());
 }
 
-void frmMain::Form_MouseDown(Qt::MouseButton button)
+void frmMain::PopupSystrayMenuOnRightButton(Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
         PopupSystrayMenu();
+}
+
+void frmMain::Form_MouseDown(Qt::MouseButton button)
+{
+    PopupSystrayMenuOnRightButton(button);
 }
 
 void frmMain::Label1_MouseDown(Qt::MouseButton button)
 {
-    if (button == Qt::RightButton)
-        PopupSystrayMenu();
+    PopupSystrayMenuOnRightButton(button);
 }
 
 void frmMain::VeltTab1_MouseDown(Qt::MouseButton button)
 {
-    if (button == Qt::RightButton)
-        PopupSystrayMenu();
+    PopupSystrayMenuOnRightButton(button);
 }
 
 void frmMain::Image2_MouseDown(Qt::MouseButton)
@@ -657,6 +684,11 @@ void frmMain::Image2_MouseDown(Qt::MouseButton)
 }
 
 void frmMain::Image1_MouseDown(Qt::MouseButton button)
+{
+    DragWindow(button);
+}
+
+void frmMain::DragWindow(Qt::MouseButton button)
 {
     // Window drag by the strip of the hidden panel.
     if (button == Qt::LeftButton && !isMaximized() && windowHandle())
@@ -750,16 +782,31 @@ void frmMain::Form_Unload()
 // Lists of page 1: the searches, the survey's refresh and the opening are wired in here.
 void frmMain::CalendarVB1_DateClick()
 {
+    ListSeriesOfChosenDays();
+}
+
+void frmMain::ListSeriesOfChosenDays()
+{
     Button8[0]->setVisible(
         SearchSeriesByDate(ConnSeriesData, CalendarVB1[0]->selectedDate(), CalendarVB1[1]->selectedDate()));
 }
 
 void frmMain::Text1_Change()
 {
+    SearchSeriesByPatientName();
+}
+
+void frmMain::SearchSeriesByPatientName()
+{
     Button8[1]->setVisible(SearchSeriesByName(ConnPatientSeries, Text1->text()));
 }
 
 void frmMain::TDBGrid1_ButtonClick(int grid, int column)
+{
+    ToggleYesNoCell(grid, column);
+}
+
+void frmMain::ToggleYesNoCell(int grid, int column)
 {
     // Turns the clicked Yes/No cell of the current row over and saves the row; errors are ignored.
     if (grid < 0 || grid > 3)

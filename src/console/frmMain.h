@@ -101,6 +101,9 @@ public:
     void Button21_Click(); // internet updater
     void Button22_Click(); // help
     void Button23_Click(); // delete the examination
+    // The tools window and the print window (also opened from the tray menu and the tools window).
+    void OpenToolsWindow();
+    void OpenPrintWindow();
 
     // Mouse presses that open the popup menu at the pointer, and the window drag.
     void Form_MouseDown(Qt::MouseButton button);
@@ -226,6 +229,36 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // What the window's controls, timers and keys do.
+    void ShowSelectedTabPage();          // the page of the selected tab; settings on tab 4
+    void RefreshListsAndArrivals();      // survey: the three lists and the new-arrivals notice
+    void FollowDayChange();              // both calendars on the new day after midnight
+    void BlinkArrivalIcon();             // the new-arrivals icon blinks
+    void ListSeriesOfChosenDays();       // by-date list between the two calendars' days
+    void SearchSeriesByPatientName();    // by-name list from the typed name
+    void ToggleYesNoCell(int grid, int column);
+    void OpenExamination(int index);     // the current series of list 0, 1 or 2 on page 2
+    void OpenListRow(int grid);          // a double click: the examination, or the image in the viewer
+    void SelectThumbnailImage(int index);
+    void ViewThumbnailImage(int index);
+    void ViewWholeExamination();
+    void CloseExamination();
+    void MarkExaminationBurned();
+    void MarkAllExaminationsBurned();
+    void DeleteExamination();
+    void DeleteSelectedImage();
+    void BurnExaminationCd();
+    void PrintAllImages();
+    void OpenExaminationReport();
+    void EditReportHeader();
+    void EditReportTemplate();
+    void SendPatientToWorklist();
+    void RunInternetUpdater();
+    void OpenHelp();
+    bool RunShortcutKey(QKeyEvent *event);
+    void PopupSystrayMenuOnRightButton(Qt::MouseButton button);
+    void DragWindow(Qt::MouseButton button); // by the strip of the hidden panel
+
     // Records the print the viewer made of the current row of ConnExamen; tells when it cannot.
     void recordViewerPrint();
     void buildWindow();

@@ -15,6 +15,11 @@ const QString kBurnTitle = QStringLiteral("Gravure");
 
 void frmMain::Button10_Click()
 {
+    BurnExaminationCd();
+}
+
+void frmMain::BurnExaminationCd()
+{
     if (MsgBox::Show(QStringLiteral("Etes vous sur de vouloir graver les fichiers images ?\n\n"), kBurnTitle,
                      MsgBox::Question, MsgBox::YesNo, this, true)
         != MsgBox::AnswerYes)
@@ -54,5 +59,5 @@ void frmMain::Button10_Click()
     }
     KeyPreview = true;
     TimerSurvey.SetInterval(SurveyInterval);
-    TimerSurvey_Timer();
+    RefreshListsAndArrivals();
 }

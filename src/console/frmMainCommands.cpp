@@ -32,6 +32,11 @@ void ReportFailure(QWidget *parent, const QString &title, const QString &text)
 
 void frmMain::Button11_Click()
 {
+    MarkExaminationBurned();
+}
+
+void frmMain::MarkExaminationBurned()
+{
     ConnExamenSerie.Edit();
     ConnExamenSerie.SetValue(QStringLiteral("Burned"), true);
     if (!ConnExamenSerie.Update()) {
@@ -46,6 +51,11 @@ void frmMain::Button11_Click()
 
 void frmMain::Button5_Click()
 {
+    MarkAllExaminationsBurned();
+}
+
+void frmMain::MarkAllExaminationsBurned()
+{
     if (MsgBox::Show(QStringLiteral("Etes vous sur de vouloir considérer tous vos dossiers comme étant gravés ?"),
                      QStringLiteral("VelkDicom"), MsgBox::Question, MsgBox::YesNo, this) != MsgBox::AnswerYes)
         return;
@@ -55,10 +65,15 @@ void frmMain::Button5_Click()
                       QStringLiteral("Les dossiers n'ont pas pu être marqués comme gravés :\n%1").arg(error));
         return;
     }
-    TimerSurvey_Timer();
+    RefreshListsAndArrivals();
 }
 
 void frmMain::Button23_Click()
+{
+    DeleteExamination();
+}
+
+void frmMain::DeleteExamination()
 {
     if (MsgBox::Show(QStringLiteral("ATTENTION : vous allez détruire ce dossier, ses images et compte-rendu, de façon  \n"
                                     "IRREMEDIABLE et DEFINITIVE.  \n\nÊtes-vous sur de vouloir poursuivre ?"),
@@ -77,6 +92,11 @@ void frmMain::Button23_Click()
 }
 
 void frmMain::Button6_Click()
+{
+    DeleteSelectedImage();
+}
+
+void frmMain::DeleteSelectedImage()
 {
     if (ConnExamen.AbsolutePosition() < 0 || ConnExamen.EOF_() || ConnExamen.BOF())
         return;
@@ -100,6 +120,11 @@ void frmMain::Button6_Click()
 
 void frmMain::Button1_Click()
 {
+    OpenToolsWindow();
+}
+
+void frmMain::OpenToolsWindow()
+{
     TimerSurvey.SetInterval(0);
     {
         frmUtils tools(this);
@@ -108,10 +133,15 @@ void frmMain::Button1_Click()
     SetName();
     DoEventsLoop(20);
     TimerSurvey.SetInterval(SurveyInterval);
-    TimerSurvey_Timer();
+    RefreshListsAndArrivals();
 }
 
 void frmMain::Button7_Click()
+{
+    OpenPrintWindow();
+}
+
+void frmMain::OpenPrintWindow()
 {
     TimerSurvey.SetInterval(0);
     SetName();
@@ -130,7 +160,7 @@ void frmMain::Button7_Click()
         window.exec();
     }
     TimerSurvey.SetInterval(SurveyInterval);
-    TimerSurvey_Timer();
+    RefreshListsAndArrivals();
 }
 
 QString frmMain::UpdaterPath()
@@ -142,6 +172,11 @@ QString frmMain::UpdaterPath()
 }
 
 void frmMain::Button21_Click()
+{
+    RunInternetUpdater();
+}
+
+void frmMain::RunInternetUpdater()
 {
     const QString updater = UpdaterPath();
     if (!FileExists(updater)) {
@@ -162,6 +197,11 @@ QString frmMain::HelpFilePath()
 }
 
 void frmMain::Button22_Click()
+{
+    OpenHelp();
+}
+
+void frmMain::OpenHelp()
 {
     const QString help = HelpFilePath();
     if (!QFileInfo(help).isFile()) {

@@ -22,6 +22,11 @@ const QString kImagesOfSeries = QStringLiteral("SELECT * FROM DICOMImages WHERE 
 
 void frmMain::Button8_Click(int index)
 {
+    OpenExamination(index);
+}
+
+void frmMain::OpenExamination(int index)
+{
     DataControl *lists[3] = {&ConnSeriesData, &ConnPatientSeries, &ConnPatientNotBurned};
     if (index < 0 || index > 2)
         return;
@@ -75,8 +80,13 @@ void frmMain::Button8_Click(int index)
 
 void frmMain::TDBGrid1_DblClick(int grid)
 {
+    OpenListRow(grid);
+}
+
+void frmMain::OpenListRow(int grid)
+{
     if (grid <= 2)
-        Button8_Click(grid);
+        OpenExamination(grid);
     else if (grid == 3)
         ViewCurrentImage();
 }
@@ -116,6 +126,11 @@ void frmMain::recordViewerPrint()
 
 void frmMain::Button15_Click()
 {
+    ViewWholeExamination();
+}
+
+void frmMain::ViewWholeExamination()
+{
     if (ConnExamen.RecordCount() == 0)
         return; // no image to walk
     ImageStep = 0;
@@ -148,6 +163,11 @@ void frmMain::ShowSeriesThumbnails(const QString &seriesInst, int firstIndex)
 
 void frmMain::Thumbnail_Click(int index)
 {
+    SelectThumbnailImage(index);
+}
+
+void frmMain::SelectThumbnailImage(int index)
+{
     if (index < 0 || index >= int(Thumbnail.size()) || Thumbnail[index]->Tag.isEmpty())
         return; // an empty box leaves the current row where it is
     ConnExamen.FindFirst(QStringLiteral("ObjectFile"), Thumbnail[index]->Tag);
@@ -155,11 +175,21 @@ void frmMain::Thumbnail_Click(int index)
 
 void frmMain::Thumbnail_DblClick(int index)
 {
-    Thumbnail_Click(index);
+    ViewThumbnailImage(index);
+}
+
+void frmMain::ViewThumbnailImage(int index)
+{
+    SelectThumbnailImage(index);
     ViewCurrentImage();
 }
 
 void frmMain::Button3_Click()
+{
+    CloseExamination();
+}
+
+void frmMain::CloseExamination()
 {
     ExamOpen = false;
     CurrentSeriesInst.clear();

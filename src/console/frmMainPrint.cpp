@@ -20,6 +20,11 @@ const QString kPrintTitle = QStringLiteral("Impression d'un dossier");
 
 void frmMain::Button14_Click()
 {
+    PrintAllImages();
+}
+
+void frmMain::PrintAllImages()
+{
     if (ConnExamen.RecordCount() == 0)
         return;
     Label1->setText(QStringLiteral("Impression en cours"));

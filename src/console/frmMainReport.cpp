@@ -46,6 +46,11 @@ QString frmMain::ReportFileOfCurrentImage(QString *error) const
 
 void frmMain::Button12_Click()
 {
+    OpenExaminationReport();
+}
+
+void frmMain::OpenExaminationReport()
+{
     QString error;
     const QString report = ReportFileOfCurrentImage(&error);
     if (report.isEmpty()) {
@@ -66,12 +71,22 @@ void frmMain::Button12_Click()
 
 void frmMain::Button19_Click()
 {
+    EditReportHeader();
+}
+
+void frmMain::EditReportHeader()
+{
     QString folder = ReportProgramFolder();
     ReportFile = Paths::ToNative(AddBackslash(folder) + QStringLiteral("entete.rtf"));
     frmWord::ShowModal(this);
 }
 
 void frmMain::Button20_Click()
+{
+    EditReportTemplate();
+}
+
+void frmMain::EditReportTemplate()
 {
     {
         frmTTSelect chooser(this);

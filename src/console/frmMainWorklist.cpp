@@ -9,6 +9,11 @@
 
 void frmMain::Button18_Click()
 {
+    SendPatientToWorklist();
+}
+
+void frmMain::SendPatientToWorklist()
+{
     if (NetPixExportPath.isEmpty()) {
         MsgBox::Show(QStringLiteral("La configuration de la WorkList n'est pas correcte. Veuillez vérifier"),
                      QStringLiteral("Erreur"), MsgBox::Critical, MsgBox::Ok, this);
@@ -32,5 +37,5 @@ void frmMain::Button18_Click()
     }
 
     TimerSurvey.SetInterval(SurveyInterval);
-    TimerSurvey_Timer();
+    RefreshListsAndArrivals();
 }

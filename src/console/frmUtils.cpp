@@ -161,7 +161,7 @@ void frmUtils::Form_Load()
     ModalWindowOpen = true;
     const QDate today = QDate::currentDate();
     if (CalendarVB1->selectedDate() == today)
-        CalendarVB1_DateClick(); // no date change to report: load the day all the same
+        ListImagesOfChosenDay(); // no date change to report: load the day all the same
     else
         CalendarVB1->setSelectedDate(today);
     Label1->setText(DayTitle(CalendarVB1->selectedDate()));
@@ -204,6 +204,11 @@ bool frmUtils::eventFilter(QObject *watched, QEvent *e)
 
 void frmUtils::CalendarVB1_DateClick()
 {
+    ListImagesOfChosenDay();
+}
+
+void frmUtils::ListImagesOfChosenDay()
+{
     const QDate day = CalendarVB1->selectedDate();
     const DayQuery query = DayImagesQuery(day);
     Conn.setDatabaseName(ConquestDbPath);
@@ -218,6 +223,11 @@ void frmUtils::CalendarVB1_DateClick()
 }
 
 void frmUtils::Button3_Click()
+{
+    ViewSelectedImage();
+}
+
+void frmUtils::ViewSelectedImage()
 {
     if (Conn.AbsolutePosition() < 0 || Conn.EOF_() || Conn.BOF())
         return;
@@ -242,6 +252,11 @@ void frmUtils::Button3_Click()
 
 void frmUtils::TDBGrid1_ButtonClick(int column)
 {
+    TogglePrintedMark(column);
+}
+
+void frmUtils::TogglePrintedMark(int column)
+{
     const QVector<DataGrid::Column> columns = TDBGrid1->gridColumns();
     if (column < 0 || column >= columns.size() || columns.at(column).kind != DataGrid::Kind::YesNo)
         return;
@@ -251,6 +266,11 @@ void frmUtils::TDBGrid1_ButtonClick(int column)
 }
 
 void frmUtils::Button1_Click()
+{
+    OpenSettings();
+}
+
+void frmUtils::OpenSettings()
 {
     hide();
     if (frmMain::OpenSettingsDialog)
@@ -265,6 +285,11 @@ void frmUtils::Button4_Click()
 
 void frmUtils::Button7_Click()
 {
+    OpenPrintWindow();
+}
+
+void frmUtils::OpenPrintWindow()
+{
     const ImagesToPrint waiting = HasImagesToPrint();
     frmMain *main = frmMain::Instance();
     if (main && !waiting.statusText.isEmpty())
@@ -276,7 +301,7 @@ void frmUtils::Button7_Click()
     }
     done(QDialog::Accepted);
     if (main)
-        main->Button7_Click();
+        main->OpenPrintWindow();
 }
 
 void frmUtils::Button2_Click()

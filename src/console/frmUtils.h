@@ -60,5 +60,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    void ListImagesOfChosenDay();
+    void ViewSelectedImage();     // in the viewer; its print is recorded on its row
+    void TogglePrintedMark(int column);
+    void OpenSettings();          // the settings dialog, the tools window hidden meanwhile
+    void OpenPrintWindow();       // the main window's print window, this window closed
     QPoint m_dragFrom;
 };

@@ -94,17 +94,32 @@ void frmTTSelect::showEvent(QShowEvent *event)
 
 void frmTTSelect::Command1_Click()
 {
+    ChooseTemplate();
+}
+
+void frmTTSelect::ChooseTemplate()
+{
     ReportFile = m_folder.PathOf(Text1->text());
     accept();
 }
 
 void frmTTSelect::Command2_Click()
 {
+    CancelChoice();
+}
+
+void frmTTSelect::CancelChoice()
+{
     ReportFile.clear();
     done(QDialog::Rejected);
 }
 
 void frmTTSelect::Command3_Click()
+{
+    DeleteTemplate();
+}
+
+void frmTTSelect::DeleteTemplate()
 {
     const QString name = Text1->text();
     if (name.isEmpty())
@@ -121,5 +136,5 @@ void frmTTSelect::Command3_Click()
 void frmTTSelect::reject()
 {
     // Esc reaches here through QDialog: it is the key of "&Supprimer" and never closes the window.
-    Command3_Click();
+    DeleteTemplate();
 }

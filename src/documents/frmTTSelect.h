@@ -35,5 +35,8 @@ protected:
     void reject() override;
 
 private:
+    void ChooseTemplate();  // the typed name's file becomes ReportFile
+    void CancelChoice();    // no template: ReportFile empty
+    void DeleteTemplate();  // the typed template, after a question; the list is read again
     TemplateFolder m_folder;
 };

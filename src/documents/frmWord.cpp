@@ -436,6 +436,11 @@ void frmWord::RemplacerChampParValeur()
 
 void frmWord::mnuSave_Click()
 {
+    SaveAndClose();
+}
+
+void frmWord::SaveAndClose()
+{
     if (IsViewerEdition)
         return;
     QString error;
@@ -488,6 +493,11 @@ void frmWord::closeEvent(QCloseEvent *event)
 
 void frmWord::mnuChamp_Click(int slot)
 {
+    InsertMergeField(slot);
+}
+
+void frmWord::InsertMergeField(int slot)
+{
     if (IsViewerEdition || slot < 1 || slot > 8)
         return;
     ActiveEditor()->textCursor().insertText(MergeText(MergeValues[slot]));
@@ -508,6 +518,11 @@ bool frmWord::insertFile(const QString &path, qint16 format)
 }
 
 void frmWord::mnuCourrierType_Click()
+{
+    InsertTemplate();
+}
+
+void frmWord::InsertTemplate()
 {
     if (IsViewerEdition)
         return;
@@ -532,6 +547,11 @@ void frmWord::mnuCourrierType_Click()
 }
 
 void frmWord::mnuTexte_Click()
+{
+    InsertTextFile();
+}
+
+void frmWord::InsertTextFile()
 {
     if (IsViewerEdition)
         return;

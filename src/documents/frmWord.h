@@ -107,6 +107,10 @@ protected:
     void reject() override;
 
 private:
+    void SaveAndClose();
+    void InsertMergeField(int slot);
+    void InsertTemplate();  // a template of the folder "CR", chosen in the template chooser
+    void InsertTextFile();  // an RTF or text file chosen in a file dialog
     void buildMenus();
     void buildButtonBar();
     void placeOverMainWindow();

@@ -258,6 +258,11 @@ void frmWorkList::paintEvent(QPaintEvent *e)
 
 void frmWorkList::Command1_Click()
 {
+    AskNewPractitioner();
+}
+
+void frmWorkList::AskNewPractitioner()
+{
     const QString name = MsgBox::Input(QStringLiteral("Saisir le nom du praticien"), QStringLiteral("Nouveau Praticien"),
                                        QString(), this);
     if (name.isEmpty())
@@ -266,6 +271,11 @@ void frmWorkList::Command1_Click()
 }
 
 void frmWorkList::Button3_Click()
+{
+    SendPatient();
+}
+
+void frmWorkList::SendPatient()
 {
     WorkList::Boxes b = boxes();
     const WorkList sender(ConquestDbPath, NetPixExportPath, PractitionerInitials);

@@ -50,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
+    void AskNewPractitioner(); // asks a name and adds it to the list, chosen
+    void SendPatient();        // the worklist line, then the confirmation; closes once sent
     // Adds a name at its sorted place (after equal names) and returns its index.
     int addPractitioner(const QString &name);
     void loadPractitioners();

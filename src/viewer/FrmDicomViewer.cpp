@@ -243,7 +243,7 @@ void FrmDicomViewer::buildPanel()
     lbIntesity->setAlignment(Qt::AlignCenter);
     lbIntesity->setGeometry(0, px(240), FrameIntensity->width(), px(330));
 
-    Button3_Click(1);
+    SelectPointerTool(1);
 }
 
 bool FrmDicomViewer::Form_Load()
@@ -295,7 +295,7 @@ void FrmDicomViewer::ChargerImage()
     RedrawAllGraphics();
     Slider1->setValue(ezDICOMX1->Zoom());
     Slider1->setEnabled(false);
-    Button3_Click(1);
+    SelectPointerTool(1);
     WindowSystem::SetPointer(Qt::ArrowCursor);
 }
 
@@ -375,6 +375,11 @@ void FrmDicomViewer::Button10_Click()
 
 void FrmDicomViewer::Button4_Click()
 {
+    QuitViewer();
+}
+
+void FrmDicomViewer::QuitViewer()
+{
     ImageStep = 0;
     Unload();
 }
@@ -382,11 +387,16 @@ void FrmDicomViewer::Button4_Click()
 
 bool FrmDicomViewer::Form_KeyUp(int key)
 {
+    return RunShortcutKey(key);
+}
+
+bool FrmDicomViewer::RunShortcutKey(int key)
+{
     switch (key) {
     case Qt::Key_Escape:
         if (MsgBox::Show(QStringLiteral("Voulez-vous quitter le visualisateur ?"), kTitle, MsgBox::Question,
                          MsgBox::YesNo, this) == MsgBox::AnswerYes)
-            Button4_Click();
+            QuitViewer();
         return true;
     case Qt::Key_Left:
         if (Button9->isHidden())

@@ -83,7 +83,7 @@ public:
     void Command3_Click(); // opens its measuring part
     void Command1_Click(); // opens its preset labels
     void ToolBox1_Click(); // closes it
-    void Label3_Click() { ToolBox1_Click(); }
+    void Label3_Click() { CloseToolBox(); }
     void Command2_Click(int Index); // figure tools, undo, delete all
     void Command4_Click(int Index); // preset labels
 
@@ -182,6 +182,29 @@ protected:
     void done(int result) override;
 
 private:
+    // What the window's buttons, slider, keys and pointer do.
+    void QuitViewer();
+    bool RunShortcutKey(int key);
+    void ShowDicomData();        // the file's DICOM data in place of the image
+    void HideDicomData();        // back to the image and its overlay
+    void ZoomToActualSize();     // 100 %, manual zoom
+    void FitImageToWindow();
+    void SelectPointerTool(int Index);
+    void InvertGreyLevels();
+    void RestoreInitialDisplay(); // window, zoom and position as the image opened
+    void ZoomFromSlider();
+    void ShowZoomOnSlider();     // the image control's zoom on the slider and its label
+    void OpenMeasuringTools();
+    void OpenPresetLabels();
+    void CloseToolBox();
+    void ChooseFigureTool(int Index);
+    void ChoosePresetLabel(int Index);
+    void NotePressOnImage(int X, int Y);
+    void PlaceOrCancelFigure(int Button); // a point of the figure on a left click, the figure cancelled on a right click
+    void TrackPointerOnImage(int X, int Y, int Intensity); // intensity under the pointer, live preview
+    void PrintImage();           // the image as shown, one page with its header; the print recorded
+    void PrintScreen();          // the image area with its overlay, through the capture canvas
+
     void buildWindow();
     void buildPanel();
     void buildToolBox();

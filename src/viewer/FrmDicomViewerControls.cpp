@@ -168,6 +168,11 @@ void FrmDicomViewer::buildToolBox()
 
 void FrmDicomViewer::Button1_Click()
 {
+    ShowDicomData();
+}
+
+void FrmDicomViewer::ShowDicomData()
+{
     VelLine1->hide();
     HideAllGraphics();
     ezDICOMX1->SetShowDicomData(true);
@@ -175,12 +180,22 @@ void FrmDicomViewer::Button1_Click()
 
 void FrmDicomViewer::Button1_AltClick()
 {
+    HideDicomData();
+}
+
+void FrmDicomViewer::HideDicomData()
+{
     ezDICOMX1->SetShowDicomData(false);
     VelLine1->show();
     RedrawAllGraphics();
 }
 
 void FrmDicomViewer::Button2_Click()
+{
+    ZoomToActualSize();
+}
+
+void FrmDicomViewer::ZoomToActualSize()
 {
     ezDICOMX1->SetFitToWindow(false);
     ezDICOMX1->SetZoomCommandFlag(true);
@@ -191,6 +206,11 @@ void FrmDicomViewer::Button2_Click()
 }
 
 void FrmDicomViewer::Button2_AltClick()
+{
+    FitImageToWindow();
+}
+
+void FrmDicomViewer::FitImageToWindow()
 {
     ezDICOMX1->SetFitToWindow(true);
     showFitOnSlider();
@@ -206,10 +226,15 @@ void FrmDicomViewer::showFitOnSlider()
     Slider1->setEnabled(false);
     // The slider passes this on only when its value changed.
     if (ezDICOMX1->MouseMode() == ezDICOMX::ToolPan)
-        Button3_Click(ezDICOMX::ToolContrast);
+        SelectPointerTool(ezDICOMX::ToolContrast);
 }
 
 void FrmDicomViewer::Button3_Click(int Index)
+{
+    SelectPointerTool(Index);
+}
+
+void FrmDicomViewer::SelectPointerTool(int Index)
 {
     for (int i = 1; i <= 5; ++i) {
         const bool selected = i == Index;
@@ -223,12 +248,22 @@ void FrmDicomViewer::Button3_Click(int Index)
 
 void FrmDicomViewer::Button5_Click()
 {
+    InvertGreyLevels();
+}
+
+void FrmDicomViewer::InvertGreyLevels()
+{
     WindowSystem::SetPointer(Qt::WaitCursor);
     ezDICOMX1->SetGreyPolarity(ezDICOMX1->GreyPolarity() == -1 ? 1 : -1);
     WindowSystem::SetPointer(Qt::ArrowCursor);
 }
 
 void FrmDicomViewer::Button6_Click()
+{
+    RestoreInitialDisplay();
+}
+
+void FrmDicomViewer::RestoreInitialDisplay()
 {
     WindowSystem::SetPointer(Qt::WaitCursor);
     ezDICOMX1->SetResetView(true);
@@ -245,18 +280,28 @@ void FrmDicomViewer::updateZoomLabel()
 
 void FrmDicomViewer::Slider1_Change()
 {
+    ZoomFromSlider();
+}
+
+void FrmDicomViewer::ZoomFromSlider()
+{
     if (Slider1->Tag != QLatin1String("Fit")) {
         ezDICOMX1->SetFitToWindow(false);
         ezDICOMX1->SetZoom(Slider1->value());
         updateZoomLabel();
-        Button3_Click(ezDICOMX::ToolPan);
+        SelectPointerTool(ezDICOMX::ToolPan);
         RedrawAllGraphics();
     } else if (ezDICOMX1->MouseMode() == ezDICOMX::ToolPan) {
-        Button3_Click(ezDICOMX::ToolContrast);
+        SelectPointerTool(ezDICOMX::ToolContrast);
     }
 }
 
 void FrmDicomViewer::ezDICOMX1_ZoomChange()
+{
+    ShowZoomOnSlider();
+}
+
+void FrmDicomViewer::ShowZoomOnSlider()
 {
     updateZoomLabel();
     // A zoom change of a fitted image comes from the fitting itself: it must not pass through the slider
@@ -285,6 +330,11 @@ void FrmDicomViewer::restoreMeasuresPicture()
 
 void FrmDicomViewer::Command3_Click()
 {
+    OpenMeasuringTools();
+}
+
+void FrmDicomViewer::OpenMeasuringTools()
+{
     ToolBoxShown = true;
     ToolBox1->move(Picture1->x() - ezDICOMX1->x() - ToolBox1->width(), ToolBox1->y());
     ToolBox1->raise();
@@ -292,6 +342,11 @@ void FrmDicomViewer::Command3_Click()
 }
 
 void FrmDicomViewer::Command1_Click()
+{
+    OpenPresetLabels();
+}
+
+void FrmDicomViewer::OpenPresetLabels()
 {
     ToolBox1->resize(kToolBoxWideWidth, ToolBox1->height());
     ToolBoxShown = true;
@@ -301,6 +356,11 @@ void FrmDicomViewer::Command1_Click()
 
 void FrmDicomViewer::ToolBox1_Click()
 {
+    CloseToolBox();
+}
+
+void FrmDicomViewer::CloseToolBox()
+{
     ToolBoxShown = false;
     ToolBox1->move(Picture1->x() - ezDICOMX1->x(), ToolBox1->y());
     ToolBox1->resize(kToolBoxWidth, ToolBox1->height());
@@ -308,6 +368,11 @@ void FrmDicomViewer::ToolBox1_Click()
 }
 
 void FrmDicomViewer::Command2_Click(int Index)
+{
+    ChooseFigureTool(Index);
+}
+
+void FrmDicomViewer::ChooseFigureTool(int Index)
 {
     static constexpr std::array<int, 7> kTools = {GraphicText, GraphicDistance, GraphicAngle2Lines, GraphicHeight,
                                                   0,           0,               GraphicAngle3Points};
@@ -337,10 +402,15 @@ void FrmDicomViewer::Command2_Click(int Index)
             DrawTool = 0;
         }
     }
-    ToolBox1_Click();
+    CloseToolBox();
 }
 
 void FrmDicomViewer::Command4_Click(int Index)
+{
+    ChoosePresetLabel(Index);
+}
+
+void FrmDicomViewer::ChoosePresetLabel(int Index)
 {
     QPushButton *preset = Command4.at(Index);
     Text1->setText(preset->text());

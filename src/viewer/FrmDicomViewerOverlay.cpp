@@ -181,14 +181,24 @@ void FrmDicomViewer::HideAllGraphics()
 
 void FrmDicomViewer::ezDICOMX1_MouseDown(int X, int Y, int, int)
 {
+    NotePressOnImage(X, Y);
+}
+
+void FrmDicomViewer::NotePressOnImage(int X, int Y)
+{
     setCursor(Qt::CrossCursor);
     MouseDownImageX = float(X);
     MouseDownImageY = float(Y);
     if (ToolBoxShown)
-        ToolBox1_Click();
+        CloseToolBox();
 }
 
 void FrmDicomViewer::ezDICOMX1_MouseUp(int, int, int Button, int)
+{
+    PlaceOrCancelFigure(Button);
+}
+
+void FrmDicomViewer::PlaceOrCancelFigure(int Button)
 {
     if (Button == ezDICOMX::ButtonRight) {
         if (CancelDeletesFigure())
@@ -216,6 +226,11 @@ void FrmDicomViewer::ezDICOMX1_MouseUp(int, int, int Button, int)
 }
 
 void FrmDicomViewer::ezDICOMX1_MouseMove(int X, int Y, int, int, int Intensity, int)
+{
+    TrackPointerOnImage(X, Y, Intensity);
+}
+
+void FrmDicomViewer::TrackPointerOnImage(int X, int Y, int Intensity)
 {
     CursorImageX = float(X);
     CursorImageY = float(Y);

@@ -28,6 +28,11 @@ QString headerText()
 
 void FrmDicomViewer::Button7_Click()
 {
+    PrintImage();
+}
+
+void FrmDicomViewer::PrintImage()
+{
     Picture5->raise();
     Picture5->show();
     DoEventsLoop(20);
@@ -53,8 +58,13 @@ void FrmDicomViewer::Button7_Click()
 
 void FrmDicomViewer::Button8_Click()
 {
+    PrintScreen();
+}
+
+void FrmDicomViewer::PrintScreen()
+{
     if (ToolBoxShown)
-        ToolBox1_Click();
+        CloseToolBox();
     followView();
     const QSize size = ScreenCaptureSize(ezDICOMX1->FitToWindow(), ezDICOMX1->Zoom(),
                                          QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()), ViewOriginX,

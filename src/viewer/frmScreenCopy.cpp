@@ -40,6 +40,11 @@ void frmScreenCopy::Form_Load()
 
 void frmScreenCopy::Form_MouseDown(int, QPointF position)
 {
+    StartSelection(position);
+}
+
+void frmScreenCopy::StartSelection(QPointF position)
+{
     Selecting = true;
     const QPoint p = position.toPoint();
     StartX = p.x();
@@ -47,6 +52,11 @@ void frmScreenCopy::Form_MouseDown(int, QPointF position)
 }
 
 void frmScreenCopy::Form_MouseMove(QPointF position)
+{
+    DrawSelectionBand(position);
+}
+
+void frmScreenCopy::DrawSelectionBand(QPointF position)
 {
     if (!Selecting)
         return;
@@ -61,6 +71,11 @@ void frmScreenCopy::Form_MouseMove(QPointF position)
 }
 
 void frmScreenCopy::Form_MouseUp(QPointF position)
+{
+    CopySelection(position);
+}
+
+void frmScreenCopy::CopySelection(QPointF position)
 {
     Selecting = false;
     hideBand();

@@ -50,6 +50,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void StartSelection(QPointF position);
+    void DrawSelectionBand(QPointF position);
+    void CopySelection(QPointF position); // the selected block into the capture canvas, shown modally
     void hideBand();
 
     QImage m_image;

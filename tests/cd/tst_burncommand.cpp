@@ -1,8 +1,7 @@
 // The CD command of the main window (button "Graver l'examen sur CD-ROM" and F12 on page 2): the
 // question, the preparation, the burning window writing a disc image, the burned mark and the labels.
 #include "TestSupport.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 #include "printing/PrintCapture.h"
 
 #include "console/frmMain.h"
@@ -16,14 +15,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-class TestBurnCommand : public QObject
+class TestBurnCommand : public QObject, MainWindowFixture
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    MsgBox::Answer m_answer = MsgBox::AnswerYes;
     QString m_series;
     QString m_isoFolder;
 
@@ -36,32 +30,16 @@ class TestBurnCommand : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_boxes.clear();
-        m_answer = MsgBox::AnswerYes;
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return r.buttons == MsgBox::YesNo ? m_answer : MsgBox::AnswerOk;
-        });
         m_isoFolder = m_dir.filePath(QStringLiteral("iso-%1").arg(QDateTime::currentMSecsSinceEpoch()));
         QDir().mkpath(m_isoFolder);
         frmNero::ChooseImageFolder = [this](QWidget *) { return m_isoFolder; };
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole(MsgBox::AnswerYes));
         PacsSim::ImageSpec spec;
-        spec.seriesUid = m_series = PacsSim::NewUid();
         spec.patientName = "DURAND^PAUL";
         spec.rows = spec.columns = 32;
-        for (int i = 1; i <= 3; ++i) {
-            spec.imageNumber = i;
-            spec.v2File = i == 2;
-            QVERIFY(m_server->Store(spec));
-        }
-        m_window->TimerSurvey_Timer();
-        m_window->TimerSurvey_Timer();
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series));
-        m_window->Button8_Click(2);
+        m_series = storeImages(spec, 3, SeriesFiles::EverySecondV2);
+        QVERIFY(!m_series.isEmpty());
+        openSeries(m_series);
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(m_window->TimerSurvey.Interval(), 0);
         PrintLabels = true;
@@ -71,14 +49,13 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
+        stopConsole();
         frmNero::ChooseImageFolder = {};
     }
 
     void answeredNoChangesNothing()
     {
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
         QTest::keyClick(m_window.get(), Qt::Key_F12);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Etes vous sur de vouloir graver les fichiers images ?\n\n"));

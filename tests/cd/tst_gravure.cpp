@@ -38,15 +38,13 @@ class TestGravure : public QObject
     QVector<BurnImageRow> storeSynthetic(int count, QStringList *filePaths = nullptr)
     {
         PacsSim::ImageSpec spec;
-        spec.seriesUid = PacsSim::NewUid();
         spec.rows = spec.columns = 16;
+        QList<PacsSim::StoredImage> images;
+        if (StoreSeries(*m_server, spec, count, &images, SeriesFiles::EverySecondV2).isEmpty())
+            return {};
         QVector<BurnImageRow> rows;
         for (int i = 1; i <= count; ++i) {
-            spec.imageNumber = i;
-            spec.v2File = i % 2 == 0;
-            PacsSim::StoredImage stored;
-            if (!m_server->Store(spec, &stored))
-                return {};
+            const PacsSim::StoredImage &stored = images[i - 1];
             writeBytes(JpegCompanionPath(stored.filePath, QStringLiteral(".jpeg")), "thumb " + QByteArray::number(i));
             writeBytes(JpegCompanionPath(stored.filePath, QStringLiteral(".jpg")), "full " + QByteArray::number(i));
             rows.append({stored.objectFile, false});

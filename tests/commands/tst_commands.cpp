@@ -1,10 +1,10 @@
 // The examination commands: burned marks, deleting an examination or an image with their files, the
 // updater and the help; the tools window's day list, viewer and printed mark; the print window.
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 #include "TestSupport.h"
 
 #include "console/core/ExamDeletion.h"
+#include "console/SystemTray.h"
 #include "console/frmDeleteImage.h"
 #include "console/frmMain.h"
 #include "console/frmPrint.h"
@@ -15,6 +15,7 @@
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QDirIterator>
 #include <QPushButton>
@@ -36,45 +37,27 @@ QStringList FilesUnder(const QString &folder)
 
 } // namespace
 
-class TestCommands : public QObject
+class TestCommands : public QObject, MainWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    MsgBox::Answer m_answer = MsgBox::AnswerYes;
-    QList<PacsSim::StoredImage> m_images;
 
     QString storeSeries(const QString &patientId, const QByteArray &name, int count, const QString &acqDate = {})
     {
         PacsSim::ImageSpec spec;
         spec.patientId = patientId;
         spec.patientName = name;
-        spec.seriesUid = PacsSim::NewUid();
         spec.rows = spec.columns = 32;
-        for (int i = 1; i <= count; ++i) {
-            spec.imageNumber = i;
-            spec.v2File = i % 2 == 0;
-            PacsSim::StoredImage stored;
-            if (!m_server->Store(spec, &stored))
-                return {};
-            m_images.append(stored);
-        }
-        if (!acqDate.isEmpty())
+        const QString series = storeImages(spec, count, SeriesFiles::EverySecondV2);
+        if (!series.isEmpty() && !acqDate.isEmpty())
             RawDb(m_server->dbPath()).exec(QStringLiteral("UPDATE DICOMImages SET AcqDate = ? WHERE SeriesInst = ?"),
-                                           {acqDate, spec.seriesUid});
-        return spec.seriesUid;
+                                           {acqDate, series});
+        return series;
     }
 
     void open(const QString &series)
     {
         m_window->SelectTab(1);
-        m_window->TimerSurvey_Timer();
-        m_window->TimerSurvey_Timer();
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
-        m_window->Button8_Click(2);
+        openSeries(series);
         QVERIFY(ExamOpen);
     }
 
@@ -88,26 +71,12 @@ class TestCommands : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_images.clear();
-        m_boxes.clear();
-        m_answer = MsgBox::AnswerYes;
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return r.buttons == MsgBox::Ok ? MsgBox::AnswerOk : m_answer;
-        });
-        ExamOpen = false;
-        frmMain::OpenViewer = {};
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole(MsgBox::AnswerYes));
         m_boxes.clear();
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
-        frmMain::OpenViewer = {};
+        stopConsole();
         frmMain::ShowDeleteImageConfirmation = {};
     }
 
@@ -146,7 +115,7 @@ private Q_SLOTS:
             QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
                              {QDir(m_server->imageDir()).relativeFilePath(outside), m_images[2].sopUid}), SQLITE_OK);
         if (kind == QStringLiteral("no"))
-            m_answer = MsgBox::AnswerNo;
+            m_boxes.answer = MsgBox::AnswerNo;
         const QStringList otherFiles = FilesUnder(QFileInfo(m_images[3].filePath).absolutePath());
         const int studies = db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt();
 
@@ -260,12 +229,12 @@ private Q_SLOTS:
 
         // Every examination, from page 3: No changes nothing; Yes marks them all; the list follows on page 1.
         m_window->SelectTab(3);
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
         m_window->Button5_Click();
         QCOMPARE(m_boxes.last().title, QStringLiteral("VelkDicom"));
         RawDb db(m_server->dbPath());
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE Burned = 0")).toInt(), 2);
-        m_answer = MsgBox::AnswerYes;
+        m_boxes.answer = MsgBox::AnswerYes;
         m_window->Button5_Click();
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE Burned = 0")).toInt(), 0);
         QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2); // the timer is stopped on page 3
@@ -315,7 +284,7 @@ private Q_SLOTS:
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         QCOMPARE(frmMain::UpdaterPath(), program); // no "veltreg.reg": the default folder
-        m_answer = outcome == QStringLiteral("yes") ? MsgBox::AnswerYes : MsgBox::AnswerNo;
+        m_boxes.answer = outcome == QStringLiteral("yes") ? MsgBox::AnswerYes : MsgBox::AnswerNo;
         bool ended = false;
         const auto previous = frmMain::EndProgramNow;
         frmMain::EndProgramNow = [&ended] { ended = true; };
@@ -465,6 +434,30 @@ private Q_SLOTS:
         });
         m_window->Button7_Click();
         QCOMPARE(listed, 1);
+        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+    }
+
+    // The tray menu's "Outils..." opens the tools window; its print button, with an image waiting,
+    // closes it and opens the main window's print window.
+    void toolsWindowFromTheTrayOpensThePrintWindow()
+    {
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        m_window->SetName();
+        bool toolsShown = false;
+        int listed = -1;
+        whenModal<frmUtils>([&](frmUtils *tools) {
+            toolsShown = true;
+            whenModal<frmPrint>([&listed](frmPrint *window) {
+                listed = window->Conn.RecordCount();
+                QTest::keyClick(window, Qt::Key_Escape);
+            });
+            tools->Button7->click();
+        });
+        SystemTray::Instance()->mnuOutils->trigger();
+        QVERIFY(toolsShown);
+        QCOMPARE(listed, 1);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(!ModalWindowOpen);
         QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
     }
 };

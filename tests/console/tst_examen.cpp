@@ -1,8 +1,7 @@
 // The open examination: opening from a list, thumbnails, the viewer on one image with its print
 // record, and closing.
 #include "TestSupport.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 
 #include "viewer/core/ViewerHandOver.h"
 #include "console/frmMain.h"
@@ -20,36 +19,21 @@
 #include <QLineEdit>
 #include <QTimer>
 
-class TestExamen : public QObject
+class TestExamen : public QObject, MainWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    QList<PacsSim::StoredImage> m_images;
 
     QString storeSeries(const QString &patientId, const QByteArray &name, int count)
     {
         PacsSim::ImageSpec spec;
         spec.patientId = patientId;
         spec.patientName = name;
-        spec.seriesUid = PacsSim::NewUid();
         spec.referringPhysician = QStringLiteral("DR^HOUSE");
         spec.rows = spec.columns = 64;
-        for (int i = 1; i <= count; ++i) {
-            spec.imageNumber = i;
-            spec.v2File = i % 2 == 0;
-            PacsSim::StoredImage stored;
-            if (!m_server->Store(spec, &stored))
-                return {};
-            m_images.append(stored);
-        }
-        return spec.seriesUid;
+        return storeImages(spec, count, SeriesFiles::EverySecondV2);
     }
 
-    // Opens the series from the not-burned list.
+    // Opens the series from the not-burned list after one more tick of the arrival watch.
     void open(const QString &series)
     {
         m_window->TimerSurvey_Timer();
@@ -58,27 +42,8 @@ class TestExamen : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_images.clear();
-        m_boxes.clear();
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return MsgBox::AnswerOk;
-        });
-        ExamOpen = false;
-        frmMain::OpenViewer = {};
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        MsgBox::SetHandler({});
-        frmMain::OpenViewer = {};
-    }
+    void init() { QVERIFY(startConsole()); }
+    void cleanup() { stopConsole(); }
 
     void openingShowsTheExamination()
     {
@@ -211,8 +176,7 @@ private Q_SLOTS:
     void seriesWithoutImagesIsRefused()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
-        m_window->TimerSurvey_Timer();
-        open(series);
+        openSeries(series);
         QCOMPARE(m_window->ShownPage(), 2);
         // Its image rows disappear, then it is opened again from page 1.
         RawDb db(m_server->dbPath());
@@ -296,8 +260,7 @@ private Q_SLOTS:
         QVERIFY(!frmWLOK::IsLoaded());
         QCOMPARE(m_window->ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
         const bool recorded = printed && !refused;
-        const QVariantList row = db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
-                                         {m_images[1].sopUid}).value(0);
+        const QVariantList row = printRecord(1);
         QCOMPARE(row.value(0).toInt(), recorded ? -1 : 0);
         QCOMPARE(row.value(1).toString(), recorded ? QDate::currentDate().toString(Qt::ISODate) : QString());
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed <> 0")).toInt(), recorded ? 1 : 0);
@@ -314,8 +277,7 @@ private Q_SLOTS:
     void thumbnailsSelectTheirImage()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
-        m_window->TimerSurvey_Timer();
-        open(series);
+        openSeries(series);
         m_window->Thumbnail_Click(2);
         QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
         QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 2);
@@ -334,8 +296,7 @@ private Q_SLOTS:
     void closingReturnsToTheLists()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
-        m_window->TimerSurvey_Timer();
-        open(series);
+        openSeries(series);
         m_window->Button3_Click();
         QVERIFY(!ExamOpen);
         QVERIFY(CurrentSeriesInst.isEmpty());

@@ -1,5 +1,7 @@
 // Start-up of the console: single instance, first start, database failures, pages and the layout rule.
 #include "TestSupport.h"
+#include "TestConsole.h"
+#include "TestMsgBox.h"
 
 #include "console/core/MainWindowLayout.h"
 #include "console/frmAbout.h"
@@ -27,38 +29,16 @@
 #include <QTimer>
 
 namespace {
-// Every message box shown, answered with a chosen button.
-struct BoxRecorder {
-    QList<MsgBox::Request> seen;
-    MsgBox::Answer answer = MsgBox::AnswerOk;
-    BoxRecorder()
-    {
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            seen.append(r);
-            return r.buttons == MsgBox::YesNo ? answer : MsgBox::AnswerOk;
-        });
-    }
-    ~BoxRecorder() { MsgBox::SetHandler({}); }
-};
-
 void clearSettings()
 {
     QFile::remove(SettingsStore::FilePath(kSettingsApplication));
 }
 
-QString makeServerDatabase(const QString &folder)
-{
-    PacsSim::Server server(folder + QStringLiteral("/dbase/conquest.db3"), folder + QStringLiteral("/data/"));
-    server.CreateDatabase();
-    PacsSim::ImageSpec spec;
-    server.Store(spec);
-    return server.dbPath();
-}
 // Settings naming only a new server database under folder.
 void useNewServer(const QString &folder)
 {
     clearSettings();
-    WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(folder));
+    WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), NewServerDatabase(folder));
 }
 } // namespace
 
@@ -88,11 +68,11 @@ private Q_SLOTS:
             QVERIFY(!w.Form_Load());
             QVERIFY(!w.isVisible());
         }
-        QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Ce programme est déjà lancé sur votre machine !"));
-        QCOMPARE(boxes.seen[0].title, QStringLiteral("Velt Corvane"));
-        QCOMPARE(boxes.seen[0].icon, MsgBox::Exclamation);
-        QVERIFY(boxes.seen[0].systemModal);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Ce programme est déjà lancé sur votre machine !"));
+        QCOMPARE(boxes[0].title, QStringLiteral("Velt Corvane"));
+        QCOMPARE(boxes[0].icon, MsgBox::Exclamation);
+        QVERIFY(boxes[0].systemModal);
         QVERIFY(!settingsOpened); // nothing else ran
         QCOMPARE(holder.state(), QProcess::Running); // the first instance keeps running
         holder.kill();
@@ -103,7 +83,7 @@ private Q_SLOTS:
     {
         clearSettings();
         QTemporaryDir dir;
-        const QString db = makeServerDatabase(dir.path());
+        const QString db = NewServerDatabase(dir.path());
         bool windowShownDuringDialog = true;
         frmMain w(false);
         // The real dialog: type the database path and press OK.
@@ -118,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(w.Form_Load());
         QVERIFY(!windowShownDuringDialog);
         QCOMPARE(initials, QStringLiteral("VD"));
-        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(boxes.isEmpty());
         QCOMPARE(ConquestDbPath, db);
 
         // OK stored every key in its stored form.
@@ -165,7 +145,7 @@ private Q_SLOTS:
         frmMain again(false);
         QVERIFY(again.Form_Load());
         QVERIFY(!settingsOpened);
-        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(boxes.isEmpty());
         QCOMPARE(ConquestDbPath, db);
     }
 
@@ -203,24 +183,23 @@ private Q_SLOTS:
         QVERIFY(!w.Form_Load());
         QCOMPARE(w.TimerSurvey.Interval(), 0); // start-up went no further
         const bool yes = answer == MsgBox::AnswerYes;
-        QCOMPARE(boxes.seen.size(), yes ? 3 : 2);
-        QCOMPARE(boxes.seen[0].title, QStringLiteral("Erreur à l'ouverture de la base de données"));
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + reason);
+        QCOMPARE(boxes.size(), yes ? 3 : 2);
+        QCOMPARE(boxes[0].title, QStringLiteral("Erreur à l'ouverture de la base de données"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + reason);
         QVERIFY(!w.SplashShown()); // the splash went with the start-up
-        QCOMPARE(boxes.seen[0].icon, MsgBox::Critical);
-        QCOMPARE(boxes.seen[1].title, QStringLiteral("VeltDICOM"));
-        QCOMPARE(boxes.seen[1].buttons, MsgBox::YesNo);
+        QCOMPARE(boxes[0].icon, MsgBox::Critical);
+        QCOMPARE(boxes[1].title, QStringLiteral("VeltDICOM"));
+        QCOMPARE(boxes[1].buttons, MsgBox::YesNo);
         QCOMPARE(settingsOpened, yes ? 1 : 0);
         if (yes)
-            QCOMPARE(boxes.seen[2].text, QStringLiteral("Veuillez relancer VeltDICOM pour que la configuration prenne effet."));
+            QCOMPARE(boxes[2].text, QStringLiteral("Veuillez relancer VeltDICOM pour que la configuration prenne effet."));
         QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/conquest.db3")));
     }
 
     void pagesFollowTheTabStrip()
     {
         QTemporaryDir dir;
-        clearSettings();
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        useNewServer(dir.path());
         int settingsOpened = 0;
         TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
                                       std::function<void(QWidget *)>([&](QWidget *) { ++settingsOpened; }));
@@ -230,10 +209,10 @@ private Q_SLOTS:
 
         // Tab 2 without an open examination: the message, then page 1 with the survey running.
         w.VeltTab1->setCurrentIndex(1);
-        QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Vous n'avez pas sélectionné de patient.\r\nVeuillez choisir un patient "
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Vous n'avez pas sélectionné de patient.\r\nVeuillez choisir un patient "
                                                     "dans une des listes, puis cliquer sur 'Ouvrir l'examen'."));
-        QCOMPARE(boxes.seen[0].title, QStringLiteral("VeltDicom"));
+        QCOMPARE(boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(w.SelectedTab(), 1);
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(w.TimerSurvey.Interval(), 6000);
@@ -257,14 +236,13 @@ private Q_SLOTS:
         QTest::keyClick(w.VeltTab1, Qt::Key_Escape);
         QVERIFY(!ExamOpen);
         QCOMPARE(w.ShownPage(), 1);
-        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.size(), 1);
     }
 
     void viewerEditionShowsItsMark()
     {
         QTemporaryDir dir;
-        clearSettings();
-        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), makeServerDatabase(dir.path()));
+        useNewServer(dir.path());
         frmMain full(false);
         QVERIFY(full.Form_Load());
         QVERIFY(full.LogoViewer->isHidden());
@@ -322,7 +300,7 @@ private Q_SLOTS:
         TestSupport::ScopedValue minimum(frmMain::SplashMinimumMs, 3000); // longer than the start-up, even on a busy machine
         QTemporaryDir dir;
         clearSettings(); // no database yet: the settings dialog opens during the start-up
-        const QString db = makeServerDatabase(dir.path());
+        const QString db = NewServerDatabase(dir.path());
         auto visibleAbouts = [] {
             int n = 0;
             for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,8 +1,7 @@
 // The arrival watch as the main window shows it: the notice through an arrival, the kept rows, the
 // searches and the Gravé cell.
 #include "TestSupport.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
@@ -23,13 +22,10 @@ const QString kReceiving = QStringLiteral("Réception des données en cours...")
 const QString kNew = QStringLiteral("Il y a des nouveaux dossiers à traiter");
 } // namespace
 
-class TestSurvey : public QObject
+class TestSurvey : public QObject, MainWindowFixture
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
     int m_patients = 0;
 
     // One new examination of a new patient, stored as the server stores it.
@@ -38,14 +34,8 @@ class TestSurvey : public QObject
         PacsSim::ImageSpec spec;
         spec.patientId = QStringLiteral("S%1").arg(++m_patients);
         spec.patientName = name;
-        spec.seriesUid = PacsSim::NewUid();
         spec.writeFile = false;
-        for (int i = 1; i <= images; ++i) {
-            spec.imageNumber = i;
-            if (!m_server->Store(spec))
-                return {};
-        }
-        return spec.seriesUid;
+        return storeImages(spec, images);
     }
 
     void tick() { m_window->TimerSurvey_Timer(); }
@@ -74,19 +64,12 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         m_patients = 0;
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([](const MsgBox::Request &r) {
-            qWarning("unexpected message box: %s", qPrintable(r.text));
-            return MsgBox::AnswerOk;
-        });
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole());
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
+        stopConsole();
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(QStringLiteral("unexpected message box: ") + m_boxes.texts().join(QLatin1Char('\n'))));
     }
 
     void noticeFollowsAnArrival()

@@ -1,5 +1,6 @@
 // Runs the outside JPEG converters on the server's two file kinds and on real scanner files.
 #include "TestSupport.h"
+#include "TestDicomFiles.h"
 #include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
@@ -61,17 +62,6 @@ bool WriteServerFile(const QString &path, PacsSim::ImageSpec spec)
 {
     spec.v2File = path.endsWith(QStringLiteral(".v2"));
     return PacsSim::WriteDicomFile(path, spec, PacsSim::NewUid(), PacsSim::NewUid(), PacsSim::NewUid());
-}
-
-// A copy of a DICOM file with some attributes replaced, saved as a Part 10 file.
-bool WriteModifiedCopy(const QString &from, const QString &to, const QList<QPair<DcmTagKey, QByteArray>> &changes)
-{
-    DcmFileFormat file;
-    if (file.loadFile(QFile::encodeName(from).constData()).bad())
-        return false;
-    for (const auto &[tag, value] : changes)
-        file.getDataset()->putAndInsertString(tag, value.constData());
-    return file.saveFile(QFile::encodeName(to).constData(), EXS_LittleEndianExplicit).good();
 }
 
 } // namespace
@@ -273,10 +263,10 @@ void TestConverters::derivedFiles()
     if (realCt)
         REQUIRE_TEST_DATA();
     // The server file's window is centre 1024, width 2048 on stored values.
-    const QList<QPair<DcmTagKey, QByteArray>> changes =
+    const DicomChanges changes =
         change == QStringLiteral("MONOCHROME1")
-            ? QList<QPair<DcmTagKey, QByteArray>>{{DCM_PhotometricInterpretation, "MONOCHROME1"}}
-            : QList<QPair<DcmTagKey, QByteArray>>{{DCM_RescaleIntercept, "-1024"},
+            ? DicomChanges{{DCM_PhotometricInterpretation, "MONOCHROME1"}}
+            : DicomChanges{{DCM_RescaleIntercept, "-1024"},
                                                   {DCM_RescaleSlope, "1"},
                                                   {DCM_WindowCenter, "0"},
                                                   {DCM_WindowWidth, "2048"}};

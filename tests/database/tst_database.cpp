@@ -1,6 +1,7 @@
 // The server's database as the console sees it: schema upgrade, connections and data controls.
 #include "TestSupport.h"
 #include "TestDatabase.h"
+#include "TestMsgBox.h"
 
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
@@ -65,7 +66,7 @@ class TestDatabase : public QObject
     Q_OBJECT
 
     QTemporaryDir *m_dir = nullptr;
-    QList<MsgBox::Request> m_boxes;
+    BoxRecorder m_boxes;
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
@@ -100,11 +101,7 @@ private Q_SLOTS:
     void init()
     {
         m_dir = new QTemporaryDir;
-        m_boxes.clear();
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return MsgBox::AnswerNo;
-        });
+        m_boxes.Listen();
         OpenSettingsOnDatabaseFailure = nullptr;
         IsViewerEdition = false;
     }
@@ -262,10 +259,7 @@ private Q_SLOTS:
             QCOMPARE(m_boxes.size(), 2);
             ++settingsOpened;
         };
-        MsgBox::SetHandler([&](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return answerYes ? MsgBox::AnswerYes : MsgBox::AnswerNo;
-        });
+        m_boxes.answer = answerYes ? MsgBox::AnswerYes : MsgBox::AnswerNo;
         ConquestDbPath = dbPath;
         QVERIFY(!InitConquestDatabase());
 

@@ -1,5 +1,6 @@
 // The settings copies, the settings dialog, the wait boxes and the About box, driven through their widgets.
 #include "TestSupport.h"
+#include "TestMsgBox.h"
 
 #include "console/frmAbout.h"
 #include "platform/core/MsgBox.h"
@@ -125,7 +126,7 @@ class DialogsTest : public QObject
 {
     Q_OBJECT
 
-    QList<MsgBox::Request> m_boxes;
+    BoxRecorder m_boxes;
     QList<frmOptions::FileRequest> m_fileRequests;
     std::optional<QString> m_chosenFile;
 
@@ -137,13 +138,9 @@ private Q_SLOTS:
         DefaultPrinterName = QStringLiteral("Imprimante Test");
         IsViewerEdition = false;
         ModalWindowOpen = false;
-        m_boxes.clear();
         m_fileRequests.clear();
         m_chosenFile.reset();
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes << r;
-            return MsgBox::AnswerOk;
-        });
+        m_boxes.Listen();
         frmOptions::InstalledPrinters = [] {
             return QStringList{QStringLiteral("Laser A"), QStringLiteral("Imprimante Test"), QStringLiteral("Etiqueteuse")};
         };

@@ -34,8 +34,6 @@
 
 namespace {
 
-using Changes = QList<QPair<DcmTagKey, QByteArray>>;
-
 constexpr int kRunBoundMs = 20000;             // a run that takes longer fails the test
 constexpr rlim_t kAddressSpace = rlim_t(4) << 30; // a child that needs more cannot allocate it
 
@@ -81,33 +79,10 @@ QString Describe(const Run &run)
         .arg(run.standardError);
 }
 
-// Applies changes to a dataset: an empty value removes the attribute.
-void Apply(DcmDataset *dataset, const Changes &changes)
-{
-    for (const auto &[tag, value] : changes) {
-        if (value.isEmpty())
-            dataset->findAndDeleteElement(tag);
-        else
-            dataset->putAndInsertString(tag, value.constData());
-    }
-}
-
-// A copy of a DICOM file with some attributes changed, kept in its own transfer syntax (compressed stays compressed).
-bool WriteModifiedCopy(const QString &from, const QString &to, const Changes &changes)
-{
-    DcmFileFormat file;
-    if (file.loadFile(QFile::encodeName(from).constData()).bad())
-        return false;
-    DcmDataset *dataset = file.getDataset();
-    const E_TransferSyntax xfer = dataset->getOriginalXfer();
-    Apply(dataset, changes);
-    return file.saveFile(QFile::encodeName(to).constData(), xfer).good();
-}
-
 // A server file (PacsSim) whose pixels are width x height little-endian values of the given size, with attributes
 // changed afterwards.
 bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated, bool isSigned,
-                   const std::function<double(int, int)> &value, const Changes &changes = {})
+                   const std::function<double(int, int)> &value, const DicomChanges &changes = {})
 {
     DcmFileFormat file;
     if (!LoadServerImage(file, path, width, height))
@@ -127,7 +102,7 @@ bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated
     DcmDataset *dataset = file.getDataset();
     dataset->putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
     const QByteArray allocated = QByteArray::number(bitsAllocated);
-    Apply(dataset, {{DCM_BitsAllocated, allocated},
+    ApplyChanges(dataset, {{DCM_BitsAllocated, allocated},
                     {DCM_BitsStored, allocated},
                     {DCM_HighBit, QByteArray::number(bitsAllocated - 1)},
                     {DCM_PixelRepresentation, isSigned ? "1" : "0"},
@@ -135,7 +110,7 @@ bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated
                     {DCM_WindowWidth, {}},
                     {DCM_RescaleSlope, {}},
                     {DCM_RescaleIntercept, {}}});
-    Apply(dataset, changes);
+    ApplyChanges(dataset, changes);
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
@@ -154,7 +129,7 @@ bool WriteEncapsulatedImage(const QString &path, E_TransferSyntax xfer, const QB
     pixels->putOriginalRepresentation(xfer, nullptr, sequence);
     DcmDataset *dataset = file.getDataset();
     dataset->insert(pixels, true);
-    Apply(dataset, {{DCM_WindowCenter, {}}, {DCM_WindowWidth, {}}, {DCM_RescaleSlope, {}}, {DCM_RescaleIntercept, {}}});
+    ApplyChanges(dataset, {{DCM_WindowCenter, {}}, {DCM_WindowWidth, {}}, {DCM_RescaleSlope, {}}, {DCM_RescaleIntercept, {}}});
     return file.saveFile(QFile::encodeName(path).constData(), xfer).good();
 }
 
@@ -233,17 +208,17 @@ QString TestHostileImages::Fixture(const QString &kind)
         ok = WriteRawImage(path, 64, 64, 32, false, [](int x, int) { return x * (4e9 / 63); },
                            {{DCM_WindowCenter, "2000000000"}, {DCM_WindowWidth, "1000000000"}});
     else if (kind.startsWith(QLatin1String("CT slope ")))
-        ok = WriteModifiedCopy(ct, path, {{DCM_RescaleSlope, kind.mid(9).toLatin1()}});
+        ok = WriteModifiedCopy(ct, path, {{DCM_RescaleSlope, kind.mid(9).toLatin1()}}, kSourceSyntax);
     else if (kind == QLatin1String("JPEG lossless slope -1e308"))
-        ok = WriteModifiedCopy(jpeg, path, {{DCM_RescaleSlope, "-1e308"}});
+        ok = WriteModifiedCopy(jpeg, path, {{DCM_RescaleSlope, "-1e308"}}, kSourceSyntax);
     else if (kind == QLatin1String("BitsAllocated 65535"))
-        ok = WriteModifiedCopy(mr, path, {{DCM_BitsAllocated, "65535"}});
+        ok = WriteModifiedCopy(mr, path, {{DCM_BitsAllocated, "65535"}}, kSourceSyntax);
     else if (kind == QLatin1String("JPEG declared 65535x65535"))
-        ok = WriteModifiedCopy(jpeg, path, {{DCM_Rows, "65535"}, {DCM_Columns, "65535"}});
+        ok = WriteModifiedCopy(jpeg, path, {{DCM_Rows, "65535"}, {DCM_Columns, "65535"}}, kSourceSyntax);
     else if (kind == QLatin1String("JPEG declared 32767x65535"))
-        ok = WriteModifiedCopy(jpeg, path, {{DCM_Rows, "65535"}, {DCM_Columns, "32767"}});
+        ok = WriteModifiedCopy(jpeg, path, {{DCM_Rows, "65535"}, {DCM_Columns, "32767"}}, kSourceSyntax);
     else if (kind == QLatin1String("uncompressed declared 65535x65535"))
-        ok = WriteModifiedCopy(mr, path, {{DCM_Rows, "65535"}, {DCM_Columns, "65535"}});
+        ok = WriteModifiedCopy(mr, path, {{DCM_Rows, "65535"}, {DCM_Columns, "65535"}}, kSourceSyntax);
     else if (kind == QLatin1String("65501 wide"))
         ok = WriteRawImage(path, 65501, 4, 8, false, [](int x, int) { return x * 255.0 / 65500; });
     else if (kind == QLatin1String("65501 high"))

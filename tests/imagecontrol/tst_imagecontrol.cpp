@@ -32,13 +32,10 @@
 
 namespace {
 
-using Changes = QList<QPair<DcmTagKey, QByteArray>>;
-
-
 // A server file (PacsSim) with its pixels, attributes and kind replaced: stored value = pixel(x, y); an empty
 // value in changes removes the attribute.
 bool WriteImage(const QString &path, int width, int height, const std::function<int(int, int)> &pixel,
-                const Changes &changes = {})
+                const DicomChanges &changes = {})
 {
     DcmFileFormat file;
     if (!LoadServerImage(file, path, width, height))
@@ -50,24 +47,8 @@ bool WriteImage(const QString &path, int width, int height, const std::function<
             values[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                 static_cast<Uint16>(pixel(x, y));
     ds->putAndInsertUint16Array(DCM_PixelData, values.data(), static_cast<unsigned long>(values.size()));
-    for (const auto &[tag, value] : changes) {
-        if (value.isEmpty())
-            ds->findAndDeleteElement(tag);
-        else
-            ds->putAndInsertString(tag, value.constData());
-    }
+    ApplyChanges(ds, changes);
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
-}
-
-// A copy of a DICOM file with some attributes replaced.
-bool WriteModifiedCopy(const QString &from, const QString &to, const Changes &changes)
-{
-    DcmFileFormat file;
-    if (file.loadFile(QFile::encodeName(from).constData()).bad())
-        return false;
-    for (const auto &[tag, value] : changes)
-        file.getDataset()->putAndInsertString(tag, value.constData());
-    return file.saveFile(QFile::encodeName(to).constData(), EXS_LittleEndianExplicit).good();
 }
 
 // DCMTK's own render of the first frame: the file's first window, else the pixel range.

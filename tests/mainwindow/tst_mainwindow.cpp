@@ -1,5 +1,7 @@
 // The main window's controls, the viewer-edition reduction, the keys, the data grid and the popup menu.
 #include "TestSupport.h"
+#include "TestConsole.h"
+#include "TestMsgBox.h"
 
 #include "console/SystemTray.h"
 #include "console/frmAbout.h"
@@ -42,19 +44,6 @@
 
 namespace {
 
-// Message boxes are answered OK and recorded.
-struct BoxRecorder {
-    QList<MsgBox::Request> seen;
-    BoxRecorder()
-    {
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            seen.append(r);
-            return MsgBox::AnswerOk;
-        });
-    }
-    ~BoxRecorder() { MsgBox::SetHandler({}); }
-};
-
 // A small database with series, image and study rows shaped as the console reads them.
 QString makeListDatabase(const QString &folder)
 {
@@ -84,14 +73,6 @@ void query(DataControl &dc, const QString &db, const QString &sql)
     dc.setDatabaseName(db);
     dc.setRecordSource(sql);
     QVERIFY2(dc.Refresh(), qPrintable(dc.lastError()));
-}
-
-QString serverDatabase(const QString &folder)
-{
-    PacsSim::Server server(folder + QStringLiteral("/dbase/conquest.db3"), folder + QStringLiteral("/data/"));
-    server.CreateDatabase();
-    server.Store(PacsSim::ImageSpec());
-    return server.dbPath();
 }
 
 QString shownText(QWidget *w)
@@ -156,7 +137,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_serverDb = serverDatabase(m_dir.path());
+        m_serverDb = NewServerDatabase(m_dir.path());
         m_listDb = makeListDatabase(m_dir.path());
         QVERIFY(!m_listDb.isEmpty());
         QFile::remove(SettingsStore::FilePath(kSettingsApplication));
@@ -580,8 +561,8 @@ private Q_SLOTS:
         frmAbout about;
         // Neither key: the message.
         about.StartSysInfo();
-        QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
 
         // The tool's folder, with "MSINFO32.EXE" in it.
         const QString folderMark = dir.filePath(QStringLiteral("from-folder"));
@@ -590,7 +571,7 @@ private Q_SLOTS:
         QVERIFY(Registry::WriteText(Registry::LocalMachine, location, QStringLiteral("MSINFO"), dir.path()));
         about.StartSysInfo();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folderMark), 5000);
-        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.size(), 1);
 
         // The tool's command line comes first.
         const QString lineMark = dir.filePath(QStringLiteral("from line"));
@@ -598,12 +579,12 @@ private Q_SLOTS:
                                     QStringLiteral("/usr/bin/touch \"%1\"").arg(lineMark)));
         about.StartSysInfo();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lineMark), 5000);
-        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.size(), 1);
 
         // A command line naming no program that exists: the message again.
         QVERIFY(Registry::WriteText(Registry::LocalMachine, msinfo, QStringLiteral("PATH"), dir.filePath(QStringLiteral("none"))));
         about.StartSysInfo();
-        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.size(), 2);
         QFile::remove(Registry::FilePath());
     }
 
@@ -654,8 +635,8 @@ private Q_SLOTS:
         QCOMPARE(spy.count, 0);
         QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
         QVERIFY(w->Form_KeyDown(&f12));
-        QCOMPARE(boxes.seen.size(), 2);
-        QCOMPARE(boxes.seen[0].title, QStringLiteral("Gravure"));
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].title, QStringLiteral("Gravure"));
     }
 
     // Which keys reach the focused control, and F1's help file.

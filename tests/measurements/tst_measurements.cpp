@@ -2,6 +2,7 @@
 // cancel, the 50-figure limit, undo and delete-all, dragging handles, redraws after zoom and pan, and the
 // figures coming back from the sidecar file; the millimetres and degrees of a real scanner image.
 #include "TestSupport.h"
+#include "TestMsgBox.h"
 #include "TestImages.h"
 #include "TestViewer.h"
 
@@ -58,8 +59,7 @@ class TestMeasurements : public QObject
     QTemporaryDir m_dir;
     QString m_image;
     QString m_bigImage; // larger than the view at 200 %
-    QList<MsgBox::Request> m_boxes;
-    QList<MsgBox::Answer> m_answers;
+    BoxRecorder m_boxes;
 
     std::unique_ptr<FrmDicomViewer> open(const QString &path)
     {
@@ -112,14 +112,7 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(SidecarPath(m_image));
-        m_boxes.clear();
-        m_answers.clear();
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            if (r.buttons == MsgBox::Ok)
-                return MsgBox::AnswerOk;
-            return m_answers.isEmpty() ? MsgBox::AnswerNo : m_answers.takeFirst();
-        });
+        m_boxes.Listen();
         ViewOriginX = ViewOriginY = 0;
     }
     void cleanup() { MsgBox::SetHandler({}); }
@@ -283,13 +276,13 @@ private Q_SLOTS:
         QCOMPARE(CurrentGraphic, qint16(50));
         QCOMPARE(m_boxes.size(), 1);
 
-        m_answers = {MsgBox::AnswerNo};
+        m_boxes.answers = {MsgBox::AnswerNo};
         v->Command2[5]->click();
         QCOMPARE(m_boxes.last().text, kDeleteAll);
         QCOMPARE(m_boxes.last().title, QStringLiteral("Effacer les mesures..."));
         QVERIFY(Graphics(49).IsUsed());
         QCOMPARE(DrawTool, 0);
-        m_answers = {MsgBox::AnswerYes};
+        m_boxes.answers = {MsgBox::AnswerYes};
         v->Command2[5]->click();
         QCOMPARE(FreeGraphicIndex(), qint16(1));
         QCOMPARE(v->VelLine1->LabelCount(), 0);

@@ -1,8 +1,7 @@
 // Printing from the open examination: every image, one page each, with the prints recorded in the
 // server's database, and the patient labels; pages read back from the PDF files they print into.
 #include "TestSupport.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 
 #include "PdfPages.h"
 #include "PrintCapture.h"
@@ -19,16 +18,9 @@
 #include <QLabel>
 #include <optional>
 
-class TestPrintExamen : public QObject
+class TestPrintExamen : public QObject, MainWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    MsgBox::Answer m_answer = MsgBox::AnswerYes;
-    QList<PacsSim::StoredImage> m_images;
 
     const QString kHeader = QStringLiteral("Cabinet du Parc");
     const QString kToday = QDate::currentDate().toString(Qt::ISODate);
@@ -51,20 +43,9 @@ class TestPrintExamen : public QObject
             QVERIFY(m_server->Store(spec, &stored));
             m_images.append(stored);
         }
-        m_window->TimerSurvey_Timer();
-        m_window->TimerSurvey_Timer(); // names filled
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), spec.seriesUid));
-        m_window->Button8_Click(2);
+        openSeries(spec.seriesUid);
         QCOMPARE(m_window->ConnExamen.RecordCount(), sizes.size());
         m_boxes.clear();
-    }
-
-    QVariantList printRecord(int image)
-    {
-        RawDb db(m_server->dbPath());
-        return db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
-                       {m_images[image].sopUid})
-            .value(0);
     }
 
     // The picture as the image control renders the file, grey levels as the file defines them (-1) or
@@ -80,17 +61,7 @@ class TestPrintExamen : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_images.clear();
-        m_boxes.clear();
-        m_answer = MsgBox::AnswerYes;
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return r.buttons == MsgBox::YesNo ? m_answer : MsgBox::AnswerOk;
-        });
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole(MsgBox::AnswerYes));
         PrintHeader = kHeader;
         PrintInverse = false;
         ImagePrinterName = QStringLiteral("Images");
@@ -100,8 +71,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
+        stopConsole();
         PrintTarget::PdfFileForTests = {};
         Printers::InstalledNamesForTests = {};
     }
@@ -140,7 +110,7 @@ private Q_SLOTS:
         }
         m_window->ConnExamen.Refresh();
         m_window->ConnExamen.MoveLast();
-        m_answer = MsgBox::Answer(answer);
+        m_boxes.answer = MsgBox::Answer(answer);
         PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
 
         m_window->Button14_Click();

@@ -1,6 +1,7 @@
 // The print step of a printed image: the header rule, the page as printed (read back from PDF), the
 // printer chosen, and a print that cannot happen.
 #include "TestSupport.h"
+#include "TestMsgBox.h"
 
 #include "PdfPages.h"
 #include "PrintCapture.h"
@@ -12,7 +13,7 @@ class TestPrintStep : public QObject
 {
     Q_OBJECT
 
-    QList<MsgBox::Request> m_boxes;
+    BoxRecorder m_boxes;
 
     // A dark picture with a pattern in every pixel, grey, or tinted when colour is asked.
     static QImage pattern(QSize size, bool colour)
@@ -30,14 +31,7 @@ class TestPrintStep : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_boxes.clear();
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return MsgBox::AnswerOk;
-        });
-    }
+    void init() { m_boxes.Listen(); }
     void cleanup() { MsgBox::SetHandler({}); }
 
     void printsOnePage_data()

@@ -25,3 +25,14 @@ inline bool activate(QWidget *w)
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
 }
+
+// Loads the editor on ReportFile and shows it at a size that holds a whole header and ruler; false
+// when it does not load or show.
+inline bool loadAndShow(frmWord &w)
+{
+    if (!w.Form_Load(nullptr))
+        return false;
+    w.resize(1000, 700);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}

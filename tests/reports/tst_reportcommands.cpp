@@ -2,8 +2,7 @@
 // opening to printing, the report header, the templates, and report paths that would leave their folder.
 #include "TestSupport.h"
 #include "EditorTest.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 #include "LibreOffice.h"
 #include "../printing/PdfPages.h"
 #include "../printing/PrintCapture.h"
@@ -25,16 +24,11 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-class TestReportCommands : public QObject
+class TestReportCommands : public QObject, MainWindowFixture
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<QTemporaryDir> m_program;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    QList<PacsSim::StoredImage> m_images;
 
     QString storeSeries(const QByteArray &name, const QString &sex, int count)
     {
@@ -45,15 +39,12 @@ class TestReportCommands : public QObject
         spec.birthDate = QStringLiteral("19650304");
         spec.referringPhysician = QStringLiteral("Dr Martin");
         spec.rows = spec.columns = 32;
-        return StoreSeries(*m_server, spec, count, &m_images);
+        return storeImages(spec, count);
     }
 
     void open(const QString &series)
     {
-        m_window->TimerSurvey_Timer();
-        m_window->TimerSurvey_Timer();
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
-        m_window->Button8_Click(2);
+        openSeries(series);
         QVERIFY(ExamOpen);
     }
 
@@ -72,28 +63,17 @@ class TestReportCommands : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_images.clear();
-        m_boxes.clear();
         m_program = std::make_unique<QTemporaryDir>();
         ReportProgramFolderForTests = m_program->path();
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return MsgBox::AnswerNo;
-        });
-        ExamOpen = false;
         TemplateMode = false;
         for (QString &v : MergeValues)
             v.clear();
         frmWord::OnShown = {};
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole());
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
+        stopConsole();
         frmWord::OnShown = {};
         ReportProgramFolderForTests.clear();
     }

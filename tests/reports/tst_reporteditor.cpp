@@ -2,6 +2,7 @@
 // saving in place, closing, printing on the report printer, the viewer edition, and its tools (ruler,
 // find and replace, paragraph and tab-stop dialogs).
 #include "TestSupport.h"
+#include "TestMsgBox.h"
 #include "EditorTest.h"
 #include "../printing/PdfPages.h"
 #include "../printing/PrintCapture.h"
@@ -60,8 +61,7 @@ class TestReportEditor : public QObject
 
     std::unique_ptr<QTemporaryDir> m_program;
     QTemporaryDir m_reports;
-    QList<MsgBox::Request> m_boxes;
-    MsgBox::Answer m_answer = MsgBox::AnswerNo;
+    BoxRecorder m_boxes;
 
     QString program(const QString &name) const { return m_program->path() + QLatin1Char('/') + name; }
 
@@ -70,12 +70,7 @@ private Q_SLOTS:
     {
         m_program = std::make_unique<QTemporaryDir>();
         ReportProgramFolderForTests = m_program->path();
-        m_boxes.clear();
-        m_answer = MsgBox::AnswerNo;
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return m_answer;
-        });
+        m_boxes.Listen();
         IsViewerEdition = false;
         TemplateMode = false;
         FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
@@ -227,10 +222,7 @@ private Q_SLOTS:
         writeBytes(program(QStringLiteral("entete.rtf")), Rtf::Write(header));
         ReportFile = m_reports.filePath(QStringLiteral("logo.rtf"));
         frmWord w;
-        QVERIFY(w.Form_Load(nullptr));
-        w.resize(1000, 700);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(loadAndShow(w));
         const QRect area = w.TXTextControl1->HeaderRect(0).toAlignedRect();
         QVERIFY(area.height() >= 50);
         const QImage shown = w.TXTextControl1->viewport()->grab(area).toImage();
@@ -401,7 +393,7 @@ private Q_SLOTS:
         if (refused)
             QVERIFY(m_boxes[0].text.contains(QStringLiteral("note.pdf")));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
     }
 
     void courrierTypeCancelledOrMissing()
@@ -442,7 +434,7 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         ReportFile = m_reports.filePath(QStringLiteral("close.rtf"));
         writeBytes(ReportFile, rtfOf(QStringLiteral("Ancien")));
-        m_answer = MsgBox::Answer(answer);
+        m_boxes.answer = MsgBox::Answer(answer);
         onEditor([](frmWord *w) {
             w->TXTextControl1->moveCursor(QTextCursor::End);
             QTest::keyClicks(w->TXTextControl1, QStringLiteral(" et nouveau"));
@@ -482,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].icon, MsgBox::Critical);
         QCOMPARE(readBytes(ReportFile), old);
         // Closing: yes to saving, which fails again: the editor stays open with its text.
-        m_answer = MsgBox::AnswerYes;
+        m_boxes.answer = MsgBox::AnswerYes;
         w.close();
         QVERIFY(w.isVisible());
         QCOMPARE(m_boxes.size(), 3);
@@ -491,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(ReportFile), old);
         QCOMPARE(QDir(m_reports.path()).entryList({QStringLiteral("full*")}, QDir::Files), QStringList{"full.rtf"});
         QVERIFY(setrlimit(RLIMIT_FSIZE, &before) == 0);
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
         w.close();
         QVERIFY(!w.isVisible());
     }
@@ -587,10 +579,7 @@ private Q_SLOTS:
     {
         ReportFile = m_reports.filePath(QStringLiteral("ruler.rtf"));
         frmWord w;
-        QVERIFY(w.Form_Load(nullptr));
-        w.resize(1000, 700);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(loadAndShow(w));
         QTest::keyClicks(w.TXTextControl1, QStringLiteral("Un paragraphe"));
         TextRuler *ruler = w.TXRuler1;
         const int y = ruler->height() - 3;
@@ -609,7 +598,7 @@ private Q_SLOTS:
         QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(ruler->XOf(8 * cm), y));
         QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(ruler->XOf(8 * cm), y + 60));
         QVERIFY(w.TXTextControl1->textCursor().blockFormat().tabPositions().isEmpty());
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
     }
 
     void findReplaceAndFormatDialogs()
@@ -695,7 +684,7 @@ private Q_SLOTS:
         QCOMPARE(bodyText(w), before + before);
         w.mnuRedo->trigger();
         QCOMPARE(bodyText(w), QString());
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
     }
 
     void pageHeaderEditedInPlace()
@@ -722,7 +711,7 @@ private Q_SLOTS:
         QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, QPoint(200, int(pages->TextRect().top()) + 40));
         QVERIFY(!pages->HeaderActive());
         QCOMPARE(w.ActiveEditor(), pages);
-        m_answer = MsgBox::AnswerNo;
+        m_boxes.answer = MsgBox::AnswerNo;
     }
 };
 

@@ -1,6 +1,7 @@
 // The template chooser driven through its widgets: listing the folder "CR", naming, choosing,
 // cancelling and deleting templates.
 #include "TestSupport.h"
+#include "TestMsgBox.h"
 
 #include "documents/core/TemplateFolder.h"
 #include "documents/frmTTSelect.h"
@@ -17,8 +18,7 @@ class TestTemplateChooser : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_program;
-    QList<MsgBox::Request> m_boxes;
-    MsgBox::Answer m_answer = MsgBox::AnswerYes;
+    BoxRecorder m_boxes;
 
     QString cr(const QString &name = {}) const { return m_program->path() + QStringLiteral("/CR/") + name; }
 
@@ -35,12 +35,7 @@ private Q_SLOTS:
     {
         m_program = std::make_unique<QTemporaryDir>();
         ReportProgramFolderForTests = m_program->path();
-        m_boxes.clear();
-        m_answer = MsgBox::AnswerYes;
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return m_answer;
-        });
+        m_boxes.Listen(MsgBox::AnswerYes);
         ReportFile = QStringLiteral("before");
     }
     void cleanup()
@@ -170,7 +165,7 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         writeBytes(cr(QStringLiteral("Echo.rtf")), "{\\rtf1 x}");
         writeBytes(cr(QStringLiteral("Echo.RTF.rtf")), "{\\rtf1 x}");
-        m_answer = MsgBox::Answer(answer);
+        m_boxes.answer = MsgBox::Answer(answer);
         frmTTSelect dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -193,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(ReportFile, QString());
         // "&Supprimer" clicked does the same as Esc.
         if (!name.isEmpty() && !reloaded) {
-            m_answer = MsgBox::AnswerNo;
+            m_boxes.answer = MsgBox::AnswerNo;
             QTest::mouseClick(dlg.Command3, Qt::LeftButton);
             QCOMPARE(m_boxes.size(), 2);
         }

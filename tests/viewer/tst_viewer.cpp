@@ -1,8 +1,8 @@
 // The image viewer: hand-over and title line, series navigation with its messages, print records,
 // sidecar files and their failures, keys, and its opening from the console.
 #include "TestSupport.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
+#include "TestViewer.h"
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
@@ -48,46 +48,20 @@ QByteArray sidecarWithDistance(const QString &label)
 }
 } // namespace
 
-class TestViewer : public QObject
+class TestViewer : public QObject, MainWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    QList<MsgBox::Answer> m_answers; // answers to the next questions, in order (No when none is left)
-    QList<PacsSim::StoredImage> m_images;
-
-    QString storeSeries(int count)
-    {
-        PacsSim::ImageSpec spec;
-        spec.patientId = QStringLiteral("P1");
-        spec.patientName = "DURAND^PAUL";
-        spec.seriesUid = PacsSim::NewUid();
-        spec.rows = spec.columns = 64;
-        for (int i = 1; i <= count; ++i) {
-            spec.imageNumber = i;
-            PacsSim::StoredImage stored;
-            if (!m_server->Store(spec, &stored))
-                return {};
-            m_images.append(stored);
-        }
-        return spec.seriesUid;
-    }
 
     // Stores a series, lets the arrival watch see it, applies the changes and opens it on page 2.
     void openExam(int count, const QStringList &changes = {})
     {
-        const QString series = storeSeries(count);
+        PacsSim::ImageSpec spec;
+        spec.patientId = QStringLiteral("P1");
+        spec.patientName = "DURAND^PAUL";
+        spec.rows = spec.columns = 64;
+        const QString series = storeImages(spec, count);
         QVERIFY(!series.isEmpty());
-        m_window->TimerSurvey_Timer();
-        m_window->TimerSurvey_Timer();
-        RawDb db(m_server->dbPath());
-        for (const QString &sql : changes)
-            QCOMPARE(db.exec(sql), SQLITE_OK);
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
-        m_window->Button8_Click(2);
+        openSeries(series, changes);
         QCOMPARE(m_window->ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }
@@ -104,17 +78,10 @@ class TestViewer : public QObject
         return viewer;
     }
 
-    // The viewer on one image of the examination.
+    // The viewer on one image of the examination; null when it does not become active.
     std::unique_ptr<FrmDicomViewer> singleViewer(const QString &path, const QString &name = {}, const QString &date = {})
     {
-        ViewerImagePath = path;
-        ViewerPatientName = name;
-        ViewerExamDate = date;
-        ImageStep = kSingleImageStep;
-        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
-        viewer->Form_Load();
-        settle(viewer.get());
-        return viewer;
+        return OpenViewerOn(path, m_window.get(), name, date);
     }
 
     // Shows the viewer and lets it take its size and run its activation.
@@ -130,47 +97,17 @@ class TestViewer : public QObject
     {
         return v.ezDICOMX1->ImageFileName().endsWith(m_images[image].objectFile);
     }
-    QVariantList printOf(int image)
-    {
-        RawDb db(m_server->dbPath());
-        return db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
-                       {m_images[image].sopUid})
-            .value(0);
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto &b : m_boxes)
-            out << b.text;
-        return out;
-    }
     QString sidecar(int image) const { return m_images[image].filePath + QStringLiteral(".dgr"); }
 
 private Q_SLOTS:
     void init()
     {
-        m_images.clear();
-        m_boxes.clear();
-        m_answers.clear();
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            if (r.buttons == MsgBox::Ok)
-                return MsgBox::AnswerOk;
-            return m_answers.isEmpty() ? MsgBox::AnswerNo : m_answers.takeFirst();
-        });
-        ExamOpen = false;
         ImagePrinted = false;
-        frmMain::OpenViewer = {};
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole());
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
-        frmMain::OpenViewer = {};
+        stopConsole();
         FrmDicomViewer::SeriesList = nullptr;
     }
 
@@ -218,6 +155,7 @@ private Q_SLOTS:
         }
         // One image: the console hands name and date over.
         auto v = singleViewer(m_images[0].filePath, name, date);
+        QVERIFY(v);
         QCOMPARE(v->Label2->text(), title);
         QVERIFY(v->FramePrinted->isHidden());
         QVERIFY(m_boxes.isEmpty());
@@ -232,6 +170,7 @@ private Q_SLOTS:
         frmWLOK::Load()->show();
         ImagePrinted = true; // left over from an earlier viewing
         auto v = singleViewer(m_images[1].filePath);
+        QVERIFY(v);
         QVERIFY(ModalWindowOpen);
         QVERIFY(!ImagePrinted);
         QTRY_VERIFY(!frmWLOK::IsLoaded()); // closed when the viewer became active
@@ -332,15 +271,15 @@ private Q_SLOTS:
         v->Button10->click();
         QVERIFY(showing(*v, 1));
         ImagePrinted = true; // the last image is printed
-        m_answers << (again ? MsgBox::AnswerYes : MsgBox::AnswerNo);
+        m_boxes.answers << (again ? MsgBox::AnswerYes : MsgBox::AnswerNo);
         v->Button10->click();
-        QCOMPARE(texts(), QStringList{kLastImage});
+        QCOMPARE(m_boxes.texts(), QStringList{kLastImage});
         QCOMPARE(m_boxes.constFirst().defaultButton, MsgBox::AnswerNo);
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(m_boxes[0].icon, MsgBox::Question);
         QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
-        QCOMPARE(printOf(1), (QVariantList{-1, QDate::currentDate().toString(Qt::ISODate)}));
-        QCOMPARE(printOf(0).value(0).toInt(), 0);
+        QCOMPARE(printRecord(1), printedToday());
+        QCOMPARE(printRecord(0).value(0).toInt(), 0);
         QVERIFY(!ImagePrinted);
         if (again) {
             QVERIFY(!v->IsUnloaded());
@@ -370,9 +309,9 @@ private Q_SLOTS:
         auto v = examViewer();
         v->Button10->click();
         ImageStep = 1;
-        m_answers << (quit ? MsgBox::AnswerYes : MsgBox::AnswerNo);
+        m_boxes.answers << (quit ? MsgBox::AnswerYes : MsgBox::AnswerNo);
         QTest::keyClick(v->ezDICOMX1, Qt::Key_Escape);
-        QCOMPARE(texts(), QStringList{kQuit});
+        QCOMPARE(m_boxes.texts(), QStringList{kQuit});
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(m_boxes[0].icon, MsgBox::Question);
         QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
@@ -399,13 +338,13 @@ private Q_SLOTS:
 
         ImagePrinted = true;
         v->Button10->click();
-        QCOMPARE(printOf(0), (QVariantList{-1, QDate::currentDate().toString(Qt::ISODate)}));
+        QCOMPARE(printRecord(0), printedToday());
         QCOMPARE(v->Label4->text(), QStringLiteral("Oui"));
         QVERIFY(!ImagePrinted);
         v->Button10->click();
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
-        QVERIFY(printOf(1).value(1).isNull()); // left without a print: its row is untouched
-        QCOMPARE(printOf(2).value(0).toInt(), 0);
+        QVERIFY(printRecord(1).value(1).isNull()); // left without a print: its row is untouched
+        QCOMPARE(printRecord(2).value(0).toInt(), 0);
     }
 
     // Every image shown has a sidecar afterwards; an existing one is read, drawn and written back.
@@ -476,11 +415,12 @@ private Q_SLOTS:
             QVERIFY(showing(*v, 1));
         } else {
             v = singleViewer(outside);
+            QVERIFY(v);
             QVERIFY(v->ezDICOMX1->IsImageLoaded());
         }
         v->Button4->click();
         QVERIFY(v->IsUnloaded());
-        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(m_boxes.texts(), QStringList{message});
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         if (place == QLatin1String("unreadable"))
             QVERIFY(QFileInfo(sidecar(0)).isDir());
@@ -692,7 +632,7 @@ private Q_SLOTS:
         QCOMPARE(ImageStep, 0);
         QVERIFY(ViewerImagePath.isEmpty());
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(printOf(i).value(0).toInt(), i == recorded ? -1 : 0);
+            QCOMPARE(printRecord(i).value(0).toInt(), i == recorded ? -1 : 0);
         QCOMPARE(row(), walks ? 0 : recorded);
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(FrmDicomViewer::SeriesList == nullptr);

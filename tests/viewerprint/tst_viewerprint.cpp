@@ -3,8 +3,7 @@
 // region-selection window.
 #include "TestSupport.h"
 #include "TestViewer.h"
-#include "TestConsole.h"
-#include "TestDatabase.h"
+#include "TestMainWindow.h"
 #include "printing/PdfPages.h"
 #include "printing/PrintCapture.h"
 
@@ -71,15 +70,9 @@ private:
 };
 } // namespace
 
-class TestViewerPrint : public QObject
+class TestViewerPrint : public QObject, MainWindowFixture
 {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<PacsSim::Server> m_server;
-    std::unique_ptr<frmMain> m_window;
-    QList<MsgBox::Request> m_boxes;
-    QList<PacsSim::StoredImage> m_images;
 
     // Stores a series of count images of columns x rows pixels, lets the arrival watch see it and opens it.
     void openExam(int count, int columns = 64, int rows = 64)
@@ -87,21 +80,11 @@ class TestViewerPrint : public QObject
         PacsSim::ImageSpec spec;
         spec.patientId = QStringLiteral("P1");
         spec.patientName = "DURAND^PAUL";
-        spec.seriesUid = PacsSim::NewUid();
         spec.rows = rows;
         spec.columns = columns;
-        for (int i = 1; i <= count; ++i) {
-            spec.imageNumber = i;
-            PacsSim::StoredImage stored;
-            QVERIFY(m_server->Store(spec, &stored));
-            m_images.append(stored);
-        }
-        m_window->TimerSurvey_Timer();
-        m_window->TimerSurvey_Timer();
-        RawDb db(m_server->dbPath());
-        QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = 0, PrintDate = NULL")), SQLITE_OK);
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), spec.seriesUid));
-        m_window->Button8_Click(2);
+        const QString series = storeImages(spec, count);
+        QVERIFY(!series.isEmpty());
+        openSeries(series, {QStringLiteral("UPDATE DICOMImages SET Printed = 0, PrintDate = NULL")});
         QCOMPARE(m_window->ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }
@@ -111,24 +94,6 @@ class TestViewerPrint : public QObject
                                                  const QString &date = QStringLiteral("01/02/2024"))
     {
         return OpenViewerOn(m_images[0].filePath, m_window.get(), name, date);
-    }
-
-    QVariantList printOf(int image)
-    {
-        RawDb db(m_server->dbPath());
-        return db.rows(QStringLiteral("SELECT Printed, PrintDate FROM DICOMImages WHERE SOPInstanc = ?"),
-                       {m_images[image].sopUid})
-            .value(0);
-    }
-    static QVariantList printedToday() { return {-1, QDate::currentDate().toString(Qt::ISODate)}; }
-    static QVariantList notPrinted() { return {0, QVariant()}; }
-
-    QStringList boxTexts() const
-    {
-        QStringList out;
-        for (const auto &b : m_boxes)
-            out << b.text;
-        return out;
     }
 
     // A distance across the image in slot 1, drawn on the overlay.
@@ -146,20 +111,9 @@ class TestViewerPrint : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_images.clear();
-        m_boxes.clear();
-        m_server = NewServerWithSettings(m_dir.path());
-        QVERIFY(m_server);
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return r.buttons == MsgBox::Ok ? MsgBox::AnswerOk : MsgBox::AnswerNo;
-        });
-        ExamOpen = false;
         ImagePrinted = false;
         ToolBoxShown = false;
-        frmMain::OpenViewer = {};
-        m_window = std::make_unique<frmMain>(false);
-        QVERIFY(m_window->Form_Load());
+        QVERIFY(startConsole());
         PrintHeader.clear();
         ImagePrinterName = kPrinter;
         // A capture file blocked by an earlier run that stopped half-way.
@@ -168,9 +122,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        MsgBox::SetHandler({});
-        frmMain::OpenViewer = {};
+        stopConsole();
         FrmDicomViewer::SeriesList = nullptr;
         Printers::InstalledNamesForTests = {};
         frmGrab::Unload();
@@ -464,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(indicator, walk ? QStringList({after, "Non", after}) : QStringList{after});
         const QList<int> shown = walk ? QList<int>{0, 1} : QList<int>{1};
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(printOf(i), image && shown.contains(i) ? printedToday() : notPrinted());
+            QCOMPARE(printRecord(i), image && shown.contains(i) ? printedToday() : notPrinted());
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -495,12 +447,12 @@ private Q_SLOTS:
         m_window->ConnExamen.setAbsolutePosition(1);
         m_window->ViewCurrentImage();
         QVERIFY(closed);
-        QCOMPARE(boxTexts(), QStringList{PrintTarget::NoPrinterText()});
+        QCOMPARE(m_boxes.texts(), QStringList{PrintTarget::NoPrinterText()});
         QCOMPARE(indicator, QStringLiteral("Non"));
         QVERIFY(panelHidden);
         QVERIFY(frameHidden);
         QVERIFY(!ImagePrinted);
-        QCOMPARE(printOf(1), notPrinted());
+        QCOMPARE(printRecord(1), notPrinted());
     }
 
     // A viewer whose image cannot be read prints nothing (the clipboard's old picture included).
@@ -514,7 +466,7 @@ private Q_SLOTS:
         PrintCapture capture({kPrinter});
         v->Button7->click();
         QVERIFY(capture.documents.isEmpty());
-        QCOMPARE(boxTexts(), QStringList{PicturePrinter::NoPictureText()});
+        QCOMPARE(m_boxes.texts(), QStringList{PicturePrinter::NoPictureText()});
         QVERIFY(!ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
     }

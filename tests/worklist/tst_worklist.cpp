@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
+#include "TestMsgBox.h"
 
 #include "console/frmMain.h"
 #include "documents/core/WorkList.h"
@@ -50,7 +51,7 @@ class TestWorklist : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
     QString m_netpix;
-    QList<MsgBox::Request> m_boxes;
+    BoxRecorder m_boxes;
     int m_serial = 0;
 
     // A patient as the server stores it (empty texts become NULL).
@@ -86,7 +87,6 @@ class TestWorklist : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_boxes.clear();
         m_server = NewServerWithSettings(m_dir.path());
         QVERIFY(m_server);
         QVERIFY(OpenConquestDatabase(m_server->dbPath(), false).ok);
@@ -98,10 +98,7 @@ private Q_SLOTS:
         frmWorkList::PractitionerFileOverride = m_dir.filePath(QStringLiteral("prog%1/Praticien.txt").arg(m_serial));
         QVERIFY(QDir().mkpath(QFileInfo(frmWorkList::PractitionerFileOverride).path()));
         LastWorklistPractitioner.clear();
-        MsgBox::SetHandler([this](const MsgBox::Request &r) {
-            m_boxes.append(r);
-            return MsgBox::AnswerOk;
-        });
+        m_boxes.Listen();
     }
     void cleanup()
     {
