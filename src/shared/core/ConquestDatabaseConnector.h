@@ -42,10 +42,10 @@ bool HasSeriesToBurn(DataControl &notBurned);
 
 // Makes the JPEG companions of every image of the series that lacks them (not exported yet, or
 // marked exported but with a companion gone), running the two converters on many images at once
-// (one per core, each ended after a minute), with the count of images done in frmWaitLoad. An image
-// is marked exported, in a few short write transactions at the end, once both companions exist: one
-// whose file is not written yet or that the converters cannot read is tried again at the next
-// opening. An image whose file name leads out of the image folder is never converted nor marked.
+// (one per core, each ended after a minute), with the count of images done in the wait box
+// (WaitNotice). An image is marked exported, in a few short write transactions at the end, once both
+// companions exist: one whose file is not written yet or that the converters cannot read is tried
+// again at the next opening. An image whose file name leads out of the image folder is never converted nor marked.
 // False when a converter cannot be started or the database fails (the images converted are still
 // marked).
 bool ExportSeriesJpeg(const QString &seriesInst);
