@@ -1,6 +1,7 @@
 // The arrival watch and the lists of the first page: name and date filling, the notice, the survey
 // tick over the three lists, the searches, and ticks while the server keeps writing.
 #include "TestSupport.h"
+#include "TestConsole.h"
 #include "TestDatabase.h"
 
 #include "console/core/ArrivalWatch.h"
@@ -192,13 +193,9 @@ class TestArrival : public QObject
     // ConquestDbPath.
     void newDatabase()
     {
-        m_server = std::make_unique<PacsSim::Server>(m_dir->filePath(QStringLiteral("conquest.db")),
-                                                     m_dir->filePath(QStringLiteral("images")));
         QString error;
-        QVERIFY2(m_server->CreateDatabase(&error), qPrintable(error));
-        const ConquestDatabaseResult upgrade = OpenConquestDatabase(m_server->dbPath(), false);
-        QVERIFY2(upgrade.ok, qPrintable(upgrade.error));
-        ConquestDbPath = m_server->dbPath();
+        m_server = NewUpgradedServer(m_dir->path(), &error);
+        QVERIFY2(m_server, qPrintable(error));
     }
     void store(const PacsSim::ImageSpec &spec)
     {

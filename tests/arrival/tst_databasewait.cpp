@@ -1,6 +1,7 @@
 // What the user sees while the console waits on the server's database: the wait box with its
 // progress over a start-up backlog, and the wait box while a command waits out another's lock.
 #include "TestSupport.h"
+#include "TestConsole.h"
 #include "TestDatabase.h"
 
 #include "console/DatabaseWait.h"
@@ -51,13 +52,9 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_server = std::make_unique<PacsSim::Server>(m_dir->filePath(QStringLiteral("conquest.db")),
-                                                     m_dir->filePath(QStringLiteral("images")));
         QString error;
-        QVERIFY2(m_server->CreateDatabase(&error), qPrintable(error));
-        const ConquestDatabaseResult upgrade = OpenConquestDatabase(m_server->dbPath(), false);
-        QVERIFY2(upgrade.ok, qPrintable(upgrade.error));
-        ConquestDbPath = m_server->dbPath();
+        m_server = NewUpgradedServer(m_dir->path(), &error);
+        QVERIFY2(m_server, qPrintable(error));
     }
     void cleanup()
     {
