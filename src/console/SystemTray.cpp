@@ -163,7 +163,7 @@ void SystemTray::mnuQuit_Click()
                 w->close();
         }
     }
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     Unload();
     EndProgram();
 }

@@ -7,6 +7,7 @@
 #include "console/SystemTray.h"
 #include "console/frmAbout.h"
 #include "console/frmMainIcons.h"
+#include "platform/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
 #include "platform/core/MsgBox.h"
@@ -49,14 +50,13 @@
 namespace {
 frmMain *g_instance = nullptr;
 
-const QColor kBandGrey(32, 32, 32);
 
 // Tab texts olive, the selected tab's yellow, the one under the pointer orange. Only pseudo-states
 // that Qt's style-sheet parser knows: one unknown selector drops every rule after it.
 const char *const kTabStripStyle =
-    "QTabBar::tab { background: rgb(32,32,32); color: rgb(192,192,0); padding: 6px 18px; border: none; }"
-    "QTabBar::tab:selected { color: rgb(255,255,0); }"
-    "QTabBar::tab:hover { color: rgb(255,128,0); }";
+    "QTabBar::tab { background: @band; color: @dimText; padding: 6px 18px; border: none; }"
+    "QTabBar::tab:selected { color: @text; }"
+    "QTabBar::tab:hover { color: @hot; }";
 
 // The tab strip: the first two tabs are wider than the last two (style sheets have no selector
 // for "the second tab", so the width comes from here).
@@ -87,10 +87,10 @@ void keepRoomWhenHidden(QWidget *w)
 // Back colours of an image button: normal, pointer over, pressed.
 QString buttonColours(const QColor &normal, const QColor &over, const QColor &pressed)
 {
-    return QStringLiteral("QToolButton { background: %1; border: 1px solid %1; border-radius: 3px;"
-                          " color: rgb(255,255,0); padding: 2px; }"
-                          "QToolButton:hover { background: %2; border-color: rgb(255,255,0); }"
-                          "QToolButton:pressed { background: %3; }")
+    return ConsoleColours::StyleSheet(QLatin1StringView("QToolButton { background: %1; border: 1px solid %1; border-radius: 3px;"
+                                                        " color: @text; padding: 2px; }"
+                                                        "QToolButton:hover { background: %2; border-color: @text; }"
+                                                        "QToolButton:pressed { background: %3; }"))
         .arg(normal.name(), over.name(), pressed.name());
 }
 } // namespace
@@ -177,7 +177,7 @@ void frmMain::buildTopBand()
     TopBand->setObjectName(QStringLiteral("TopBand"));
     TopBand->setAutoFillBackground(true);
     QPalette bandPal = TopBand->palette();
-    bandPal.setColor(QPalette::Window, kBandGrey);
+    bandPal.setColor(QPalette::Window, ConsoleColours::kBand);
     TopBand->setPalette(bandPal);
     TopBand->setFixedHeight(40);
     auto *band = new QHBoxLayout(TopBand);
@@ -202,7 +202,7 @@ void frmMain::buildTopBand()
     tabFont.setBold(true);
     tabFont.setItalic(true);
     VeltTab1->setFont(tabFont);
-    VeltTab1->setStyleSheet(QLatin1String(kTabStripStyle));
+    VeltTab1->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView(kTabStripStyle)));
     band->addWidget(VeltTab1);
 
     Image5 = new QLabel(TopBand);
@@ -341,9 +341,9 @@ bool frmMain::Form_Load()
     DefaultPrinterName = Printers::CurrentName();
     // 4. Splash, kept on screen while the start-up runs (closed at its end, or at its failure).
     ShowSplash();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     // 5.
-    SurveyInterval = 6000;
+    SurveyInterval = kSurveyIntervalMs;
     // 6. Back colours of the image buttons.
     ApplyButtonColours();
     // 7. Staging folders; failures are left to their users.
@@ -353,7 +353,7 @@ bool frmMain::Form_Load()
     QDir().mkpath(DicomStagingPath);
     // 8. Picture printing on the current printer, portrait.
     VelPrintPicture1.PrinterName = Printers::CurrentName();
-    VelPrintPicture1.PrintLayout = 2;
+    VelPrintPicture1.PrintLayout = PicturePrinter::Portrait;
     // 9. Settings.
     LoadSettings();
     // 10. No database configured: the settings dialog first.

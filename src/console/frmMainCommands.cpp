@@ -131,7 +131,7 @@ void frmMain::OpenToolsWindow()
         tools.exec();
     }
     SetName();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     TimerSurvey.SetInterval(SurveyInterval);
     RefreshListsAndArrivals();
 }

@@ -31,5 +31,9 @@ enum class ButtonPicture {
 };
 
 // The picture drawn on a square of side pixels.
-QPixmap DrawButtonPicture(ButtonPicture picture, int side = 48);
-QIcon ButtonIcon(ButtonPicture picture, int side = 48);
+// Side of the main window's image buttons, in pixels.
+constexpr int kImageButtonSide = 48;
+QPixmap DrawButtonPicture(ButtonPicture picture, int side = kImageButtonSide);
+QIcon ButtonIcon(ButtonPicture picture, int side = kImageButtonSide);
+// Side of the image buttons of the tools and print windows, in pixels.
+constexpr int kToolWindowIconSide = 40;

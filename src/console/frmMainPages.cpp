@@ -1,6 +1,7 @@
 // The pages of the main window: their sections, lists, calendars, image buttons and captions.
 #include "console/frmMain.h"
 #include "console/frmMainIcons.h"
+#include "platform/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
 #include "viewer/ezDICOMX.h"
@@ -32,7 +33,7 @@ QLabel *yellowCaption(QWidget *parent, const QString &text)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(arial(10, true, false));
-    l->setStyleSheet(QStringLiteral("color: rgb(255,255,0);"));
+    l->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView("color: @text;")));
     return l;
 }
 
@@ -60,13 +61,13 @@ const QVector<DataGrid::Column> kImageColumns = {
 };
 
 const char *const kCalendarStyle =
-    "QCalendarWidget QWidget#qt_calendar_navigationbar { background: rgb(32,32,32); }"
-    "QCalendarWidget QToolButton { color: rgb(255,255,0); background: transparent; font-weight: bold; }"
+    "QCalendarWidget QWidget#qt_calendar_navigationbar { background: @band; }"
+    "QCalendarWidget QToolButton { color: @text; background: transparent; font-weight: bold; }"
     "QCalendarWidget QToolButton::menu-indicator { image: none; }"
-    "QCalendarWidget QMenu { background: rgb(32,32,32); color: rgb(255,255,0); }"
-    "QCalendarWidget QSpinBox { background: black; color: rgb(255,255,0); selection-background-color: rgb(0,0,128); }"
-    "QCalendarWidget QAbstractItemView:enabled { background: black; color: rgb(255,255,0);"
-    " selection-background-color: rgb(0,0,128); selection-color: white; }"
+    "QCalendarWidget QMenu { background: @band; color: @text; }"
+    "QCalendarWidget QSpinBox { background: black; color: @text; selection-background-color: @selection; }"
+    "QCalendarWidget QAbstractItemView:enabled { background: black; color: @text;"
+    " selection-background-color: @selection; selection-color: white; }"
     "QCalendarWidget QAbstractItemView:disabled { color: rgb(96,96,96); }";
 
 } // namespace
@@ -115,7 +116,7 @@ QWidget *frmMain::buildSection(QWidget *page, int index, const QString &title)
     Shape2[index] = new QFrame(page);
     Shape2[index]->setObjectName(QStringLiteral("Shape2(%1)").arg(index));
     Shape2[index]->setStyleSheet(
-        QStringLiteral("QFrame#Shape2\\(%1\\) { border: 1px solid rgb(255,255,0); }").arg(index));
+        ConsoleColours::StyleSheet(QLatin1StringView("QFrame#Shape2\\(%1\\) { border: 1px solid @text; }")).arg(index));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(8, 2, 8, 4);
     row->addWidget(Shape2[index]);
@@ -179,13 +180,13 @@ void frmMain::buildPage1()
             CalendarVB1[i]->setFirstDayOfWeek(Qt::Monday);
             CalendarVB1[i]->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
             CalendarVB1[i]->setGridVisible(false);
-            CalendarVB1[i]->setStyleSheet(QLatin1String(kCalendarStyle));
+            CalendarVB1[i]->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView(kCalendarStyle)));
             QTextCharFormat header;
-            header.setForeground(QColor(192, 192, 0));
-            header.setBackground(QColor(32, 32, 32));
+            header.setForeground(ConsoleColours::kDimText);
+            header.setBackground(ConsoleColours::kBand);
             CalendarVB1[i]->setHeaderTextFormat(header);
             QTextCharFormat weekend;
-            weekend.setForeground(QColor(255, 128, 0));
+            weekend.setForeground(ConsoleColours::kHot);
             CalendarVB1[i]->setWeekdayTextFormat(Qt::Saturday, weekend);
             CalendarVB1[i]->setWeekdayTextFormat(Qt::Sunday, weekend);
             CalendarVB1[i]->setFixedSize(270, 190);
@@ -310,7 +311,7 @@ void frmMain::buildPage2()
     grid->setHorizontalSpacing(8);
     int n = 0;
     for (const Action &a : actions) {
-        *a.button = makeImageButton(frame, QString::fromLatin1(a.name), a.picture, 48);
+        *a.button = makeImageButton(frame, QString::fromLatin1(a.name), a.picture, kImageButtonSide);
         grid->addWidget(*a.button, n / 2, (n % 2) * 2);
         grid->addWidget(makeCaption(frame, a.label, QString::fromUtf8(a.caption)), n / 2, (n % 2) * 2 + 1);
         ++n;
@@ -363,7 +364,7 @@ void frmMain::buildPage3()
     grid->setVerticalSpacing(18);
     int n = 0;
     for (const Tool &t : tools) {
-        *t.button = makeImageButton(Fond[3], QString::fromLatin1(t.name), t.picture, 48);
+        *t.button = makeImageButton(Fond[3], QString::fromLatin1(t.name), t.picture, kImageButtonSide);
         QLabel *caption = makeCaption(Fond[3], t.label, QString::fromUtf8(t.caption));
         grid->addWidget(*t.button, n / 2, (n % 2) * 3);
         grid->addWidget(caption, n / 2, (n % 2) * 3 + 1);

@@ -29,8 +29,8 @@ void frmMain::PrintAllImages()
         return;
     Label1->setText(QStringLiteral("Impression en cours"));
     Label1->show();
-    DoEventsLoop(20);
-    VelPrintPicture1.PrintBackColor = QColor(255, 255, 255);
+    DoEventsLoop(kEventBurst);
+    VelPrintPicture1.PrintBackColor = Qt::white;
     ConnExamen.MoveFirst();
     bool reprint = false; // the user agreed to print an examination that was printed before
     // No window messages from here on: nothing may run between a row's edit and its save.

@@ -2,6 +2,7 @@
 
 #include "console/frmMainIcons.h"
 #include "console/frmUtils.h"
+#include "platform/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/core/Database.h"
 #include "platform/core/FileList.h"
@@ -23,7 +24,7 @@ namespace {
 QLabel *Caption(QWidget *parent, const QString &text)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: rgb(255,255,0); font-weight: bold;"));
+    label->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView("color: @text; font-weight: bold;")));
     return label;
 }
 
@@ -37,7 +38,8 @@ frmPrint::frmPrint(QWidget *parent)
     auto *grid = new QGridLayout(frame);
 
     Label1 = Caption(frame, QStringLiteral(" Impression...."));
-    Label1->setStyleSheet(QStringLiteral("color: rgb(255,255,0); font-weight: bold; font-size: 12pt; background: rgb(64,64,0);"));
+    Label1->setStyleSheet(ConsoleColours::StyleSheet(
+        QLatin1StringView("color: @text; font-weight: bold; font-size: 12pt; background: @captionBack;")));
     grid->addWidget(Label1, 0, 0, 1, 2);
 
     Label2[0] = Caption(frame, QStringLiteral("Fichiers Dicom"));
@@ -49,7 +51,7 @@ frmPrint::frmPrint(QWidget *parent)
                           {QStringLiteral("Déjà Imprimé :"), QStringLiteral("Printed"), DataGrid::Kind::YesNo}});
     TDBGrid1->setDataControl(&Conn);
     TDBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    TDBGrid1->horizontalHeader()->resizeSection(0, 180);
+    TDBGrid1->horizontalHeader()->resizeSection(0, kNameColumnWidth);
     TDBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     TDBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     grid->addWidget(TDBGrid1, 2, 0, 1, 2);
@@ -77,8 +79,8 @@ frmPrint::frmPrint(QWidget *parent)
 
     Button2 = new QToolButton(frame);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setIcon(ButtonIcon(ButtonPicture::Quit, 40));
-    Button2->setIconSize(QSize(40, 40));
+    Button2->setIcon(ButtonIcon(ButtonPicture::Quit, kToolWindowIconSide));
+    Button2->setIconSize(QSize(kToolWindowIconSide, kToolWindowIconSide));
     Button2->setToolTip(QStringLiteral("Quitter cette fenêtre..."));
     Button2->setAutoRaise(true);
     grid->addWidget(Button2, 8, 1, Qt::AlignRight);

@@ -4,6 +4,7 @@
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
 #include "console/frmMainIcons.h"
+#include "platform/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/core/MsgBox.h"
 #include "shared/core/API.h"
@@ -30,8 +31,8 @@ QToolButton *ImageButton(QWidget *parent, const QString &name, ButtonPicture pic
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(ButtonIcon(picture, 40));
-    b->setIconSize(QSize(40, 40));
+    b->setIcon(ButtonIcon(picture, kToolWindowIconSide));
+    b->setIconSize(QSize(kToolWindowIconSide, kToolWindowIconSide));
     b->setToolTip(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
@@ -57,7 +58,7 @@ QFrame *MakeFramedBlackWindow(QDialog *window)
     outer->setContentsMargins(7, 7, 7, 7);
     auto *frame = new QFrame(window);
     frame->setObjectName(QStringLiteral("Shape1"));
-    frame->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 2px solid rgb(255,255,0); background: black; }"));
+    frame->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView("QFrame#Shape1 { border: 2px solid @text; background: black; }")));
     outer->addWidget(frame);
     return frame;
 }
@@ -77,12 +78,12 @@ frmUtils::frmUtils(QWidget *parent)
 
     Image1 = new QWidget(frame); // the title strip, dragged to move the window
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setStyleSheet(QStringLiteral("background: rgb(64,64,0);"));
+    Image1->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView("background: @captionBack;")));
     auto *strip = new QHBoxLayout(Image1);
     strip->setContentsMargins(8, 4, 8, 4);
     Label1 = new QLabel(windowTitle(), Image1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setStyleSheet(QStringLiteral("color: rgb(255,255,0); font-weight: bold; font-size: 12pt;"));
+    Label1->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView("color: @text; font-weight: bold; font-size: 12pt;")));
     strip->addWidget(Label1, 1);
     column->addWidget(Image1);
     Image1->installEventFilter(this);
@@ -98,7 +99,7 @@ frmUtils::frmUtils(QWidget *parent)
     TDBGrid1->setDataControl(&Conn);
     // The name whole and the printed mark in sight; the long file name takes what is left.
     TDBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    TDBGrid1->horizontalHeader()->resizeSection(0, 180);
+    TDBGrid1->horizontalHeader()->resizeSection(0, kNameColumnWidth);
     TDBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     TDBGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     body->addWidget(TDBGrid1, 1);

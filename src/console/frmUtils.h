@@ -21,6 +21,8 @@ DayQuery DayImagesQuery(const QDate &day);
 // every control; returns the frame.
 class QFrame;
 QFrame *MakeFramedBlackWindow(QDialog *window);
+// Width of the patient name column in the image lists of the tools and print windows, in pixels.
+constexpr int kNameColumnWidth = 180;
 // "Journée du dd/mm/yyyy".
 QString DayTitle(const QDate &day);
 

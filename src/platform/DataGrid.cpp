@@ -1,5 +1,6 @@
 #include "platform/DataGrid.h"
 #include "platform/core/DataControl.h"
+#include "platform/ConsoleColours.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -92,11 +93,11 @@ public:
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QColor(255, 255, 0));
+        painter->setPen(ConsoleColours::kText);
         painter->setBrush(QColor(48, 48, 48));
         painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         if (index.data().toString() == QLatin1String("Oui")) {
-            QPen tick(QColor(255, 255, 0), qMax(1.5, button.height() / 7.0));
+            QPen tick(ConsoleColours::kText, qMax(1.5, button.height() / 7.0));
             tick.setCapStyle(Qt::RoundCap);
             painter->setPen(tick);
             const QRectF r = QRectF(button).adjusted(2.5, 2.5, -2.5, -2.5);
@@ -132,12 +133,12 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new DataGridMo
     // Only the user's own moves of the scroll bar (dragging, its arrows, the wheel) count as
     // scrolling away; the view's own scrolling to a row does not trigger an action.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_userScrolled = true; });
-    setStyleSheet(QStringLiteral(
-        "QTableView { background: black; color: rgb(255,255,0); gridline-color: rgb(96,96,0);"
-        " border: 1px solid rgb(255,255,0); selection-background-color: rgb(0,0,128); selection-color: white; }"
-        "QHeaderView::section { background: rgb(32,32,32); color: rgb(255,255,0); border: 0px;"
-        " border-right: 1px solid rgb(96,96,0); padding: 2px 4px; font-weight: bold; }"
-        "QTableCornerButton::section { background: rgb(32,32,32); }"));
+    setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView(
+        "QTableView { background: black; color: @text; gridline-color: @gridLine;"
+        " border: 1px solid @text; selection-background-color: @selection; selection-color: white; }"
+        "QHeaderView::section { background: @band; color: @text; border: 0px;"
+        " border-right: 1px solid @gridLine; padding: 2px 4px; font-weight: bold; }"
+        "QTableCornerButton::section { background: @band; }")));
 }
 
 void DataGrid::setFollowNewRows(bool follow)

@@ -10,7 +10,7 @@
 namespace {
 QFont headerFont()
 {
-    QFont font(QStringLiteral("Arial"), 12);
+    QFont font(QString::fromLatin1(PrintLayout::kFontFamily), PrintLayout::kHeaderPoints);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -48,7 +48,7 @@ void PicturePrinter::DrawPage(QPainter &painter, const QRectF &pageRect, const Q
         y += metrics.lineSpacing();
     }
     if (!lines.isEmpty())
-        y += metrics.lineSpacing() / 2;
+        y += metrics.lineSpacing() * PrintLayout::kGapAfterHeaderLines;
 
     const QRectF frame(pageRect.left(), y, pageRect.width(), pageRect.bottom() - y);
     if (frame.height() <= 0 || picture.isNull())

@@ -9,6 +9,14 @@
 
 class QPainter;
 
+// The printed page: A4, header lines in the print font at the top, then a half-line gap, then the
+// picture scaled to fit and centred in the rest.
+namespace PrintLayout {
+inline constexpr char kFontFamily[] = "Arial"; // printed headers and labels
+constexpr int kHeaderPoints = 12;
+constexpr qreal kGapAfterHeaderLines = 0.5; // in header lines
+} // namespace PrintLayout
+
 class PicturePrinter
 {
 public:

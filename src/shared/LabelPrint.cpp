@@ -1,5 +1,6 @@
 #include "shared/LabelPrint.h"
 
+#include "platform/PicturePrinter.h"
 #include "platform/PrintTarget.h"
 #include "platform/Printers.h"
 
@@ -12,18 +13,19 @@ QList<LabelLine> LabelLines(int format, const QString &printHeader, const QStrin
                             const QString &physician)
 {
     QList<LabelLine> lines;
+    using namespace LabelLayout;
     if (format == 0)
-        lines.append({{printHeader, 8, true}});
-    lines.append({{QStringLiteral("Examen du : "), 8, false}, {examDate, 9, false}});
-    lines.append({{QStringLiteral("Patient : "), 8, false}, {patientName, 8, true}});
+        lines.append({{printHeader, kTextPoints, true}});
+    lines.append({{QStringLiteral("Examen du : "), kTextPoints, false}, {examDate, kDatePoints, false}});
+    lines.append({{QStringLiteral("Patient : "), kTextPoints, false}, {patientName, kTextPoints, true}});
     if (!physician.isEmpty())
-        lines.append({{QStringLiteral("Praticien : ") + physician, 7, false}});
+        lines.append({{QStringLiteral("Praticien : ") + physician, kPhysicianPoints, false}});
     return lines;
 }
 
 QString LabelFontFamily()
 {
-    return QStringLiteral("Arial");
+    return QString::fromLatin1(PrintLayout::kFontFamily);
 }
 
 QString PrintLabelDocument(const QList<LabelLine> &lines)

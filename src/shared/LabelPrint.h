@@ -3,10 +3,17 @@
 #include <QList>
 #include <QString>
 
+// Point sizes of a label's text: most of it, the examination date, the physician's line.
+namespace LabelLayout {
+constexpr int kTextPoints = 8;
+constexpr int kDatePoints = 9;
+constexpr int kPhysicianPoints = 7;
+} // namespace LabelLayout
+
 // A piece of text printed in one font, on the line after the pieces before it.
 struct LabelRun {
     QString text;
-    int pointSize = 8;
+    int pointSize = LabelLayout::kTextPoints;
     bool bold = false;
     bool operator==(const LabelRun &) const = default;
 };

@@ -32,11 +32,13 @@ namespace {
 using WindowSystem::kTwipsPerPixel;
 constexpr int kPageShownLeft = 210 / kTwipsPerPixel;     // pages stand 210 twips from the left
 constexpr int kPageHiddenLeft = -21000 / kTwipsPerPixel; // and out of sight when not selected
+constexpr int kMostLabels = 5;                           // labels per print: 1 to 5
 
-const QString kConquest = QStringLiteral("Conquest");
-const QString kPrint = QStringLiteral("Print");
-const QString kWindows = QStringLiteral("Windows");
-const QString kWorkList = QStringLiteral("WorkList");
+// The stored text, with the default the dialog shows for an absent key.
+QString readForDialog(const StoredSetting &setting)
+{
+    return ReadSetting(setting, SettingReader::Dialog);
+}
 
 // A check box shows a stored number: 0 clear, 2 greyed, anything else ticked.
 void setCheckFromStored(QCheckBox *box, const QString &stored)
@@ -288,7 +290,7 @@ void frmOptions::buildPages()
         Option2[0] = new QRadioButton(QStringLiteral("Entête, Date, Nom Prénom"), Frame2);
         Option2[1] = new QRadioButton(QStringLiteral("Date, Nom Prénom"), Frame2);
         Combo2 = new QComboBox(Frame2);
-        for (int n = 1; n <= 5; ++n)
+        for (int n = 1; n <= kMostLabels; ++n)
             Combo2->addItem(QString::number(n));
         Combo2->setCurrentIndex(-1);
         Check4 = new QCheckBox(Frame2);
@@ -401,7 +403,7 @@ void frmOptions::buildPages()
 
 void frmOptions::Form_Load()
 {
-    tbsOptions_Click();
+    ShowSelectedPage();
     ModalWindowOpen = true;
     Combo1[3]->setCurrentIndex(Combo1[3]->findText(QStringLiteral("Fuji NetPix")));
 
@@ -409,33 +411,34 @@ void frmOptions::Form_Load()
     if (screen)
         move(screen->geometry().center() - rect().center());
 
-    Text1[1]->setText(ReadSetting(kWorkList, QStringLiteral("FujiCheminNetpix"), QString()));
-    Text1[10]->setText(ReadSetting(kWorkList, QStringLiteral("FujiPraticien"), QStringLiteral("VD")));
-    Text11->setText(ReadSetting(kConquest, QStringLiteral("ConquestPath"), QString()));
-    Text2->setText(ReadSetting(kConquest, QStringLiteral("ConquestImagePath"), QString()));
-    Text4->setText(ReadSetting(kPrint, QStringLiteral("Entete"), QString()));
-    setCheckFromStored(Check1, ReadSetting(kPrint, QStringLiteral("Inverse"), QStringLiteral("0")));
-    setCheckFromStored(Check2, ReadSetting(kWindows, QStringLiteral("LetOnTop"), QStringLiteral("1")));
-    setCheckFromStored(Check3, ReadSetting(kPrint, QStringLiteral("IsEtiquette"), QStringLiteral("0")));
-    setCheckFromStored(Check4, ReadSetting(kPrint, QStringLiteral("EtiquetteAutoPrint"), QStringLiteral("0")));
-    chooseOption(Option1, ReadSetting(kWindows, QStringLiteral("Position"), QStringLiteral("0")));
+    using namespace SettingKeys;
+    Text1[1]->setText(readForDialog(FujiCheminNetpix));
+    Text1[10]->setText(readForDialog(FujiPraticien));
+    Text11->setText(readForDialog(ConquestPath));
+    Text2->setText(readForDialog(ConquestImagePath));
+    Text4->setText(readForDialog(Entete));
+    setCheckFromStored(Check1, readForDialog(Inverse));
+    setCheckFromStored(Check2, readForDialog(LetOnTop));
+    setCheckFromStored(Check3, readForDialog(IsEtiquette));
+    setCheckFromStored(Check4, readForDialog(EtiquetteAutoPrint));
+    chooseOption(Option1, readForDialog(Position));
 
     const QStringList printers = InstalledPrinters ? InstalledPrinters() : QStringList();
     for (int i : {0, 1, 2})
         Combo1[i]->addItems(printers);
 
-    choosePrinter(Combo1[0], ReadSetting(kPrint, QStringLiteral("ImagePrinter"), DefaultPrinterName));
-    choosePrinter(Combo1[1], ReadSetting(kPrint, QStringLiteral("EtiquettePrinter"), DefaultPrinterName));
-    choosePrinter(Combo1[2], ReadSetting(kPrint, QStringLiteral("CR_Printer"), DefaultPrinterName));
+    choosePrinter(Combo1[0], readForDialog(ImagePrinter));
+    choosePrinter(Combo1[1], readForDialog(EtiquettePrinter));
+    choosePrinter(Combo1[2], readForDialog(CR_Printer));
     // The label count: its entry, else the entry of its number, else one label.
-    const QString count = ReadSetting(kPrint, QStringLiteral("NbEtiquette"), QStringLiteral("1"));
+    const QString count = readForDialog(NbEtiquette);
     int countIndex = Combo2->findText(count, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (countIndex < 0) {
         const qint16 n = ToSmallInt(count);
-        countIndex = (n >= 1 && n <= 5) ? n - 1 : 0;
+        countIndex = (n >= 1 && n <= kMostLabels) ? n - 1 : 0;
     }
     Combo2->setCurrentIndex(countIndex);
-    chooseOption(Option2, ReadSetting(kPrint, QStringLiteral("FormatEtiquette"), QStringLiteral("1")));
+    chooseOption(Option2, readForDialog(FormatEtiquette));
 
     if (IsViewerEdition) {
         Frame2->setEnabled(false);
@@ -459,6 +462,11 @@ void frmOptions::done(int result)
 
 void frmOptions::Check3_StateChanged()
 {
+    SwitchLabelOptions();
+}
+
+void frmOptions::SwitchLabelOptions()
+{
     if (Check3->checkState() != Qt::Unchecked) {
         if (Check3->checkState() != Qt::Checked)
             Check3->setCheckState(Qt::Checked);
@@ -470,6 +478,11 @@ void frmOptions::Check3_StateChanged()
 
 void frmOptions::tbsOptions_Click()
 {
+    ShowSelectedPage();
+}
+
+void frmOptions::ShowSelectedPage()
+{
     const int selected = tbsOptions->currentIndex();
     for (int i = 1; i <= tbsOptions->count(); ++i) {
         QWidget *page = picOptions[static_cast<std::size_t>(i - 1)];
@@ -480,6 +493,11 @@ void frmOptions::tbsOptions_Click()
 }
 
 void frmOptions::Command1_Click()
+{
+    BrowseForDatabase();
+}
+
+void frmOptions::BrowseForDatabase()
 {
     FileRequest request;
     request.title = QStringLiteral("Ouvrir");
@@ -493,8 +511,12 @@ void frmOptions::Command1_Click()
 
 void frmOptions::Command2_Click(int index)
 {
-    if (index != 0)
-        return;
+    if (index == 0)
+        BrowseForNetPixFolder();
+}
+
+void frmOptions::BrowseForNetPixFolder()
+{
     FileRequest request;
     request.title = QStringLiteral("Ouvrir");
     request.filters = {QStringLiteral("Tous les fichiers(*.*)")};
@@ -508,25 +530,31 @@ void frmOptions::Command2_Click(int index)
 
 void frmOptions::cmdApply_Click()
 {
-    WriteSetting(kConquest, QStringLiteral("ConquestPath"), Text11->text());
-    WriteSetting(kConquest, QStringLiteral("ConquestImagePath"), Text2->text());
-    WriteSetting(kPrint, QStringLiteral("Entete"), Text4->text());
-    WriteSetting(kPrint, QStringLiteral("Inverse"), storedCheck(Check1));
-    WriteSetting(kPrint, QStringLiteral("IsEtiquette"), storedCheck(Check3));
-    WriteSetting(kPrint, QStringLiteral("EtiquetteAutoPrint"), storedCheck(Check4));
-    WriteSetting(kPrint, QStringLiteral("ImagePrinter"), Combo1[0]->currentText());
-    WriteSetting(kPrint, QStringLiteral("EtiquettePrinter"), Combo1[1]->currentText());
-    WriteSetting(kPrint, QStringLiteral("CR_Printer"), Combo1[2]->currentText());
-    WriteSetting(kPrint, QStringLiteral("NbEtiquette"), Combo2->currentText());
-    WriteSetting(kWorkList, QStringLiteral("FujiCheminNetpix"), Text1[1]->text());
-    WriteSetting(kWorkList, QStringLiteral("FujiPraticien"), Text1[10]->text());
-    WriteSetting(kPrint, QStringLiteral("FormatEtiquette"), storedOption(Option2));
-    WriteSetting(kWindows, QStringLiteral("Position"), storedOption(Option1));
-    WriteSetting(kWindows, QStringLiteral("LetOnTop"), storedCheck(Check2));
+    SaveSettings();
+}
+
+void frmOptions::SaveSettings()
+{
+    using namespace SettingKeys;
+    WriteSetting(ConquestPath, Text11->text());
+    WriteSetting(ConquestImagePath, Text2->text());
+    WriteSetting(Entete, Text4->text());
+    WriteSetting(Inverse, storedCheck(Check1));
+    WriteSetting(IsEtiquette, storedCheck(Check3));
+    WriteSetting(EtiquetteAutoPrint, storedCheck(Check4));
+    WriteSetting(ImagePrinter, Combo1[0]->currentText());
+    WriteSetting(EtiquettePrinter, Combo1[1]->currentText());
+    WriteSetting(CR_Printer, Combo1[2]->currentText());
+    WriteSetting(NbEtiquette, Combo2->currentText());
+    WriteSetting(FujiCheminNetpix, Text1[1]->text());
+    WriteSetting(FujiPraticien, Text1[10]->text());
+    WriteSetting(FormatEtiquette, storedOption(Option2));
+    WriteSetting(Position, storedOption(Option1));
+    WriteSetting(LetOnTop, storedCheck(Check2));
     if (MainWindowNormalGeometry) {
         if (const auto geometry = MainWindowNormalGeometry()) {
-            WriteSetting(kWindows, QStringLiteral("PositionLeft"), QString::number(geometry->x() * kTwipsPerPixel));
-            WriteSetting(kWindows, QStringLiteral("PositionTop"), QString::number(geometry->y() * kTwipsPerPixel));
+            WriteSetting(PositionLeft, QString::number(geometry->x() * kTwipsPerPixel));
+            WriteSetting(PositionTop, QString::number(geometry->y() * kTwipsPerPixel));
         }
     }
 
@@ -553,13 +581,18 @@ void frmOptions::cmdApply_Click()
 
 void frmOptions::cmdOK_Click()
 {
-    cmdApply_Click();
+    SaveSettingsAndClose();
+}
+
+void frmOptions::SaveSettingsAndClose()
+{
+    SaveSettings();
     accept();
 }
 
 void frmOptions::cmdCancel_Click()
 {
-    reject();
+    reject(); // closes without saving
 }
 
 void frmOptions::placeCheck3()

@@ -88,6 +88,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // What the dialog's buttons, tabs and label box do.
+    void SaveSettings();          // writes every control to the store, reloads the copies, re-lays out the main window
+    void SaveSettingsAndClose();
+    void BrowseForDatabase();     // the chosen file becomes the database path
+    void BrowseForNetPixFolder(); // the folder of the chosen file becomes the export path
+    void ShowSelectedPage();      // the selected tab's page in place, the others out of sight
+    void SwitchLabelOptions();    // the label options follow the label-printing box
+
     void buildPages();
     void Form_Load();
     void Form_Unload();

@@ -343,12 +343,12 @@ void FrmDicomViewer::LoadImageFromSeries()
     }
 
     WindowSystem::SetPointer(Qt::WaitCursor);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     HandOverImageRow(*images);
     Label4->setText(rowPrinted(*images) ? QStringLiteral("Oui") : QStringLiteral("Non"));
     ChargerImage();
     WindowSystem::SetPointer(Qt::ArrowCursor);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 }
 
 void FrmDicomViewer::Step(int step)

@@ -214,7 +214,7 @@ void FrmDicomViewer::FitImageToWindow()
 {
     ezDICOMX1->SetFitToWindow(true);
     showFitOnSlider();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     RedrawAllGraphics();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Units and small builders shared by the viewer window's source files.
+#include "platform/core/WindowSystem.h"
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -9,7 +11,7 @@ namespace ViewerLayout {
 // Twips to pixels at 96 dots per inch.
 constexpr int px(int twips)
 {
-    return twips / 15;
+    return twips / WindowSystem::kTwipsPerPixel;
 }
 
 // A button's back colour given as 0x00BBGGRR.

@@ -18,10 +18,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr int kYellow = 65535;
-} // namespace
-
 void FrmDicomViewer::buildHandles()
 {
     for (HandleArray array : {HandleL1_1, HandleL1_2, HandleL2_1, HandleL2_2}) {
@@ -274,9 +270,9 @@ void FrmDicomViewer::handleMove(HandleArray array, int index, int button, float 
     for (const SegmentSpot &s : d.Segments) {
         const QLineF &l = s.Line;
         if (s.Number == 1)
-            VelLine1->DrawSegment1(index, 1, float(l.x1()), float(l.y1()), float(l.x2()), float(l.y2()), kYellow);
+            VelLine1->DrawSegment1(index, 1, float(l.x1()), float(l.y1()), float(l.x2()), float(l.y2()), VelLine::kYellow);
         else
-            VelLine1->DrawSegment2(index, 1, float(l.x1()), float(l.y1()), float(l.x2()), float(l.y2()), kYellow);
+            VelLine1->DrawSegment2(index, 1, float(l.x1()), float(l.y1()), float(l.x2()), float(l.y2()), VelLine::kYellow);
     }
     VelLine1->RefreshOverlay();
 }

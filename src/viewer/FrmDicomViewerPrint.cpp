@@ -35,7 +35,7 @@ void FrmDicomViewer::PrintImage()
 {
     Picture5->raise();
     Picture5->show();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     ezDICOMX1->SetCopyFlag(false);
     // The rendered image goes through the clipboard; without an image the clipboard's old content
     // must not be printed in its place.
@@ -53,7 +53,7 @@ void FrmDicomViewer::PrintImage()
     }
     Picture5->hide();
     Pause(1);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 }
 
 void FrmDicomViewer::Button8_Click()
@@ -70,7 +70,7 @@ void FrmDicomViewer::PrintScreen()
                                          QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()), ViewOriginX,
                                          ViewOriginY, ezDICOMX1->size());
     SetTopmost(this);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 
     frmGrab *canvas = frmGrab::Load(this);
     canvas->SizeTo(size.width(), size.height());
@@ -87,5 +87,5 @@ void FrmDicomViewer::PrintScreen()
 
     frmGrab::Unload();
     SetNotTopmost(this);
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // A figure's handle: a small square over the image that the user drags to move one point of the figure.
+#include "viewer/VelLine.h"
+
 #include <QWidget>
 
 class OverlayHandle : public QWidget
@@ -34,7 +36,7 @@ protected:
 
 private:
     int m_index;
-    int m_backColour = 65535;
+    int m_backColour = VelLine::kYellow;
 };
 
 // Moves ctl by (X - X0, Y - Y0) twips, so that the point grabbed at (X0, Y0) inside it comes back under

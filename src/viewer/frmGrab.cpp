@@ -1,6 +1,7 @@
 #include "viewer/frmGrab.h"
 
 #include "platform/PicturePrinter.h"
+#include "platform/core/WindowSystem.h"
 #include "shared/PrintStep.h"
 
 #include <QFileDialog>
@@ -21,7 +22,7 @@ frmGrab::frmGrab(QWidget *parent)
     // Closed by the user, it is unloaded.
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(QStringLiteral("frmGrab { background: black; }"));
-    resize(4680 / 15, 3090 / 15);
+    resize(4680 / WindowSystem::kTwipsPerPixel, 3090 / WindowSystem::kTwipsPerPixel);
 
     MenuBar = new QMenuBar(this);
     mnuFichier = MenuBar->addMenu(QStringLiteral("Fichier"));

@@ -120,7 +120,17 @@ const QList<Stored> kCustomStore = {
     {"Windows", "LetOnTop", "0"},
 };
 
+// What the user does in the settings dialog before OK.
+using DialogEdit = std::function<void(frmOptions &)>;
+
+void choose(QComboBox *list, const QString &entry)
+{
+    list->setCurrentIndex(list->findText(entry));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DialogEdit)
 
 class DialogsTest : public QObject
 {
@@ -362,6 +372,136 @@ private Q_SLOTS:
         QCOMPARE(ConquestImageDir, QStringLiteral("E:\\images\\"));
         QCOMPARE(PrintInverse, true);
         QCOMPARE(LabelPrinterName, QStringLiteral("Ancienne imprimante"));
+    }
+
+    // Each control the dialog saves reaches its key under the stored spelling, and from there the copy
+    // that both loads fill (the start-up load leaves the window edges alone). Values differ from the
+    // defaults, so that a key written under another spelling shows.
+    void everyControlReachesItsCopy_data()
+    {
+        QTest::addColumn<QList<Stored>>("before");
+        QTest::addColumn<DialogEdit>("edit");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("readAtStartup");
+
+        const QList<Stored> labelsOn = {{"Print", "IsEtiquette", "1"}};
+        auto type = [](int tab, QLineEdit *frmOptions::*box, const QString &text) {
+            return DialogEdit([=](frmOptions &d) {
+                d.tbsOptions->setCurrentIndex(tab);
+                (d.*box)->clear();
+                QTest::keyClicks(d.*box, text);
+            });
+        };
+        auto typeText1 = [](int index, const QString &text) {
+            return DialogEdit([=](frmOptions &d) {
+                d.tbsOptions->setCurrentIndex(3);
+                d.Text1[index]->clear();
+                QTest::keyClicks(d.Text1[index], text);
+            });
+        };
+        auto click = [](int tab, auto button) {
+            return DialogEdit([=](frmOptions &d) {
+                d.tbsOptions->setCurrentIndex(tab);
+                button(d)->click();
+            });
+        };
+        auto pick = [](int list, const QString &entry) {
+            return DialogEdit([=](frmOptions &d) {
+                d.tbsOptions->setCurrentIndex(1);
+                choose(list < 0 ? d.Combo2 : d.Combo1[list], entry);
+            });
+        };
+        const DialogEdit mainWindowAt = [](frmOptions &) {
+            frmOptions::MainWindowNormalGeometry = []() -> std::optional<QRect> { return QRect(30, -45, 800, 600); };
+        };
+
+        QTest::newRow("database path") << QList<Stored>{} << type(0, &frmOptions::Text11, "/srv/pacs/dbase/conquest.db3")
+                                       << "Conquest" << "ConquestPath" << "/srv/pacs/dbase/conquest.db3"
+                                       << "ConquestDbPath" << QVariant("/srv/pacs/dbase/conquest.db3") << true;
+        QTest::newRow("image folder") << QList<Stored>{} << type(0, &frmOptions::Text2, "/srv/pacs/images/")
+                                      << "Conquest" << "ConquestImagePath" << "/srv/pacs/images/"
+                                      << "ConquestImageDir" << QVariant("/srv/pacs/images/") << true;
+        QTest::newRow("header") << QList<Stored>{} << type(1, &frmOptions::Text4, "Cabinet du Parc")
+                                << "Print" << "Entete" << "Cabinet du Parc" << "PrintHeader" << QVariant("Cabinet du Parc") << true;
+        QTest::newRow("grey inversion") << QList<Stored>{} << click(1, [](frmOptions &d) { return d.Check1; })
+                                        << "Print" << "Inverse" << "1" << "PrintInverse" << QVariant(true) << true;
+        QTest::newRow("label printing") << QList<Stored>{} << click(1, [](frmOptions &d) { return d.Check3; })
+                                        << "Print" << "IsEtiquette" << "1" << "PrintLabels" << QVariant(true) << true;
+        QTest::newRow("automatic labels") << (labelsOn + QList<Stored>{{"Print", "EtiquetteAutoPrint", "1"}})
+                                          << click(1, [](frmOptions &d) { return d.Check4; })
+                                          << "Print" << "EtiquetteAutoPrint" << "0" << "LabelAutoPrint" << QVariant(false) << true;
+        QTest::newRow("image printer") << QList<Stored>{} << pick(0, "Laser A")
+                                       << "Print" << "ImagePrinter" << "Laser A" << "ImagePrinterName" << QVariant("Laser A") << true;
+        QTest::newRow("label printer") << labelsOn << pick(1, "Etiqueteuse")
+                                       << "Print" << "EtiquettePrinter" << "Etiqueteuse" << "LabelPrinterName"
+                                       << QVariant("Etiqueteuse") << true;
+        QTest::newRow("report printer") << QList<Stored>{} << pick(2, "Laser A")
+                                        << "Print" << "CR_Printer" << "Laser A" << "ReportPrinterName" << QVariant("Laser A") << true;
+        QTest::newRow("label count") << labelsOn << pick(-1, "3")
+                                     << "Print" << "NbEtiquette" << "3" << "LabelCount" << QVariant(3) << true;
+        QTest::newRow("label type") << (labelsOn + QList<Stored>{{"Print", "FormatEtiquette", "0"}})
+                                    << click(1, [](frmOptions &d) { return d.Option2[1]; })
+                                    << "Print" << "FormatEtiquette" << "1" << "LabelFormat" << QVariant(1) << true;
+        QTest::newRow("export path") << QList<Stored>{} << typeText1(1, "/mnt/netpix/wl/")
+                                     << "WorkList" << "FujiCheminNetpix" << "/mnt/netpix/wl/" << "NetPixExportPath"
+                                     << QVariant("/mnt/netpix/wl/") << true;
+        QTest::newRow("initials") << QList<Stored>{} << typeText1(10, "JM")
+                                  << "WorkList" << "FujiPraticien" << "JM" << "PractitionerInitials" << QVariant("JM") << true;
+        // The placement page is never shown; its controls are saved all the same.
+        QTest::newRow("window placement") << QList<Stored>{} << click(0, [](frmOptions &d) { return d.Option1[2]; })
+                                          << "Windows" << "Position" << "2" << "WindowPosition" << QVariant(2) << true;
+        QTest::newRow("always on top") << QList<Stored>{} << click(0, [](frmOptions &d) { return d.Check2; })
+                                       << "Windows" << "LetOnTop" << "0" << "AlwaysOnTop" << QVariant(false) << true;
+        QTest::newRow("window left edge") << QList<Stored>{} << mainWindowAt
+                                          << "Windows" << "PositionLeft" << "450" << "WindowLeft" << QVariant(450) << false;
+        QTest::newRow("window top edge") << QList<Stored>{} << mainWindowAt
+                                         << "Windows" << "PositionTop" << "-675" << "WindowTop" << QVariant(-675) << false;
+    }
+
+    void everyControlReachesItsCopy()
+    {
+        QFETCH(QList<Stored>, before);
+        QFETCH(DialogEdit, edit);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, saved);
+        QFETCH(QString, copy);
+        QFETCH(QVariant, value);
+        QFETCH(bool, readAtStartup);
+        store(before);
+        {
+            frmOptions dialog;
+            edit(dialog);
+            dialog.cmdOK->click();
+        }
+        QCOMPARE(stored(section, key), saved);
+        QCOMPARE(copyNamed(copy), value); // the reload after OK
+
+        resetCopies();
+        LoadSettings();
+        QCOMPARE(copyNamed(copy), readAtStartup ? value : QVariant(0));
+    }
+
+    // OK writes no key that the loads do not read: the store holds exactly the keys above.
+    void dialogWritesOnlyKeysTheLoadsRead()
+    {
+        frmOptions::MainWindowNormalGeometry = []() -> std::optional<QRect> { return QRect(0, 0, 800, 600); };
+        {
+            frmOptions dialog;
+            dialog.cmdOK->click();
+        }
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettingsApplication, kSettingsApplication);
+        QStringList keys = s.allKeys();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"Conquest/ConquestImagePath", "Conquest/ConquestPath", "Print/CR_Printer",
+                                    "Print/Entete", "Print/EtiquetteAutoPrint", "Print/EtiquettePrinter",
+                                    "Print/FormatEtiquette", "Print/ImagePrinter", "Print/Inverse", "Print/IsEtiquette",
+                                    "Print/NbEtiquette", "Windows/LetOnTop", "Windows/Position", "Windows/PositionLeft",
+                                    "Windows/PositionTop", "WorkList/FujiCheminNetpix", "WorkList/FujiPraticien"}));
     }
 
     void oddStoredValues_data()

@@ -11,6 +11,7 @@
 #include "platform/core/ShellFileOps.h"
 #include "platform/core/SingleInstance.h"
 #include "shared/core/API.h"
+#include "platform/ConsoleColours.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -361,6 +362,19 @@ private Q_SLOTS:
         QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
         QCOMPARE(buttons.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Voir dans :"));
+    }
+
+    // The console's style sheets name their colours; what Qt receives is the plain sheet.
+    void consoleStyleSheet()
+    {
+        QCOMPARE(ConsoleColours::StyleSheet(QLatin1StringView(
+                     "QTabBar::tab { background: @band; color: @dimText; } QTabBar::tab:hover { color: @hot; }"
+                     " QTableView { color: @text; gridline-color: @gridLine; selection-background-color: @selection; }"
+                     " QLabel { background: @captionBack; border: 1px solid @text; } #x@y { color: white; }")),
+                 QStringLiteral("QTabBar::tab { background: rgb(32,32,32); color: rgb(192,192,0); } QTabBar::tab:hover "
+                                "{ color: rgb(255,128,0); } QTableView { color: rgb(255,255,0); gridline-color: rgb(96,96,0);"
+                                " selection-background-color: rgb(0,0,128); } QLabel { background: rgb(64,64,0); border: "
+                                "1px solid rgb(255,255,0); } #x@y { color: white; }"));
     }
 
     // ---- programs -------------------------------------------------------------------------------

@@ -127,7 +127,7 @@ QVariant DisplayName(const QVariant &serverName)
 {
     if (serverName.isNull())
         return QVariant();
-    return StrReplace(serverName.toString(), QStringLiteral("^"), QStringLiteral(" "), 1, 2147483647, 0).left(kNameLength);
+    return StrReplace(serverName.toString(), QStringLiteral("^"), QStringLiteral(" "), 1, kReplaceAll, 0).left(kNameLength);
 }
 
 // One row of a batch as read.

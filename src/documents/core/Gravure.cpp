@@ -30,8 +30,6 @@ const QString kConverter = QStringLiteral("fuji2dcm.sys");
 const QString kDicomDirBuilder = QStringLiteral("dcmgpdir.sys");
 const QString kTemplate = QStringLiteral("Visu.htm");
 const QString kFileSetId = QStringLiteral("VELTDICOM");
-// How long the converter may take for one image before its run is stopped.
-constexpr int kConversionTimeoutMs = 60000;
 const QString kThumbnailTemplate =
     QStringLiteral("<a href=\"javascript:changeImage('XXX')\"><img border=\"0\" src=\"YYY\" width=\"151\" height=\"114\"></a>");
 
@@ -185,7 +183,7 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
         for (const QList<int> &indices : std::as_const(members))
             imagesInRound += int(indices.size());
         const std::vector<Process::Outcome> outcomes = Process::RunAll(
-            round, jobs, kConversionTimeoutMs * chunk, [&](int finished, int count) {
+            round, jobs, Process::kDefaultTimeLimitMs * chunk, [&](int finished, int count) {
                 if (OnProgress)
                     OnProgress(std::min(total, done + imagesInRound * finished / std::max(count, 1)), total);
             });
@@ -246,8 +244,8 @@ QString BurnFolderBuilder::ThumbnailLine(const QString &thumbnailName)
     if (rootCopy.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive))
         rootCopy = rootCopy.left(rootCopy.size() - 5) + QStringLiteral(".jpg");
     QString line = kThumbnailTemplate;
-    line = StrReplace(line, QStringLiteral("YYY"), QStringLiteral("JPG/") + thumbnailName, 1, 2147483647, 0);
-    line = StrReplace(line, QStringLiteral("XXX"), rootCopy, 1, 2147483647, 0);
+    line = StrReplace(line, QStringLiteral("YYY"), QStringLiteral("JPG/") + thumbnailName, 1, kReplaceAll, 0);
+    line = StrReplace(line, QStringLiteral("XXX"), rootCopy, 1, kReplaceAll, 0);
     return line;
 }
 
@@ -255,14 +253,14 @@ QString BurnFolderBuilder::BuildIndexPage(const QString &templateText, const QSt
                                           const QString &date, const QStringList &thumbnails)
 {
     QString text = templateText;
-    text = StrReplace(text, QStringLiteral("**Structure**"), structure.toHtmlEscaped(), 1, 2147483647, 1);
+    text = StrReplace(text, QStringLiteral("**Structure**"), structure.toHtmlEscaped(), 1, kReplaceAll, 1);
     text = StrReplace(text, QStringLiteral("**Patient**"), (QStringLiteral("Patient: ") + patient).toHtmlEscaped(), 1,
-                      2147483647, 1);
+                      kReplaceAll, 1);
     text = StrReplace(text, QStringLiteral("**Date**"), (QStringLiteral("Date de l'examen: ") + date).toHtmlEscaped(), 1,
-                      2147483647, 1);
+                      kReplaceAll, 1);
     for (int i = 1; i <= thumbnails.size(); ++i)
         text = StrReplace(text, QStringLiteral("<!--Image%1 -->").arg(i), ThumbnailLine(thumbnails.at(i - 1)), 1,
-                          2147483647, 0);
+                          kReplaceAll, 0);
     return text;
 }
 
@@ -357,7 +355,7 @@ BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCapt
     if (request.images.isEmpty())
         return {};
     request.imageDir = ConquestImageDir;
-    request.structure = ReadSetting(QStringLiteral("Print"), QStringLiteral("Entete"), QStringLiteral("Examen radiologique"));
+    request.structure = ReadSetting(SettingKeys::Entete, QStringLiteral("Examen radiologique"));
     request.patientCaption = patientCaption;
     request.dateCaption = dateCaption;
     request.programFolder = Paths::ProgramFolder();

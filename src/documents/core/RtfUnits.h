@@ -7,14 +7,17 @@
 
 namespace RtfUnits {
 
+constexpr double kTwipsPerInch = 1440;
+constexpr double kMmPerInch = 25.4;
+
 // Resolution, in dots per inch, at which QTextDocument lengths and fonts are laid out.
 double LayoutDpi();
 
-inline double TwipsToPx(double twips) { return twips * LayoutDpi() / 1440.0; }
-inline int PxToTwips(double px) { return qRound(px * 1440.0 / LayoutDpi()); }
-inline double MmToPx(double mm) { return mm * LayoutDpi() / 25.4; }
-inline int MmToTwips(double mm) { return qRound(mm * 1440.0 / 25.4); }
-inline double TwipsToMm(double twips) { return twips * 25.4 / 1440.0; }
+inline double TwipsToPx(double twips) { return twips * LayoutDpi() / kTwipsPerInch; }
+inline int PxToTwips(double px) { return qRound(px * kTwipsPerInch / LayoutDpi()); }
+inline double MmToPx(double mm) { return mm * LayoutDpi() / kMmPerInch; }
+inline int MmToTwips(double mm) { return qRound(mm * kTwipsPerInch / kMmPerInch); }
+inline double TwipsToMm(double twips) { return twips * kMmPerInch / kTwipsPerInch; }
 
 // Windows code page of an RTF font character set (\fcharset); 0 when unknown.
 int CodePageOfCharset(int charset);

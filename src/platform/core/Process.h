@@ -12,7 +12,8 @@ struct RunResult {
     QString error;               // the reason, for logs
 };
 
-// How long RunAndWait lets a program run before it ends it: 60 seconds (tests shorten it).
+// How long an outside program may run for one piece of work (a converter on one image) before it is
+// ended and counted as failed: 60 seconds. RunAndWait starts with it as its limit (tests shorten that).
 constexpr int kDefaultTimeLimitMs = 60000;
 int TimeLimitMs();
 void SetTimeLimitMs(int milliseconds);

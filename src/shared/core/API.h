@@ -11,4 +11,6 @@ QString ReadIniString(const QString &section, const QString &key, const QString 
 // Trims trailing blanks and appends "\" unless the text ends with "\" or "/"; changes the caller's text.
 QString AddBackslash(QString &path);
 // Processes pending window messages count + 1 times (none for a negative count).
+// Passes over the pending messages in the usual burst before and after a long step.
+constexpr int kEventBurst = 20;
 void DoEventsLoop(int count);

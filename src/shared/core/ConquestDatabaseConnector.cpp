@@ -7,6 +7,7 @@
 #include "platform/core/SqlFailureText.h"
 #include "platform/core/WaitNotice.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Process.h"
 #include "platform/core/ProcessPool.h"
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
@@ -316,8 +317,6 @@ bool MayConvert(const QString &imagePath)
            && InImageFolder(JpegCompanionPath(imagePath, QStringLiteral(".jpg")));
 }
 
-// How long one converter may run on one image before it is ended and counted as failed.
-constexpr int kConverterTimeoutMs = 60000;
 // Images marked exported per write transaction: the server waits a moment at most.
 constexpr int kMarksPerTransaction = 500;
 
@@ -407,7 +406,7 @@ bool ExportImages(const QString &seriesInst)
         converted.push_back(i);
     }
     const std::vector<Process::Outcome> outcomes =
-        Process::RunAll(jobs, Process::DefaultParallelism(), kConverterTimeoutMs, [](int finished, int total) {
+        Process::RunAll(jobs, Process::DefaultParallelism(), Process::kDefaultTimeLimitMs, [](int finished, int total) {
             WaitNotice::Progress(finished / 2, total / 2);
         });
     const bool allStarted = std::all_of(outcomes.begin(), outcomes.end(), [](const Process::Outcome &o) { return o.started; });
@@ -426,7 +425,7 @@ bool ExportImages(const QString &seriesInst)
 
 QString JpegCompanionPath(const QString &imagePath, const QString &suffix)
 {
-    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, 2147483647, 0);
+    return StrReplace(imagePath + suffix, QStringLiteral(".v2"), QString(), 1, kReplaceAll, 0);
 }
 
 QString ThumbnailPathOf(const QString &objectFile)
@@ -478,7 +477,7 @@ bool HasSeriesToBurn(DataControl &notBurned)
 bool ExportSeriesJpeg(const QString &seriesInst)
 {
     WaitNotice::Show();
-    DoEventsLoop(20);
+    DoEventsLoop(kEventBurst);
     const bool ok = ExportImages(seriesInst);
     WaitNotice::Hide();
     return ok;

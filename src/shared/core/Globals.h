@@ -11,7 +11,8 @@ inline bool IsViewerEdition = false;
 inline QString DefaultPrinterName;
 
 // Console state.
-inline int SurveyInterval = 6000;    // survey timer period, ms
+constexpr int kSurveyIntervalMs = 6000; // the survey timer's period while it runs
+inline int SurveyInterval = kSurveyIntervalMs; // survey timer period, ms
 inline bool ModalWindowOpen = false; // the viewer, About box, settings dialog or tools window is loaded
 inline int SeriesToBurnCount = 0;    // not-burned count of the last burn check
 inline QString BurnStagingPath;      // "c:\ToBurn.tmp", mapped to its Linux place

@@ -44,39 +44,59 @@ qint16 ToSmallInt(const QString &text)
     return static_cast<qint16>(v);
 }
 
-namespace {
-void loadCommon(bool reload)
+QString SettingDefault(const StoredSetting &setting, SettingReader reader)
 {
-    ConquestDbPath = ReadSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), QString());
-    ConquestImageDir = ReadSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), QString());
-    WatchedImageDir = ReadSetting(QStringLiteral("Image"), QStringLiteral("ImagePath"), QString());
-    PrintHeader = ReadSetting(QStringLiteral("Print"), QStringLiteral("Entete"), QString());
-    PrintInverse = ToYesNo(ReadSetting(QStringLiteral("Print"), QStringLiteral("Inverse"), QStringLiteral("0")));
-    WindowPosition = ToSmallInt(ReadSetting(QStringLiteral("Windows"), QStringLiteral("Position"), QStringLiteral("0")));
-    if (reload) {
-        WindowLeft = ToSmallInt(ReadSetting(QStringLiteral("Windows"), QStringLiteral("PositionLeft"), QStringLiteral("0")));
-        WindowTop = ToSmallInt(ReadSetting(QStringLiteral("Windows"), QStringLiteral("PositionTop"), QStringLiteral("0")));
+    if (setting.defaultIsStartupPrinter)
+        return DefaultPrinterName;
+    const char *value = setting.defaultValue;
+    if (reader == SettingReader::Reload && setting.reloadDefault)
+        value = setting.reloadDefault;
+    else if (reader == SettingReader::Dialog && setting.dialogDefault)
+        value = setting.dialogDefault;
+    return QString::fromLatin1(value);
+}
+
+QString ReadSetting(const StoredSetting &setting, SettingReader reader)
+{
+    return ReadSetting(setting, SettingDefault(setting, reader));
+}
+
+QString ReadSetting(const StoredSetting &setting, const QString &defaultValue)
+{
+    return ReadSetting(setting.Section(), setting.Key(), defaultValue);
+}
+
+void WriteSetting(const StoredSetting &setting, const QString &value)
+{
+    WriteSetting(setting.Section(), setting.Key(), value);
+}
+
+namespace {
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+void loadCommon(SettingReader reader)
+{
+    for (const StoredSetting *setting : kStoredSettings) {
+        if (reader == SettingReader::StartupLoad && !setting->readAtStartup)
+            continue;
+        const QString text = ReadSetting(*setting, reader);
+        std::visit(Overloaded{[&](QString *copy) { *copy = text; },
+                              [&](bool *copy) { *copy = ToYesNo(text); },
+                              [&](qint16 *copy) { *copy = ToSmallInt(text); }},
+                   setting->copy);
     }
-    AlwaysOnTop = ToYesNo(ReadSetting(QStringLiteral("Windows"), QStringLiteral("LetOnTop"), QStringLiteral("1")));
-    PrintLabels = ToYesNo(ReadSetting(QStringLiteral("Print"), QStringLiteral("IsEtiquette"), QStringLiteral("0")));
-    ImagePrinterName = ReadSetting(QStringLiteral("Print"), QStringLiteral("ImagePrinter"), DefaultPrinterName);
-    LabelPrinterName = ReadSetting(QStringLiteral("Print"), QStringLiteral("EtiquettePrinter"), DefaultPrinterName);
-    ReportPrinterName = ReadSetting(QStringLiteral("Print"), QStringLiteral("CR_Printer"), DefaultPrinterName);
-    LabelFormat = ToSmallInt(ReadSetting(QStringLiteral("Print"), QStringLiteral("FormatEtiquette"),
-                                         reload ? QStringLiteral("0") : QStringLiteral("1")));
-    LabelCount = ToSmallInt(ReadSetting(QStringLiteral("Print"), QStringLiteral("NbEtiquette"), QStringLiteral("1")));
-    LabelAutoPrint = ToYesNo(ReadSetting(QStringLiteral("Print"), QStringLiteral("EtiquetteAutoPrint"), QStringLiteral("1")));
-    NetPixExportPath = ReadSetting(QStringLiteral("WorkList"), QStringLiteral("FujiCheminNetpix"), QString());
-    PractitionerInitials = ReadSetting(QStringLiteral("WorkList"), QStringLiteral("FujiPraticien"), QStringLiteral("VD"));
 }
 } // namespace
 
 void LoadSettings()
 {
-    loadCommon(false);
+    loadCommon(SettingReader::StartupLoad);
 }
 
 void ReloadSettings()
 {
-    loadCommon(true);
+    loadCommon(SettingReader::Reload);
 }

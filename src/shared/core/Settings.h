@@ -1,6 +1,8 @@
 #pragma once
 // The settings store under "VeltDICOM Viewer" and the in-memory copy of every setting.
 #include <QString>
+#include <array>
+#include <variant>
 
 inline const QString kSettingsApplication = QStringLiteral("VeltDICOM Viewer");
 
@@ -31,6 +33,72 @@ inline qint16 LabelCount = 0;
 inline bool LabelAutoPrint = false;
 inline QString NetPixExportPath;
 inline QString PractitionerInitials;
+
+// One stored setting: where it lives in the store, what an absent key reads as, and the copy it feeds.
+// The copy's type gives the conversion: text as stored, Yes/No (ToYesNo) or a number (ToSmallInt).
+struct StoredSetting {
+    const char *section;
+    const char *key;
+    std::variant<QString *, bool *, qint16 *> copy;
+    const char *defaultValue = "";        // absent key, for the start-up load (and the reload and dialog unless told)
+    bool defaultIsStartupPrinter = false; // the default is DefaultPrinterName instead, for every reader
+    const char *reloadDefault = nullptr;  // when the reload's default differs
+    const char *dialogDefault = nullptr;  // when the settings dialog's default differs
+    bool readAtStartup = true;            // false: only the reload reads it
+
+    QString Section() const { return QString::fromLatin1(section); }
+    QString Key() const { return QString::fromLatin1(key); }
+};
+
+// Who reads a setting, for the default that an absent key gives.
+enum class SettingReader { StartupLoad, Reload, Dialog };
+
+// The stored settings, named after their keys: the only spelling of each section and key.
+namespace SettingKeys {
+inline constexpr StoredSetting ConquestPath{.section = "Conquest", .key = "ConquestPath", .copy = &ConquestDbPath};
+inline constexpr StoredSetting ConquestImagePath{.section = "Conquest", .key = "ConquestImagePath", .copy = &ConquestImageDir};
+inline constexpr StoredSetting ImagePath{.section = "Image", .key = "ImagePath", .copy = &WatchedImageDir};
+inline constexpr StoredSetting Entete{.section = "Print", .key = "Entete", .copy = &PrintHeader};
+inline constexpr StoredSetting Inverse{.section = "Print", .key = "Inverse", .copy = &PrintInverse, .defaultValue = "0"};
+inline constexpr StoredSetting Position{.section = "Windows", .key = "Position", .copy = &WindowPosition, .defaultValue = "0"};
+inline constexpr StoredSetting PositionLeft{
+    .section = "Windows", .key = "PositionLeft", .copy = &WindowLeft, .defaultValue = "0", .readAtStartup = false};
+inline constexpr StoredSetting PositionTop{
+    .section = "Windows", .key = "PositionTop", .copy = &WindowTop, .defaultValue = "0", .readAtStartup = false};
+inline constexpr StoredSetting LetOnTop{.section = "Windows", .key = "LetOnTop", .copy = &AlwaysOnTop, .defaultValue = "1"};
+inline constexpr StoredSetting IsEtiquette{.section = "Print", .key = "IsEtiquette", .copy = &PrintLabels, .defaultValue = "0"};
+inline constexpr StoredSetting ImagePrinter{
+    .section = "Print", .key = "ImagePrinter", .copy = &ImagePrinterName, .defaultIsStartupPrinter = true};
+inline constexpr StoredSetting EtiquettePrinter{
+    .section = "Print", .key = "EtiquettePrinter", .copy = &LabelPrinterName, .defaultIsStartupPrinter = true};
+inline constexpr StoredSetting CR_Printer{
+    .section = "Print", .key = "CR_Printer", .copy = &ReportPrinterName, .defaultIsStartupPrinter = true};
+inline constexpr StoredSetting FormatEtiquette{
+    .section = "Print", .key = "FormatEtiquette", .copy = &LabelFormat, .defaultValue = "1", .reloadDefault = "0"};
+inline constexpr StoredSetting NbEtiquette{.section = "Print", .key = "NbEtiquette", .copy = &LabelCount, .defaultValue = "1"};
+inline constexpr StoredSetting EtiquetteAutoPrint{
+    .section = "Print", .key = "EtiquetteAutoPrint", .copy = &LabelAutoPrint, .defaultValue = "1", .dialogDefault = "0"};
+inline constexpr StoredSetting FujiCheminNetpix{.section = "WorkList", .key = "FujiCheminNetpix", .copy = &NetPixExportPath};
+inline constexpr StoredSetting FujiPraticien{
+    .section = "WorkList", .key = "FujiPraticien", .copy = &PractitionerInitials, .defaultValue = "VD"};
+} // namespace SettingKeys
+
+// Every stored setting, in the order the loads read them.
+inline constexpr std::array<const StoredSetting *, 18> kStoredSettings = {
+    &SettingKeys::ConquestPath,     &SettingKeys::ConquestImagePath, &SettingKeys::ImagePath,
+    &SettingKeys::Entete,           &SettingKeys::Inverse,           &SettingKeys::Position,
+    &SettingKeys::PositionLeft,     &SettingKeys::PositionTop,       &SettingKeys::LetOnTop,
+    &SettingKeys::IsEtiquette,      &SettingKeys::ImagePrinter,      &SettingKeys::EtiquettePrinter,
+    &SettingKeys::CR_Printer,       &SettingKeys::FormatEtiquette,   &SettingKeys::NbEtiquette,
+    &SettingKeys::EtiquetteAutoPrint, &SettingKeys::FujiCheminNetpix, &SettingKeys::FujiPraticien,
+};
+
+// The default an absent key gives to this reader.
+QString SettingDefault(const StoredSetting &setting, SettingReader reader);
+// The stored text of a setting: with the reader's default, or with a default of the caller's own.
+QString ReadSetting(const StoredSetting &setting, SettingReader reader);
+QString ReadSetting(const StoredSetting &setting, const QString &defaultValue);
+void WriteSetting(const StoredSetting &setting, const QString &value);
 
 // Start-up load: every setting but PositionLeft and PositionTop, with the start-up defaults.
 void LoadSettings();

@@ -1,5 +1,6 @@
 // Builds a demo of the DICOM server's database and image folder, and points the console's settings at it.
 #include "platform/core/SettingsStore.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCommandLineParser>
@@ -84,15 +85,16 @@ int main(int argc, char **argv)
     server.AddWorklistRow(QStringLiteral("P0099"), QVariant(QMetaType(QMetaType::QString)));
 
     if (parser.isSet(QStringLiteral("write-settings"))) {
-        const QString app = QStringLiteral("VeltDICOM Viewer");
-        SettingsStore::Write(app, QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), dbPath);
-        SettingsStore::Write(app, QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), imageDir);
-        SettingsStore::Write(app, QStringLiteral("Print"), QStringLiteral("Entete"),
-                             QStringLiteral("Cabinet de radiologie de démonstration"));
+        const auto write = [](const StoredSetting &setting, const QString &value) {
+            SettingsStore::Write(kSettingsApplication, setting.Section(), setting.Key(), value);
+        };
+        write(SettingKeys::ConquestPath, dbPath);
+        write(SettingKeys::ConquestImagePath, imageDir);
+        write(SettingKeys::Entete, QStringLiteral("Cabinet de radiologie de démonstration"));
         // The CR console's worklist folder, and a few practitioners to choose from when none are listed yet.
         const QString netpix = root + QStringLiteral("/netpix/");
         QDir().mkpath(netpix);
-        SettingsStore::Write(app, QStringLiteral("WorkList"), QStringLiteral("FujiCheminNetpix"), netpix);
+        write(SettingKeys::FujiCheminNetpix, netpix);
         QFile practitioners(QCoreApplication::applicationDirPath() + QStringLiteral("/Praticien.txt"));
         if (!practitioners.exists() && practitioners.open(QIODevice::WriteOnly))
             practitioners.write("Dr Durand\r\nDr Lef\xE8vre\r\nDr Martin\r\n");

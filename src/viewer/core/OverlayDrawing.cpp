@@ -5,7 +5,6 @@
 #include "viewer/core/Mesures.h"
 
 namespace {
-constexpr int kYellow = 65535;
 constexpr double kLabelSize = 12;
 constexpr std::array<HandleArray, kHandleArrays> kAllArrays = {HandleL1_1, HandleL1_2, HandleL2_1, HandleL2_2};
 
@@ -112,15 +111,15 @@ void ApplyDrawing(Overlay &overlay, int slot, const FigureDrawing &drawing)
         const QLineF &l = s.Line;
         const float x1 = float(l.x1()), y1 = float(l.y1()), x2 = float(l.x2()), y2 = float(l.y2());
         switch (s.Number) {
-        case 1: overlay.Layer.DrawSegment1(slot, 1, x1, y1, x2, y2, kYellow); break;
-        case 2: overlay.Layer.DrawSegment2(slot, 1, x1, y1, x2, y2, kYellow); break;
-        case 3: overlay.Layer.DrawSegment3(slot, 1, x1, y1, x2, y2, kYellow); break;
+        case 1: overlay.Layer.DrawSegment1(slot, 1, x1, y1, x2, y2, OverlayLayer::kYellow); break;
+        case 2: overlay.Layer.DrawSegment2(slot, 1, x1, y1, x2, y2, OverlayLayer::kYellow); break;
+        case 3: overlay.Layer.DrawSegment3(slot, 1, x1, y1, x2, y2, OverlayLayer::kYellow); break;
         default: break;
         }
     }
     if (drawing.Label) {
         const LabelSpot &l = *drawing.Label;
-        overlay.Layer.DrawLabel(slot, l.Text, float(l.Position.x()), float(l.Position.y()), kYellow, l.Size, true,
+        overlay.Layer.DrawLabel(slot, l.Text, float(l.Position.x()), float(l.Position.y()), OverlayLayer::kYellow, l.Size, true,
                                 false);
     }
 }

@@ -73,6 +73,8 @@ public:
 class OverlayLayer
 {
 public:
+    static constexpr int kYellow = 65535; // the figures' colour, as 0x00BBGGRR
+
     virtual ~OverlayLayer() = default;
     virtual void DrawSegment1(int figure, int kind, float x1, float y1, float x2, float y2, int colour) = 0;
     virtual void DrawSegment2(int figure, int kind, float x1, float y1, float x2, float y2, int colour) = 0;

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+constexpr int kScrollBarsAndBorder = 21; // pixels of the image control left out of a capture, each way
+}
+
 QSize ScreenCaptureSize(bool fitToWindow, int zoom, QSize imageSize, int originX, int originY, QSize controlSize)
 {
     double width = 0;
@@ -16,8 +20,8 @@ QSize ScreenCaptureSize(bool fitToWindow, int zoom, QSize imageSize, int originX
         width = zoom / 100.0 * (imageSize.width() - originX);
         height = zoom / 100.0 * (imageSize.height() - originY);
     } else {
-        width = controlSize.width() - 21;
-        height = controlSize.height() - 21;
+        width = controlSize.width() - kScrollBarsAndBorder;
+        height = controlSize.height() - kScrollBarsAndBorder;
     }
     return QSize(std::max(0, int(std::lround(width))), std::max(0, int(std::lround(height))));
 }
