@@ -1,8 +1,8 @@
 #include "console/frmPrint.h"
 
-#include "console/frmMainIcons.h"
+#include "console/core/frmMainIcons.h"
 #include "console/frmUtils.h"
-#include "platform/ConsoleColours.h"
+#include "platform/core/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/core/Database.h"
 #include "platform/core/FileList.h"

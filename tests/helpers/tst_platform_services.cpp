@@ -11,7 +11,7 @@
 #include "platform/core/ShellFileOps.h"
 #include "platform/core/SingleInstance.h"
 #include "shared/core/API.h"
-#include "platform/ConsoleColours.h"
+#include "platform/core/ConsoleColours.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "console/frmMainIcons.h"
+#include "console/core/frmMainIcons.h"
 #include "platform/core/IconPainting.h"
 
 #include <QPainter>

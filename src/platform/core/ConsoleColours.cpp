@@ -1,4 +1,4 @@
-#include "platform/ConsoleColours.h"
+#include "platform/core/ConsoleColours.h"
 
 #include <array>
 #include <utility>
