@@ -1,8 +1,9 @@
 #pragma once
 // A console's working ground for tests: a fresh server database with its image folder, and the
 // settings pointing at them.
-#include "platform/SettingsStore.h"
-#include "shared/Settings.h"
+#include "platform/core/SettingsStore.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDateTime>
@@ -59,4 +60,20 @@ inline QString StoreSeries(PacsSim::Server &server, PacsSim::ImageSpec spec, int
             stored->append(image);
     }
     return spec.seriesUid;
+}
+
+// A new server database at folder/conquest.db with its images in folder/images, upgraded as the
+// console does at start-up, and made ConquestDbPath; nullptr with the reason in error when it fails.
+inline std::unique_ptr<PacsSim::Server> NewUpgradedServer(const QString &folder, QString *error)
+{
+    auto server = std::make_unique<PacsSim::Server>(folder + QStringLiteral("/conquest.db"), folder + QStringLiteral("/images"));
+    if (!server->CreateDatabase(error))
+        return nullptr;
+    const ConquestDatabaseResult upgrade = OpenConquestDatabase(server->dbPath(), false);
+    if (!upgrade.ok) {
+        *error = upgrade.error;
+        return nullptr;
+    }
+    ConquestDbPath = server->dbPath();
+    return server;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A connection of its own beside the console's, as another process (the server) holds one.
-#include "platform/Database.h"
+#include "platform/core/Database.h"
 
 #include <QDebug>
 #include <QStringList>

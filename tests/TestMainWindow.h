@@ -6,7 +6,7 @@
 #include "TestMsgBox.h"
 
 #include "console/frmMain.h"
-#include "shared/Globals.h"
+#include "shared/core/Globals.h"
 
 #include <QDate>
 #include <QTemporaryDir>

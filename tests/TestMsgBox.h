@@ -1,6 +1,6 @@
 #pragma once
 // The message boxes a test meets: each one recorded in order and answered without a window.
-#include "platform/MsgBox.h"
+#include "platform/core/MsgBox.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,13 @@
 #pragma once
 // Test main: offscreen widgets and a throw-away home, settings and data folder for every run.
+#if __has_include(<QApplication>)
 #include <QApplication>
+#define VELT_TEST_APPLICATION QApplication
+#else
+// A logic test links the core libraries only: no widgets.
+#include <QGuiApplication>
+#define VELT_TEST_APPLICATION QGuiApplication
+#endif
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,6 +55,7 @@ private:
 constexpr int kModalWaitMs = 10000;
 } // namespace TestSupport
 
+#if __has_include(<QApplication>)
 // Runs action on the first modal dialog of type T that opens (polls, since the dialog opens later).
 // The wait is bounded: when no such dialog has opened within kModalWaitMs the test fails and the
 // modal window then open, if any, is closed so that the test does not hang.
@@ -75,6 +83,7 @@ void whenModal(std::function<void(T *)> action, int timeoutMs = TestSupport::kMo
     });
     poll->start();
 }
+#endif
 
 // A file's whole content, written (its folder made first) and read back byte for byte.
 inline void writeBytes(const QString &path, const QByteArray &bytes)
@@ -97,7 +106,7 @@ inline QByteArray readBytes(const QString &path)
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         TestSupport::IsolateUserFolders();                                                         \
-        QApplication app(argc, argv);                                                              \
+        VELT_TEST_APPLICATION app(argc, argv);                                                     \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -2,11 +2,11 @@
 // existing archive), upgraded then named and dated by SetName, with a writer storing a row every 5 ms
 // all the while as the server would: prints the time each step took, the writer's longest wait for the
 // lock during each, and the peak memory of the process.
-#include "console/ArrivalWatch.h"
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Settings.h"
+#include "console/core/ArrivalWatch.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // server, from the real CT of the test data) prepared by the console, side by side with a shell loop
 // that runs Debian's dcmdjpeg on each image and then dcmgpdir once over the result. Runs alternate;
 // the medians are printed with their ratio (the target is at most 0.5).
-#include "documents/Gravure.h"
+#include "documents/core/Gravure.h"
 #include "tools/pacssim/PacsSim.h"
-#include "viewer/DicomCodecs.h"
+#include "viewer/core/DicomCodecs.h"
 
 #include <QCoreApplication>
 #include <QDir>

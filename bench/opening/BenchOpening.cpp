@@ -1,20 +1,18 @@
 // Times the opening of an examination (ExportSeriesJpeg then LoadSeriesThumbnails) on a 150-image MR
 // series (256 x 256) and a 300-image CT series (512 x 512, JPEG lossless), against the same export
 // run serially: both converters one after the other per image, then one committed UPDATE per image.
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "platform/FileList.h"
-#include "platform/Paths.h"
-#include "platform/PictureBox.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Settings.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "platform/core/Paths.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLabel>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -115,7 +113,11 @@ double Opening(const QString &seriesUid)
     timer.start();
     if (!ExportSeriesJpeg(seriesUid))
         qFatal("export failed");
-    LoadSeriesThumbnails(seriesUid, 0);
+    // The main window then reads each thumbnail into its box.
+    for (const SeriesThumbnail &thumbnail : LoadSeriesThumbnails(seriesUid, 0)) {
+        if (QImage(thumbnail.path).isNull())
+            qFatal("thumbnail unreadable: %s", qPrintable(thumbnail.path));
+    }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -130,7 +132,7 @@ double Median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     DJEncoderRegistration::registerCodecs();
     QTemporaryDir tmp;
@@ -140,21 +142,6 @@ int main(int argc, char **argv)
         qFatal("database: %s", qPrintable(error));
     ConquestDbPath = server.dbPath();
     ConquestImageDir = server.imageDir();
-
-    DataControl conn, notBurned;
-    FileList file1;
-    QLabel label;
-    std::array<std::unique_ptr<PictureBox>, 14> boxes;
-    MainWindowControls controls;
-    controls.Conn = &conn;
-    controls.ConnPatientNotBurned = &notBurned;
-    controls.File1 = &file1;
-    controls.Label1 = &label;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        boxes[i] = std::make_unique<PictureBox>();
-        controls.Thumbnail[i] = boxes[i].get();
-    }
-    SetMainWindowControls(controls);
 
     std::printf("%d cores; medians of %d runs each, the two ways taking turns\n", QThread::idealThreadCount(), runs);
     const Series all[] = {{"MR, 150 images 256 x 256", 150, 256, false}, {"CT, 300 images 512 x 512, JPEG lossless", 300, 512, true}};
@@ -176,6 +163,5 @@ int main(int argc, char **argv)
         std::printf("%-42s serial, one commit per image %8.0f ms   opening %7.0f ms   ratio %.2f (limit 0.25: %s)\n",
                     s.label, Median(serial), Median(opening), ratio, ratio <= 0.25 ? "met" : "NOT met");
     }
-    SetMainWindowControls({});
     return 0;
 }

@@ -1,7 +1,7 @@
 // Times reading and writing a 20-page report (page header, a table, two pictures) as RTF with our
 // reader and writer, side by side with Qt's HTML reader (setHtml) and writer (toHtml) on the same
 // document, runs interleaved; prints medians and the ratios against the bounds.
-#include "documents/ReportDocument.h"
+#include "documents/core/ReportDocument.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

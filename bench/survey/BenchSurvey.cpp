@@ -1,12 +1,12 @@
 // Times one survey tick on a large and a small server database holding the same 1,000 new image rows,
 // and shows the query plans of the tick's statements.
-#include "console/ArrivalWatch.h"
-#include "console/SeriesLists.h"
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "console/core/ArrivalWatch.h"
+#include "console/core/SeriesLists.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCoreApplication>
@@ -223,16 +223,12 @@ Timing TimeTicks(const Built &b, int runs)
 {
     ConquestDbPath = b.path;
     DataControl Conn, DataIdentities, NotBurned, ByName, ByDate;
-    MainWindowControls controls;
-    controls.Conn = &Conn;
-    controls.ConnPatientNotBurned = &NotBurned;
-    SetMainWindowControls(controls);
     // As after an earlier tick: the not-burned list loaded, a day and a name searched.
     SetNotBurnedQuery(NotBurned);
     NotBurned.Refresh();
     SearchSeriesByDate(ByDate, QDate::currentDate(), QDate::currentDate());
     SearchSeriesByName(ByName, QStringLiteral("dupont"));
-    SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, [] { return HasSeriesToBurn(); });
+    SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, [&NotBurned] { return HasSeriesToBurn(NotBurned); });
 
     std::vector<double> ticks, burns, names, refreshes;
     for (int run = 0; run < runs; ++run) {
@@ -250,7 +246,7 @@ Timing TimeTicks(const Built &b, int runs)
         ResetNewRows(b);
         QElapsedTimer t;
         t.start();
-        HasSeriesToBurn();
+        HasSeriesToBurn(NotBurned);
         burns.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         SetName(Conn, DataIdentities);
@@ -274,7 +270,6 @@ Timing TimeTicks(const Built &b, int runs)
     }
     std::printf("  lists: not burned %d rows, by date %d, by name %d\n", NotBurned.RecordCount(), ByDate.RecordCount(),
                 ByName.RecordCount());
-    SetMainWindowControls({});
     return {Median(ticks), Median(burns), Median(names), Median(refreshes)};
 }
 

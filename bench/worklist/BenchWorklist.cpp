@@ -1,8 +1,8 @@
 // One worklist send against two bare INSERT+DELETE transactions, side by side on one server database
 // (rollback journal, the console's own connection), alternating so that both see the same disk.
-#include "documents/WorkList.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
+#include "documents/core/WorkList.h"
+#include "platform/core/Database.h"
+#include "shared/core/ConquestDatabaseConnector.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "console/DatabaseWait.h"
 
-#include "console/ArrivalWatch.h"
-#include "platform/Database.h"
-#include "shared/Settings.h"
+#include "console/core/ArrivalWatch.h"
+#include "platform/core/Database.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "console/SystemTray.h"
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
-#include "console/MainWindowLayout.h"
-#include "shared/API.h"
-#include "shared/Globals.h"
+#include "console/core/MainWindowLayout.h"
+#include "shared/core/API.h"
+#include "shared/core/Globals.h"
 #include "shared/frmOptions.h"
 
 #include <QApplication>

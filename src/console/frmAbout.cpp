@@ -1,11 +1,12 @@
 #include "console/frmAbout.h"
-#include "shared/API.h"
-#include "shared/Globals.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/Registry.h"
-#include "shared/OperationFichier.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Globals.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Process.h"
+#include "platform/core/Registry.h"
+#include "shared/core/OperationFichier.h"
 
 #include <QCoreApplication>
 #include <QFrame>

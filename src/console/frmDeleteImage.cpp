@@ -1,6 +1,6 @@
 #include "console/frmDeleteImage.h"
 
-#include "platform/Paths.h"
+#include "platform/core/Paths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,23 +1,25 @@
 #include "console/frmMain.h"
 #include "console/frmDeleteImage.h"
-#include "console/ArrivalWatch.h"
+#include "console/core/ArrivalWatch.h"
 #include "console/DatabaseWait.h"
-#include "console/SeriesLists.h"
-#include "console/MainWindowLayout.h"
+#include "console/core/SeriesLists.h"
+#include "console/core/MainWindowLayout.h"
 #include "console/SystemTray.h"
 #include "console/frmAbout.h"
-#include "console/frmMainIcons.h"
-#include "platform/ConsoleColours.h"
+#include "console/core/frmMainIcons.h"
+#include "platform/core/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/Printers.h"
-#include "platform/SingleInstance.h"
-#include "shared/API.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/SingleInstance.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
+#include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
 #include "viewer/FrmDicomViewer.h"
 #include "viewer/frmGrab.h"
@@ -96,10 +98,10 @@ QString buttonColours(const QColor &normal, const QColor &over, const QColor &pr
 frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
 {
     g_instance = this;
+    InstallWindowBoxes();
     IsViewerEdition = viewerEdition;
     buildWindow();
     connectControls();
-    SetMainWindowControls({&Conn, &ConnPatientNotBurned, &File1, Label1, Thumbnail});
     connect(&TimerSurvey, &VbTimer::Timer, this, &frmMain::TimerSurvey_Timer);
     connect(&TimerDay, &VbTimer::Timer, this, &frmMain::TimerDay_Timer);
     connect(&TimerMessage, &VbTimer::Timer, this, &frmMain::TimerMessage_Timer);
@@ -526,7 +528,7 @@ void frmMain::RefreshListsAndArrivals()
     if (TimerSurvey.Interval() == 0)
         return;
     SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
-                    [] { return HasSeriesToBurn(); });
+                    [this] { return HasSeriesToBurn(ConnPatientNotBurned); });
     const SurveyTickResult r = tick.Run();
     if (r.skipped)
         return; // the database was busy: everything stays as it was until the next tick

@@ -1,9 +1,9 @@
 #pragma once
 // The console's main window: start-up, the tab strip and its pages, the timers and the keys.
-#include "platform/DataControl.h"
-#include "platform/FileList.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/FileList.h"
 #include "platform/PicturePrinter.h"
-#include "platform/VbTimer.h"
+#include "platform/core/VbTimer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -70,6 +70,9 @@ public:
     void Button8_Click(int index); // open the examination of list 0, 1 or 2
 
     // Page 2: the thumbnails.
+    // Fills the thumbnail boxes with the series' companions from image firstIndex on, each box keeping
+    // its image's ObjectFile as its tag; the boxes after the first picture that cannot be read stay empty.
+    void ShowSeriesThumbnails(const QString &seriesInst, int firstIndex);
     void Thumbnail_Click(int index);
     void Thumbnail_DblClick(int index);
 

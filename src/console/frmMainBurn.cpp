@@ -1,11 +1,11 @@
 // The CD command of page 2 (Button10 and F12): prepares the open examination's archive CD, opens the
 // burning window, and marks the series burned and prints the automatic labels after a burn that succeeded.
 #include "console/frmMain.h"
-#include "documents/Gravure.h"
+#include "documents/core/Gravure.h"
 #include "documents/frmNero.h"
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 
 #include <QLabel>
 

@@ -1,19 +1,19 @@
 // The examination commands of the main window: burned marks, deletion of the examination or of one
 // image, the tools and print windows, the internet updater and the help.
-#include "console/ExamDeletion.h"
+#include "console/core/ExamDeletion.h"
 #include "console/frmDeleteImage.h"
 #include "console/frmMain.h"
 #include "console/frmPrint.h"
 #include "console/frmUtils.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "shared/API.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/OperationFichier.h"
-#include "shared/Settings.h"
+#include "platform/core/Database.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Process.h"
+#include "shared/core/API.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/OperationFichier.h"
+#include "shared/core/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,7 +115,7 @@ void frmMain::DeleteSelectedImage()
     if (!result.ok)
         return;
     ConnExamen.Refresh();
-    LoadSeriesThumbnails(CurrentSeriesInst, 0);
+    ShowSeriesThumbnails(CurrentSeriesInst, 0);
 }
 
 void frmMain::Button1_Click()

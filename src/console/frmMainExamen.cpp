@@ -1,16 +1,16 @@
 // The open examination of page 2: opening it from a list, its thumbnails, the viewer on one image
 // and closing it.
-#include "viewer/ViewerHandOver.h"
+#include "viewer/core/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
-#include "platform/Logging.h"
-#include "platform/MsgBox.h"
+#include "platform/core/Logging.h"
+#include "platform/core/MsgBox.h"
 #include "platform/PictureBox.h"
-#include "platform/SqlFailureText.h"
-#include "shared/API.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/SqlFailureText.h"
+#include "shared/core/API.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "viewer/FrmDicomViewer.h"
 
@@ -62,7 +62,7 @@ void frmMain::OpenExamination(int index)
         }
         ConnExamen.Refresh();
     }
-    LoadSeriesThumbnails(series, 0);
+    ShowSeriesThumbnails(series, 0);
     ConnExamenSerie.setDatabaseName(ConquestDbPath);
     ConnExamenSerie.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE SeriesInst = ?"), {series});
     ConnExamenSerie.Refresh();
@@ -144,6 +144,21 @@ void frmMain::ViewWholeExamination()
         recordViewerPrint();
     ConnExamen.MoveFirst();
     activateWindow();
+}
+
+void frmMain::ShowSeriesThumbnails(const QString &seriesInst, int firstIndex)
+{
+    for (PictureBox *box : Thumbnail) {
+        box->ClearPicture();
+        box->Tag.clear();
+    }
+    const QList<SeriesThumbnail> thumbnails = LoadSeriesThumbnails(seriesInst, firstIndex);
+    for (int i = 0; i < thumbnails.size() && i < int(Thumbnail.size()); ++i) {
+        // A picture that cannot be read ends the loading: later boxes stay empty.
+        if (!Thumbnail[i]->LoadPicture(thumbnails[i].path))
+            return;
+        Thumbnail[i]->Tag = thumbnails[i].objectFile;
+    }
 }
 
 void frmMain::Thumbnail_Click(int index)

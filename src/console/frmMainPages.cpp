@@ -1,7 +1,7 @@
 // The pages of the main window: their sections, lists, calendars, image buttons and captions.
 #include "console/frmMain.h"
-#include "console/frmMainIcons.h"
-#include "platform/ConsoleColours.h"
+#include "console/core/frmMainIcons.h"
+#include "platform/core/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
 #include "viewer/ezDICOMX.h"

@@ -1,13 +1,14 @@
 // Printing from the open examination: every image, one page each, with its print recorded, and the
 // patient labels.
 #include "console/frmMain.h"
-#include "platform/MsgBox.h"
-#include "shared/API.h"
-#include "shared/Globals.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Globals.h"
 #include "shared/LabelPrint.h"
 #include "shared/PrintStep.h"
-#include "shared/Settings.h"
-#include "viewer/ViewerHandOver.h"
+#include "shared/core/Settings.h"
+#include "viewer/core/ViewerHandOver.h"
 #include "viewer/ezDICOMX.h"
 
 #include <QDir>

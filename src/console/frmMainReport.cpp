@@ -1,16 +1,17 @@
 // The report commands: the open examination's report, the report header and the report templates.
 #include "console/frmMain.h"
-#include "documents/TemplateFolder.h"
+#include "documents/core/TemplateFolder.h"
 #include "documents/frmTTSelect.h"
 #include "documents/frmWord.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shared/API.h"
-#include "shared/Globals.h"
-#include "shared/MergeFields.h"
-#include "shared/OperationFichier.h"
-#include "shared/Settings.h"
+#include "platform/core/Database.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Globals.h"
+#include "shared/core/MergeFields.h"
+#include "shared/core/OperationFichier.h"
+#include "shared/core/Settings.h"
 
 #include <QLabel>
 

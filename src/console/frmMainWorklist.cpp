@@ -2,10 +2,10 @@
 #include "console/frmMain.h"
 
 #include "documents/frmWorkList.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/Database.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 
 void frmMain::Button18_Click()
 {

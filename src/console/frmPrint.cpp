@@ -1,12 +1,12 @@
 #include "console/frmPrint.h"
 
-#include "console/frmMainIcons.h"
+#include "console/core/frmMainIcons.h"
 #include "console/frmUtils.h"
-#include "platform/ConsoleColours.h"
+#include "platform/core/ConsoleColours.h"
 #include "platform/DataGrid.h"
-#include "platform/Database.h"
-#include "platform/FileList.h"
-#include "shared/Settings.h"
+#include "platform/core/Database.h"
+#include "platform/core/FileList.h"
+#include "shared/core/Settings.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The print window: the images waiting to be printed, from the server's database and from the watched
 // folder; it closes on its quit button and on Esc.
-#include "platform/DataControl.h"
+#include "platform/core/DataControl.h"
 
 #include <QDialog>
 #include <array>

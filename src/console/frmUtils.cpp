@@ -1,17 +1,18 @@
 #include "console/frmUtils.h"
 
-#include "console/SeriesLists.h"
+#include "console/core/SeriesLists.h"
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
-#include "console/frmMainIcons.h"
-#include "platform/ConsoleColours.h"
+#include "console/core/frmMainIcons.h"
+#include "platform/core/ConsoleColours.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "shared/API.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
-#include "viewer/ViewerHandOver.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
+#include "viewer/core/ViewerHandOver.h"
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
@@ -290,13 +291,17 @@ void frmUtils::Button7_Click()
 
 void frmUtils::OpenPrintWindow()
 {
-    if (!HasImagesToPrint()) {
+    const ImagesToPrint waiting = HasImagesToPrint();
+    frmMain *main = frmMain::Instance();
+    if (main && !waiting.statusText.isEmpty())
+        main->Label1->setText(waiting.statusText);
+    if (!waiting.answer) {
         MsgBox::Show(QStringLiteral("Il n'y a pas d'image à imprimer"), QStringLiteral("Impression..."),
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
     done(QDialog::Accepted);
-    if (frmMain *main = frmMain::Instance())
+    if (main)
         main->OpenPrintWindow();
 }
 

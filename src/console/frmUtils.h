@@ -1,7 +1,7 @@
 #pragma once
 // The tools window: a day's images, whatever their examination, to view and reprint one again in the
 // viewer and turn its printed mark over; the settings, the About box and the print window from it.
-#include "platform/DataControl.h"
+#include "platform/core/DataControl.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "documents/PagedTextEdit.h"
 
-#include "documents/ReportDocument.h"
-#include "documents/RtfUnits.h"
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfUnits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>

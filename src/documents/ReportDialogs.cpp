@@ -1,6 +1,6 @@
 #include "documents/ReportDialogs.h"
 
-#include "documents/RtfUnits.h"
+#include "documents/core/RtfUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

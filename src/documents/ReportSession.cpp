@@ -1,10 +1,10 @@
 #include "documents/ReportSession.h"
 
-#include "platform/Paths.h"
+#include "platform/core/Paths.h"
 #include "platform/PrintTarget.h"
 #include "platform/Printers.h"
-#include "shared/API.h"
-#include "shared/OperationFichier.h"
+#include "shared/core/API.h"
+#include "shared/core/OperationFichier.h"
 
 #include <QDir>
 #include <QFile>

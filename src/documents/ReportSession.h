@@ -1,7 +1,7 @@
 #pragma once
 // The report open in the editor, without widgets: opening it with the practice's page header,
 // replacing the merge codes, saving it in place and printing it on the report printer.
-#include "documents/ReportDocument.h"
+#include "documents/core/ReportDocument.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,7 @@
 #include "documents/frmNero.h"
 
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The burning window: burns the prepared CD image on a drive, or writes it as a disc image (.iso)
 // file, and tells the CD command whether it succeeded (BurnCompleted).
-#include "documents/DiscBurner.h"
+#include "documents/core/DiscBurner.h"
 
 #include <QDialog>
 #include <functional>

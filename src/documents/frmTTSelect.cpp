@@ -1,8 +1,8 @@
 #include "documents/frmTTSelect.h"
 
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shared/Globals.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "shared/core/Globals.h"
 
 #include <QGridLayout>
 #include <QLabel>

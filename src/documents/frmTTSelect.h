@@ -1,7 +1,7 @@
 #pragma once
 // The template chooser "Choisisser un texte-type....": picks, names or deletes a report template and
 // leaves its file in ReportFile ("" when nothing was chosen).
-#include "documents/TemplateFolder.h"
+#include "documents/core/TemplateFolder.h"
 
 #include <QDialog>
 #include <array>

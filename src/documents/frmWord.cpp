@@ -2,16 +2,17 @@
 
 #include "documents/PagedTextEdit.h"
 #include "documents/ReportDialogs.h"
-#include "documents/TemplateFolder.h"
+#include "documents/core/TemplateFolder.h"
 #include "documents/TextRuler.h"
-#include "documents/TxFormat.h"
+#include "documents/core/TxFormat.h"
 #include "documents/frmTTSelect.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shared/API.h"
-#include "shared/Globals.h"
-#include "shared/OperationFichier.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Globals.h"
+#include "shared/core/OperationFichier.h"
+#include "shared/core/Settings.h"
 
 #include <QAction>
 #include <QActionGroup>

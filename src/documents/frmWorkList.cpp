@@ -1,10 +1,10 @@
 #include "documents/frmWorkList.h"
 
-#include "platform/DataControl.h"
-#include "platform/IconPainting.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shared/Settings.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/IconPainting.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 
 #include <QCollator>

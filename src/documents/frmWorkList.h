@@ -1,7 +1,7 @@
 #pragma once
 // The worklist form: sends one patient to the Fuji NetPix console's worklist. A thin window over
 // WorkList, which draws the numbers and writes the file.
-#include "documents/WorkList.h"
+#include "documents/core/WorkList.h"
 
 #include <QDialog>
 #include <array>

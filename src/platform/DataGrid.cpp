@@ -1,6 +1,6 @@
 #include "platform/DataGrid.h"
-#include "platform/ConsoleColours.h"
-#include "platform/DataControl.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/ConsoleColours.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

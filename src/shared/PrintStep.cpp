@@ -1,10 +1,11 @@
 #include "shared/PrintStep.h"
 
-#include "platform/MsgBox.h"
+#include "platform/core/MsgBox.h"
 #include "platform/PicturePrinter.h"
 
 #include <QImage>
 #include <QSize>
+#include <QWidget>
 
 QString PrintHeaderTextOf(const QString &printHeader, const QString &patientName, const QString &examDate)
 {

@@ -1,6 +1,9 @@
 #include "shared/WaitBoxes.h"
-#include "shared/API.h"
-#include "platform/WindowSystem.h"
+#include "platform/MsgBoxDialogs.h"
+#include "platform/core/WaitNotice.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "platform/core/WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -139,6 +142,23 @@ void WaitBox::closeEvent(QCloseEvent *e)
         return;
     }
     QDialog::closeEvent(e);
+}
+
+void InstallWindowBoxes()
+{
+    MsgBox::UseDialogs();
+    WaitNotice::SetPresenter({[](const QString &text) {
+                                  frmWaitLoad *box = frmWaitLoad::Load();
+                                  if (!text.isEmpty())
+                                      box->Message->setText(text);
+                                  box->show();
+                                  box->repaint();
+                              },
+                              [](int done, int total) {
+                                  if (frmWaitLoad *box = frmWaitLoad::Instance())
+                                      box->ShowProgress(done, total);
+                              },
+                              [] { frmWaitLoad::Unload(); }});
 }
 
 frmWaitLoad::frmWaitLoad(QWidget *parent)

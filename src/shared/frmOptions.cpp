@@ -1,11 +1,12 @@
 #include "shared/frmOptions.h"
-#include "shared/API.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
-#include "platform/Logging.h"
-#include "platform/MsgBox.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
+#include "platform/core/Logging.h"
+#include "platform/core/MsgBox.h"
 #include "platform/Printers.h"
-#include "platform/WindowSystem.h"
+#include "platform/core/WindowSystem.h"
 
 #include <QApplication>
 #include <QCheckBox>

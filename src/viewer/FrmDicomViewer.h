@@ -1,8 +1,8 @@
 #pragma once
 // The modal image viewer: one DICOM image at a time with its overlay, alone or walking the open examination.
 #include "platform/PicturePrinter.h"
-#include "viewer/OverlayDrawing.h"
-#include "viewer/ViewerHandOver.h"
+#include "viewer/core/OverlayDrawing.h"
+#include "viewer/core/ViewerHandOver.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -2,14 +2,14 @@
 #include "viewer/FrmDicomViewer.h"
 #include "viewer/FrmDicomViewerLayout.h"
 
-#include "platform/MsgBox.h"
-#include "platform/WindowSystem.h"
-#include "shared/API.h"
-#include "viewer/DrawingState.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/WindowSystem.h"
+#include "shared/core/API.h"
+#include "viewer/core/DrawingState.h"
 #include "viewer/ImageButton.h"
-#include "viewer/Mesures.h"
+#include "viewer/core/Mesures.h"
 #include "viewer/VelLine.h"
-#include "viewer/ViewerIcons.h"
+#include "viewer/core/ViewerIcons.h"
 #include "viewer/ezDICOMX.h"
 
 #include <QComboBox>

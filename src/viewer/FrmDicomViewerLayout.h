@@ -1,6 +1,6 @@
 #pragma once
 // Units and small builders shared by the viewer window's source files.
-#include "platform/WindowSystem.h"
+#include "platform/core/WindowSystem.h"
 
 #include <QColor>
 #include <QRect>

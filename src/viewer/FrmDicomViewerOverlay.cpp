@@ -2,10 +2,10 @@
 // preview, and dragging the handles.
 #include "viewer/FrmDicomViewer.h"
 
-#include "platform/WindowSystem.h"
-#include "viewer/DrawingState.h"
-#include "viewer/FigurePlacement.h"
-#include "viewer/Mesures.h"
+#include "platform/core/WindowSystem.h"
+#include "viewer/core/DrawingState.h"
+#include "viewer/core/FigurePlacement.h"
+#include "viewer/core/Mesures.h"
 #include "viewer/OverlayHandle.h"
 #include "viewer/VelLine.h"
 #include "viewer/ezDICOMX.h"

@@ -2,13 +2,14 @@
 // screen as shown, with the overlay, which records nothing.
 #include "viewer/FrmDicomViewer.h"
 
-#include "shared/API.h"
-#include "shared/Globals.h"
-#include "shared/OperationFichier.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Globals.h"
+#include "shared/core/OperationFichier.h"
 #include "shared/PrintStep.h"
-#include "shared/Settings.h"
-#include "viewer/DrawingState.h"
-#include "viewer/ScreenCapture.h"
+#include "shared/core/Settings.h"
+#include "viewer/core/DrawingState.h"
+#include "viewer/core/ScreenCapture.h"
 #include "viewer/ezDICOMX.h"
 #include "viewer/frmGrab.h"
 

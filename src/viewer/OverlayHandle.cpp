@@ -1,7 +1,7 @@
 #include "viewer/OverlayHandle.h"
 
-#include "platform/WindowSystem.h"
-#include "viewer/OverlayDrawing.h"
+#include "platform/core/WindowSystem.h"
+#include "viewer/core/OverlayDrawing.h"
 #include "viewer/VelLine.h"
 
 #include <QMouseEvent>

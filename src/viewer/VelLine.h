@@ -1,5 +1,7 @@
 #pragma once
 // The overlay line layer: per figure number up to four segments and one label, over the image control.
+#include "viewer/core/OverlayDrawing.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLineF>
@@ -10,14 +12,13 @@
 #include <array>
 #include <optional>
 
-class VelLine : public QWidget
+class VelLine : public QWidget, public OverlayLayer
 {
     Q_OBJECT
 
 public:
     static constexpr int kFigures = 50;
     static constexpr int kSegments = 4;
-    static constexpr int kYellow = 65535; // the figures' colour, as 0x00BBGGRR
 
     // One label of a figure; (X, Y) is the top-left corner of its text.
     struct Label {
@@ -34,17 +35,17 @@ public:
 
     // Colours are given as 0x00BBGGRR (65535 is yellow). Figure numbers outside 1..50 are ignored.
     // kind is accepted for the callers and selects nothing.
-    void DrawSegment1(int figure, int kind, float x1, float y1, float x2, float y2, int colour);
-    void DrawSegment2(int figure, int kind, float x1, float y1, float x2, float y2, int colour);
-    void DrawSegment3(int figure, int kind, float x1, float y1, float x2, float y2, int colour);
+    void DrawSegment1(int figure, int kind, float x1, float y1, float x2, float y2, int colour) override;
+    void DrawSegment2(int figure, int kind, float x1, float y1, float x2, float y2, int colour) override;
+    void DrawSegment3(int figure, int kind, float x1, float y1, float x2, float y2, int colour) override;
     // Shows text at (x, y) in fontSize points; transparent: no background box; bold: a bold face.
     void DrawLabel(int figure, const QString &text, float x, float y, int colour, double fontSize, bool transparent,
-                   bool bold);
-    void RemoveLabel(int figure);
-    void RemoveSegment1(int figure);
-    void RemoveSegment2(int figure);
-    void RemoveSegment3(int figure);
-    void RemoveSegment4(int figure);
+                   bool bold) override;
+    void RemoveLabel(int figure) override;
+    void RemoveSegment1(int figure) override;
+    void RemoveSegment2(int figure) override;
+    void RemoveSegment3(int figure) override;
+    void RemoveSegment4(int figure) override;
     // Repaints at once.
     void RefreshOverlay();
 

@@ -1,7 +1,7 @@
 #pragma once
 // The DICOM image control: shows one DICOM file with zoom, scroll, contrast and pointer tools, and reports the pointer.
-#include "viewer/DicomFrame.h"
-#include "viewer/DicomView.h"
+#include "viewer/core/DicomFrame.h"
+#include "viewer/core/DicomView.h"
 
 #include <QImage>
 #include <QPoint>

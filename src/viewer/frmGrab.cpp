@@ -1,7 +1,7 @@
 #include "viewer/frmGrab.h"
 
 #include "platform/PicturePrinter.h"
-#include "platform/WindowSystem.h"
+#include "platform/core/WindowSystem.h"
 #include "shared/PrintStep.h"
 
 #include <QFileDialog>

@@ -1,6 +1,7 @@
 #include "viewer/frmScreenCopy.h"
 
-#include "shared/API.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
 #include "viewer/frmGrab.h"
 
 #include <QMouseEvent>

@@ -1,25 +1,21 @@
 // The arrival watch and the lists of the first page: name and date filling, the notice, the survey
 // tick over the three lists, the searches, and ticks while the server keeps writing.
 #include "TestSupport.h"
+#include "TestConsole.h"
 #include "TestDatabase.h"
 
-#include "console/ArrivalWatch.h"
-#include "console/DatabaseWait.h"
-#include "console/SeriesLists.h"
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
-#include "shared/WaitBoxes.h"
+#include "console/core/ArrivalWatch.h"
+#include "console/core/SeriesLists.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -197,13 +193,9 @@ class TestArrival : public QObject
     // ConquestDbPath.
     void newDatabase()
     {
-        m_server = std::make_unique<PacsSim::Server>(m_dir->filePath(QStringLiteral("conquest.db")),
-                                                     m_dir->filePath(QStringLiteral("images")));
         QString error;
-        QVERIFY2(m_server->CreateDatabase(&error), qPrintable(error));
-        const ConquestDatabaseResult upgrade = OpenConquestDatabase(m_server->dbPath(), false);
-        QVERIFY2(upgrade.ok, qPrintable(upgrade.error));
-        ConquestDbPath = m_server->dbPath();
+        m_server = NewUpgradedServer(m_dir->path(), &error);
+        QVERIFY2(m_server, qPrintable(error));
     }
     void store(const PacsSim::ImageSpec &spec)
     {
@@ -212,7 +204,7 @@ class TestArrival : public QObject
     }
     SurveyTick tick()
     {
-        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [] { return HasSeriesToBurn(); });
+        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [this] { return HasSeriesToBurn(*NotBurned); });
     }
     bool setName(QString *error = nullptr) { return SetName(*Conn, *DataIdentities, error); }
 
@@ -222,15 +214,10 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         for (auto *c : {&Conn, &DataIdentities, &NotBurned, &ByName, &ByDate})
             *c = std::make_unique<DataControl>();
-        MainWindowControls controls;
-        controls.Conn = Conn.get();
-        controls.ConnPatientNotBurned = NotBurned.get();
-        SetMainWindowControls(controls);
         SeriesToBurnCount = 0;
     }
     void cleanup()
     {
-        SetMainWindowControls({});
         if (m_server)
             Database::Close(m_server->dbPath());
         m_server.reset();
@@ -601,46 +588,6 @@ private Q_SLOTS:
         QCOMPARE(db.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
     }
 
-    // Start-up with a backlog shows the wait box with its progress, and removes it when done.
-    void startUpBacklogShowsProgress()
-    {
-        newDatabase();
-        store(Image(QStringLiteral("P1"), "WAIT^BOX", QStringLiteral("12.1"), 1));
-        RawDb db(ConquestDbPath);
-        QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMImages (SOPInstanc, ImageDate, ImagePat, SeriesInst, ObjectFile) "
-                                        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                        "SELECT '12.1.' || i, '20241103', 'P1', '12.1', 'P1/' || i || '.dcm' FROM n"),
-                         {2 * kSetNameBatchRows + 10}),
-                 SQLITE_OK);
-        QStringList seen;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible()) {
-                const QString text = frmWaitLoad::Instance()->Message->text();
-                if (seen.isEmpty() || seen.last() != text)
-                    seen.append(text);
-            }
-        });
-        watch.start(0);
-        ProcessBacklogAtStartUp(*Conn, *DataIdentities);
-        watch.stop();
-        const qint64 total = 2 * kSetNameBatchRows + 10;
-        QCOMPARE(seen, (QStringList{BacklogText(0, total), BacklogText(kSetNameBatchRows, total),
-                                    BacklogText(2 * kSetNameBatchRows, total), BacklogText(total, total)}));
-        QVERIFY(BacklogText(1000, 1000000).contains(QRegularExpression(QStringLiteral("\\n1\\h000 sur 1\\h000\\h000$"))));
-        QVERIFY(!frmWaitLoad::IsLoaded());
-        QCOMPARE(PendingImageRows(ConquestDbPath), 0);
-
-        // A small backlog shows nothing.
-        store(Image(QStringLiteral("P1"), "WAIT^BOX", QStringLiteral("12.2"), 1));
-        seen.clear();
-        watch.start(0);
-        ProcessBacklogAtStartUp(*Conn, *DataIdentities);
-        watch.stop();
-        QVERIFY(seen.isEmpty());
-        QCOMPARE(PendingImageRows(ConquestDbPath), 0);
-    }
-
     // Another process holding the database: the tick gives way within a moment, the lists keep their
     // rows, and the next tick after the lock is gone catches up.
     void tickSkippedWhileDatabaseLocked_data()
@@ -679,33 +626,6 @@ private Q_SLOTS:
         QCOMPARE(NotBurned->AbsolutePosition(), 1);
         QCOMPARE(other.value(QStringLiteral("SELECT PatientName FROM DICOMSeries WHERE SeriesInst = '13.3'")).toString(),
                  QStringLiteral("THREE C"));
-    }
-
-    // A command the user asked for waits out a lock held for a while, with the wait box shown from the
-    // moment the wait grows long until the command is over.
-    void userCommandWaitsWithWaitBox()
-    {
-        newDatabase();
-        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("14.1"), 1));
-        ShowWaitBoxOnLongDatabaseWaits();
-        auto other = std::make_unique<RawDb>(ConquestDbPath);
-        QCOMPARE(other->exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
-        std::thread release([&] {
-            QThread::msleep(900);
-            other->exec(QStringLiteral("COMMIT"));
-        });
-        QElapsedTimer took;
-        took.start();
-        QString error;
-        const bool ok = Database::Execute(ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error);
-        const qint64 waited = took.elapsed();
-        release.join();
-        QVERIFY2(ok, qPrintable(error));
-        QVERIFY(waited >= 800);
-        QCOMPARE(DatabaseWaitBoxText(), QString::fromUtf8("Veuillez patienter :  la base de données est occupée..."));
-        QVERIFY(!frmWaitLoad::IsLoaded()); // a command's own box stays free for the command
-        QTRY_VERIFY_WITH_TIMEOUT(DatabaseWaitBoxText().isEmpty(), 2000);
-        Database::OnLongWait = nullptr;
     }
 
     // A tick puts each list back on the row it was on, even when new rows move it; a list whose row

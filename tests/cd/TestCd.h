@@ -3,7 +3,7 @@
 // DICOMDIR as DCMTK's dcmdump shows them, and real scanner files stored as server images.
 #include "TestImages.h"
 #include "tools/pacssim/PacsSim.h"
-#include "viewer/DicomCodecs.h"
+#include "viewer/core/DicomCodecs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,9 +6,9 @@
 
 #include "console/frmMain.h"
 #include "documents/frmNero.h"
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 
 #include <QLabel>

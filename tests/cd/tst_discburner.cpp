@@ -3,10 +3,10 @@
 // different, a cancelled write, and a burn that succeeds.
 #include "TestSupport.h"
 
-#include "documents/DiscBurner.h"
+#include "documents/core/DiscBurner.h"
 #include "documents/frmNero.h"
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,11 +4,11 @@
 #include "TestCd.h"
 #include "TestConsole.h"
 
-#include "documents/DiscBurner.h"
-#include "documents/Gravure.h"
-#include "platform/Process.h"
-#include "platform/TextCodec.h"
-#include "shared/ConquestDatabaseConnector.h"
+#include "documents/core/DiscBurner.h"
+#include "documents/core/Gravure.h"
+#include "platform/core/Process.h"
+#include "platform/core/TextCodec.h"
+#include "shared/core/ConquestDatabaseConnector.h"
 
 #include <QSignalSpy>
 

@@ -3,17 +3,17 @@
 #include "TestMainWindow.h"
 #include "TestSupport.h"
 
-#include "console/ExamDeletion.h"
+#include "console/core/ExamDeletion.h"
 #include "console/SystemTray.h"
 #include "console/frmDeleteImage.h"
 #include "console/frmMain.h"
 #include "console/frmPrint.h"
 #include "console/frmUtils.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -372,9 +372,10 @@ private Q_SLOTS:
             tools->TDBGrid1_ButtonClick(2);
             QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed = 0")).toInt(), 0);
 
-            // Nothing to print: the message, the window stays.
+            // Nothing to print: the message, the main window's status line, the window stays.
             tools->Button7_Click();
             QCOMPARE(m_boxes.last().text, QStringLiteral("Il n'y a pas d'image à imprimer"));
+            QCOMPARE(m_window->Label1->text(), QStringLiteral("Il n'y a pas d'images à imprimer"));
             QVERIFY(tools->isVisible());
 
             // A day without images hides the view button.

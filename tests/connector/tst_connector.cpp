@@ -1,20 +1,19 @@
 // The checks for images to print and series to burn, the JPEG export of a series and its thumbnails.
 #include "TestSupport.h"
 
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "platform/FileList.h"
-#include "platform/PictureBox.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
-#include "shared/WaitBoxes.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/WaitNotice.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -41,18 +40,15 @@ bool HasNoCompanion(const QString &filePath)
 
 } // namespace
 
-// Drives the four procedures on controls of its own, as the main window hands over its.
+// Drives the four procedures as the main window calls them.
 class TestConnector : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
-    DataControl m_conn;
     DataControl m_notBurned;
-    FileList m_file1{QStringLiteral("*.jpg;*.bmp;*.jpeg")};
-    std::unique_ptr<QLabel> m_label;
-    std::array<std::unique_ptr<PictureBox>, 14> m_boxes;
+    QStringList m_notices; // what the export told its wait box
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
@@ -104,7 +100,26 @@ class TestConnector : public QObject
             qFatal("%s: %s", qPrintable(sql), qPrintable(error));
     }
 
-    PictureBox *box(int i) { return m_boxes.at(i).get(); }
+    // The ObjectFiles of the thumbnails listed for a series, each checked to be its image's companion.
+    QStringList thumbnailTags(const QString &seriesUid, int firstIndex)
+    {
+        QStringList tags;
+        for (const SeriesThumbnail &thumbnail : LoadSeriesThumbnails(seriesUid, firstIndex)) {
+            if (thumbnail.path != ThumbnailPathOf(thumbnail.objectFile) || !QFileInfo(thumbnail.path).isFile())
+                qWarning() << "not the companion:" << thumbnail.path << thumbnail.objectFile;
+            else
+                tags.append(thumbnail.objectFile);
+        }
+        return tags;
+    }
+
+    static QStringList objectFiles(const QList<PacsSim::StoredImage> &images, int first, int count)
+    {
+        QStringList out;
+        for (int i = first; i < first + count && i < images.size(); ++i)
+            out.append(images.at(i).objectFile);
+        return out;
+    }
 
 private Q_SLOTS:
     void init()
@@ -122,25 +137,16 @@ private Q_SLOTS:
         WatchedImageDir.clear();
         SeriesToBurnCount = 0;
 
-        m_conn.Close();
         m_notBurned = DataControl();
-        m_label = std::make_unique<QLabel>();
-        MainWindowControls controls;
-        controls.Conn = &m_conn;
-        controls.ConnPatientNotBurned = &m_notBurned;
-        controls.File1 = &m_file1;
-        controls.Label1 = m_label.get();
-        for (std::size_t i = 0; i < m_boxes.size(); ++i) {
-            m_boxes[i] = std::make_unique<PictureBox>();
-            controls.Thumbnail[i] = m_boxes[i].get();
-        }
-        SetMainWindowControls(controls);
+        m_notices.clear();
+        WaitNotice::SetPresenter({[this](const QString &text) { m_notices.append(QStringLiteral("show ") + text); },
+                                  [this](int done, int total) { m_notices.append(QStringLiteral("%1/%2").arg(done).arg(total)); },
+                                  [this] { m_notices.append(QStringLiteral("hide")); }});
     }
 
     void cleanup()
     {
-        SetMainWindowControls({});
-        frmWaitLoad::Unload();
+        WaitNotice::SetPresenter({});
         Database::Close(m_server->dbPath());
         m_server.reset();
         m_dir.reset();
@@ -163,35 +169,27 @@ private Q_SLOTS:
         const QList<PacsSim::StoredImage> other = storeSeries(QStringLiteral("1.2.840.2"), 1);
 
         QVERIFY(ExportSeriesJpeg(series));
-        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_notices.first(), QStringLiteral("show "));
+        QCOMPARE(m_notices.last(), QStringLiteral("hide"));
         for (const PacsSim::StoredImage &image : images)
             QVERIFY2(HasCompanions(image.filePath), qPrintable(image.filePath));
         QCOMPARE(exportedFlags(series), QVariantList(20, qlonglong(-1)));
         // Another series is left alone.
         QVERIFY(HasNoCompanion(other.first().filePath));
         QCOMPARE(exportedFlags(QStringLiteral("1.2.840.2")), QVariantList{qlonglong(0)});
-        QCOMPARE(m_conn.RecordCount(), 0); // closed after a normal run
 
-        LoadSeriesThumbnails(series, 0);
-        for (int i = 0; i < 14; ++i) {
-            QVERIFY2(box(i)->HasPicture(), qPrintable(QString::number(i)));
-            QCOMPARE(box(i)->Tag, images.at(i).objectFile);
-        }
-
-        // The third image's thumbnail companion missing: loading ends there, even though later ones exist.
-        QVERIFY(QFile::remove(Companion(images.at(2).filePath, QStringLiteral(".jpeg"))));
-        LoadSeriesThumbnails(series, 0);
-        QVERIFY(box(0)->HasPicture() && box(1)->HasPicture());
-        QCOMPARE(box(1)->Tag, images.at(1).objectFile);
-        for (int i = 2; i < 14; ++i) {
-            QVERIFY2(!box(i)->HasPicture(), qPrintable(QString::number(i)));
-            QVERIFY(box(i)->Tag.isEmpty());
-        }
+        // The first 14 images, in arrival order.
+        QCOMPARE(thumbnailTags(series, 0), objectFiles(images, 0, 14));
+        for (const SeriesThumbnail &thumbnail : LoadSeriesThumbnails(series, 0))
+            QVERIFY2(!QImage(thumbnail.path).isNull(), qPrintable(thumbnail.path));
 
         // Counting starts at the first index given.
-        LoadSeriesThumbnails(series, 3);
-        for (int i = 0; i < 14; ++i)
-            QCOMPARE(box(i)->Tag, images.at(i + 3).objectFile);
+        QCOMPARE(thumbnailTags(series, 3), objectFiles(images, 3, 14));
+        QCOMPARE(thumbnailTags(series, 15), objectFiles(images, 15, 5));
+
+        // The third image's thumbnail companion missing: the list ends there, even though later ones exist.
+        QVERIFY(QFile::remove(Companion(images.at(2).filePath, QStringLiteral(".jpeg"))));
+        QCOMPARE(thumbnailTags(series, 0), objectFiles(images, 0, 2));
     }
 
     // Images marked exported whose companions exist are skipped (no converter runs on them); one marked
@@ -252,10 +250,7 @@ private Q_SLOTS:
         QVERIFY(HasNoCompanion(images.at(2).filePath));
         QVERIFY(HasCompanions(images.at(3).filePath));
 
-        LoadSeriesThumbnails(series, 0);
-        QVERIFY(box(0)->HasPicture());
-        QVERIFY(!box(1)->HasPicture());
-        QVERIFY(!box(3)->HasPicture());
+        QCOMPARE(thumbnailTags(series, 0), objectFiles(images, 0, 1));
 
         // The server writes the late file: the next opening converts it.
         QVERIFY(QFile::copy(images.at(0).filePath, images.at(1).filePath));
@@ -297,23 +292,21 @@ private Q_SLOTS:
         QVERIFY(HasCompanions(images.at(1).filePath));
     }
 
-    // The wait box is up, with its text, when the export starts, and gone afterwards, also on failure.
+    // The wait box is up, with its own text, when the export starts, counts the images converted, and
+    // goes afterwards, also on failure.
     void waitBoxDuringExport()
     {
         const QString series = QStringLiteral("1.2.840.6");
-        storeSeries(series, 1);
-        QString shownText;
-        QTimer::singleShot(0, this, [&shownText] {
-            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible())
-                shownText = frmWaitLoad::Instance()->Message->text();
-        });
+        storeSeries(series, 2);
         QVERIFY(ExportSeriesJpeg(series));
-        QCOMPARE(shownText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
-        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_notices.first(), QStringLiteral("show "));
+        QVERIFY2(m_notices.contains(QStringLiteral("2/2")), qPrintable(m_notices.join(QLatin1Char(','))));
+        QCOMPARE(m_notices.last(), QStringLiteral("hide"));
 
+        m_notices.clear();
         ConquestDbPath = path(QStringLiteral("missing.db"));
         QVERIFY(!ExportSeriesJpeg(series));
-        QVERIFY(!frmWaitLoad::IsLoaded());
+        QCOMPARE(m_notices, (QStringList{QStringLiteral("show "), QStringLiteral("hide")}));
     }
 
     void thumbnailPath_data()
@@ -379,11 +372,9 @@ private Q_SLOTS:
         }
         if (brokenDatabase)
             ConquestDbPath = path(QStringLiteral("missing.db"));
-        const QString before = QStringLiteral("Il n'y a pas de nouveau dossier à traiter");
-        m_label->setText(before);
-
-        QCOMPARE(HasImagesToPrint(), expected);
-        QCOMPARE(m_label->text(), label.isEmpty() ? before : label);
+        const ImagesToPrint answer = HasImagesToPrint();
+        QCOMPARE(answer.answer, expected);
+        QCOMPARE(answer.statusText, label);
     }
 
     // The answer and the count describe the not-burned list as the caller last loaded it.
@@ -391,40 +382,56 @@ private Q_SLOTS:
     {
         // A list never loaded counts no rows.
         SeriesToBurnCount = 5;
-        QVERIFY(!HasSeriesToBurn());
+        QVERIFY(!HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 0);
         QCOMPARE(m_notBurned.recordSource(), QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
 
         storeSeries(QStringLiteral("1.2.840.8"), 2);
         QVERIFY(m_notBurned.Refresh()); // the caller's refresh
-        QVERIFY(HasSeriesToBurn());
+        QVERIFY(HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 1);
 
         // A new examination arrives: the list shows it only after the caller refreshes.
         storeSeries(QStringLiteral("1.2.840.9"), 1);
-        QVERIFY(HasSeriesToBurn());
+        QVERIFY(HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 1);
         QCOMPARE(m_notBurned.RecordCount(), 1);
         QVERIFY(m_notBurned.Refresh());
         QCOMPARE(m_notBurned.RecordCount(), 2);
         m_notBurned.MoveLast();
         QCOMPARE(m_notBurned.Value(QStringLiteral("SeriesInst")).toString(), QStringLiteral("1.2.840.9"));
-        QVERIFY(HasSeriesToBurn());
+        QVERIFY(HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 2);
 
         // Burned series leave the list at its next refresh.
         execute(QStringLiteral("UPDATE DICOMSeries SET Burned = -1"));
         QVERIFY(m_notBurned.Refresh());
-        QVERIFY(!HasSeriesToBurn());
+        QVERIFY(!HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 0);
 
         // A database error answers no and keeps the last count.
         execute(QStringLiteral("UPDATE DICOMSeries SET Burned = 0"));
         QVERIFY(m_notBurned.Refresh());
-        QVERIFY(HasSeriesToBurn());
+        QVERIFY(HasSeriesToBurn(m_notBurned));
         ConquestDbPath = path(QStringLiteral("missing.db"));
-        QVERIFY(!HasSeriesToBurn());
+        QVERIFY(!HasSeriesToBurn(m_notBurned));
         QCOMPARE(SeriesToBurnCount, 2);
+    }
+
+    // Without a window to show them, the start-up's failure boxes are logged and answered with the
+    // button that changes nothing: the settings dialog is not offered and nothing waits for a user.
+    void databaseFailureWithoutWindows()
+    {
+        bool settingsOffered = false;
+        TestSupport::ScopedValue<std::function<void()>> offer(OpenSettingsOnDatabaseFailure,
+                                                               [&settingsOffered] { settingsOffered = true; });
+        ConquestDbPath = path(QStringLiteral("missing.db"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message box without a window to show it: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message box without a window to show it: VeltDICOM: La base")));
+        QVERIFY(!InitConquestDatabase());
+        QVERIFY(!settingsOffered);
+        QCOMPARE(MsgBox::Show(QStringLiteral("?"), QStringLiteral("t"), MsgBox::Question, MsgBox::OkCancel), MsgBox::AnswerCancel);
+        QCOMPARE(MsgBox::Input(QStringLiteral("?"), QStringLiteral("t"), QStringLiteral("proposed")), QString());
     }
 
     // A series identifier is matched as it is, quotes included.
@@ -439,44 +446,7 @@ private Q_SLOTS:
         QCOMPARE(exportedFlags(QStringLiteral("1.2''3")), QVariantList{qlonglong(0)});
         QCOMPARE(exportedFlags(QStringLiteral("1.2")), QVariantList{qlonglong(0)});
 
-        LoadSeriesThumbnails(QStringLiteral("1.2'3"), 0);
-        QCOMPARE(box(0)->Tag, quoted.at(0).objectFile);
-        QCOMPARE(box(1)->Tag, quoted.at(1).objectFile);
-        QVERIFY(!box(2)->HasPicture());
-        QVERIFY(box(2)->Tag.isEmpty());
-    }
-
-    // The thumbnail box: a failed load keeps the picture; the picture is fitted with its proportions.
-    void pictureBox()
-    {
-        QImage red(40, 20, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        const QString picture = path(QStringLiteral("red.jpeg"));
-        QVERIFY(red.save(picture, "JPEG"));
-        QFile text(path(QStringLiteral("text.jpeg")));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("no picture");
-        text.close();
-
-        PictureBox b;
-        b.resize(100, 100);
-        QVERIFY(!b.HasPicture());
-        QVERIFY(b.LoadPicture(picture));
-        QVERIFY(!b.LoadPicture(path(QStringLiteral("missing.jpeg"))));
-        QVERIFY(!b.LoadPicture(text.fileName()));
-        QVERIFY(b.HasPicture());
-        QCOMPARE(b.Picture().size(), QSize(40, 20));
-
-        // 40 x 20 in 100 x 100: a 100 x 50 band in the middle, black above and below.
-        const QImage shown = b.grab().toImage();
-        const QColor middle = shown.pixelColor(50, 50);
-        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
-        QCOMPARE(shown.pixelColor(50, 10), QColor(Qt::black));
-        QCOMPARE(shown.pixelColor(50, 90), QColor(Qt::black));
-
-        b.ClearPicture();
-        QVERIFY(!b.HasPicture());
-        QCOMPARE(b.grab().toImage().pixelColor(50, 50), QColor(Qt::black));
+        QCOMPARE(thumbnailTags(QStringLiteral("1.2'3"), 0), objectFiles(quoted, 0, 2));
     }
 };
 

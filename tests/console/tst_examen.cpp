@@ -3,20 +3,21 @@
 #include "TestSupport.h"
 #include "TestMainWindow.h"
 
-#include "viewer/ViewerHandOver.h"
+#include "viewer/core/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/PictureBox.h"
-#include "platform/SettingsStore.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/SettingsStore.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 class TestExamen : public QObject, MainWindowFixture
 {
@@ -50,7 +51,13 @@ private Q_SLOTS:
         storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
         m_window->TimerSurvey_Timer();
         m_window->TimerSurvey_Timer(); // names filled
+        QString waitText;
+        QTimer::singleShot(0, this, [&waitText] {
+            if (frmWaitLoad::IsLoaded() && frmWaitLoad::Instance()->isVisible())
+                waitText = frmWaitLoad::Instance()->Message->text();
+        });
         open(series);
+        QCOMPARE(waitText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(ExamOpen);
         QCOMPARE(CurrentSeriesInst, series);
@@ -82,6 +89,61 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE JpegExported = 0")).toInt(), 0);
         QVERIFY(m_window->Thumbnail[0]->HasPicture());
         QVERIFY(m_window->Thumbnail[1]->HasPicture());
+    }
+
+    // A thumbnail companion that is no picture ends the row there; later boxes stay empty, also those
+    // the examination shown before had filled.
+    void unreadableThumbnailEndsTheRow()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 5);
+        open(series);
+        QVERIFY(m_window->Thumbnail[4]->HasPicture());
+        QFile companion(m_images[2].filePath + QStringLiteral(".jpeg")); // image 3 is a .dcm file
+        QVERIFY(companion.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        companion.write("no picture");
+        companion.close();
+        m_window->Button3_Click();
+        open(series);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(m_window->Thumbnail[1]->Tag, m_images[1].objectFile);
+        QVERIFY(m_window->Thumbnail[1]->HasPicture());
+        for (int i = 2; i < 14; ++i) {
+            QVERIFY2(!m_window->Thumbnail[i]->HasPicture(), qPrintable(QString::number(i)));
+            QVERIFY(m_window->Thumbnail[i]->Tag.isEmpty());
+        }
+    }
+
+    // The thumbnail box: a failed load keeps the picture; the picture is fitted with its proportions.
+    void pictureBox()
+    {
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString picture = m_dir.filePath(QStringLiteral("red.jpeg"));
+        QVERIFY(red.save(picture, "JPEG"));
+        QFile text(m_dir.filePath(QStringLiteral("text.jpeg")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("no picture");
+        text.close();
+
+        PictureBox b;
+        b.resize(100, 100);
+        QVERIFY(!b.HasPicture());
+        QVERIFY(b.LoadPicture(picture));
+        QVERIFY(!b.LoadPicture(m_dir.filePath(QStringLiteral("missing.jpeg"))));
+        QVERIFY(!b.LoadPicture(text.fileName()));
+        QVERIFY(b.HasPicture());
+        QCOMPARE(b.Picture().size(), QSize(40, 20));
+
+        // 40 x 20 in 100 x 100: a 100 x 50 band in the middle, black above and below.
+        const QImage shown = b.grab().toImage();
+        const QColor middle = shown.pixelColor(50, 50);
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+        QCOMPARE(shown.pixelColor(50, 10), QColor(Qt::black));
+        QCOMPARE(shown.pixelColor(50, 90), QColor(Qt::black));
+
+        b.ClearPicture();
+        QVERIFY(!b.HasPicture());
+        QCOMPARE(b.grab().toImage().pixelColor(50, 50), QColor(Qt::black));
     }
 
     void openingFromEachList_data()

@@ -5,10 +5,10 @@
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
-#include "platform/MsgBox.h"
-#include "platform/SettingsStore.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/SettingsStore.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QElapsedTimer>

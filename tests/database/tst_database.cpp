@@ -4,12 +4,12 @@
 #include "OrdinaryUser.h"
 #include "TestMsgBox.h"
 
-#include "platform/DataControl.h"
-#include "platform/Database.h"
-#include "platform/MsgBox.h"
-#include "shared/ConquestDatabaseConnector.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/ConquestDatabaseConnector.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDir>

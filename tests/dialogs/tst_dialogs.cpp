@@ -3,9 +3,9 @@
 #include "TestMsgBox.h"
 
 #include "console/frmAbout.h"
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
 

@@ -1,17 +1,19 @@
 // Helpers of the API, Misc, ShellFunctions and OperationFichier modules, and clsFindFile.
 #include "TestSupport.h"
 
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/Printers.h"
-#include "platform/Process.h"
-#include "platform/WindowSystem.h"
-#include "shared/API.h"
-#include "shared/Misc.h"
-#include "shared/OperationFichier.h"
-#include "shared/ShellFunctions.h"
-#include "shared/VbError.h"
-#include "shared/clsFindFile.h"
+#include "platform/core/Process.h"
+#include "platform/core/WindowSystem.h"
+#include "platform/WindowStacking.h"
+#include "shared/core/API.h"
+#include "shared/APIWindow.h"
+#include "shared/core/Misc.h"
+#include "shared/core/OperationFichier.h"
+#include "shared/core/ShellFunctions.h"
+#include "shared/core/VbError.h"
+#include "shared/core/clsFindFile.h"
 
 #include <QDialog>
 #include <QDir>

@@ -2,16 +2,16 @@
 // programs, the single-instance lock.
 #include "TestSupport.h"
 
-#include "platform/ConsoleColours.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/QtFrench.h"
-#include "platform/SqlFailureText.h"
-#include "platform/Registry.h"
-#include "platform/ShellFileOps.h"
-#include "platform/SingleInstance.h"
-#include "shared/API.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Process.h"
+#include "platform/core/QtFrench.h"
+#include "platform/core/SqlFailureText.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ShellFileOps.h"
+#include "platform/core/SingleInstance.h"
+#include "shared/core/API.h"
+#include "platform/core/ConsoleColours.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "TestImages.h"
 
 #include "tools/pacssim/PacsSim.h"
-#include "viewer/DicomFrame.h"
+#include "viewer/core/DicomFrame.h"
 #include "viewer/VelLine.h"
 #include "viewer/ezDICOMX.h"
 

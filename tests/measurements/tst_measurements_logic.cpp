@@ -2,11 +2,10 @@
 // placement clicks, the rubber band, the view origin, and the moving of points by their handles.
 #include "TestSupport.h"
 
-#include "viewer/DrawingState.h"
-#include "viewer/FigurePlacement.h"
-#include "viewer/Mesures.h"
-#include "viewer/OverlayDrawing.h"
-#include "viewer/VelLine.h"
+#include "viewer/core/DrawingState.h"
+#include "viewer/core/FigurePlacement.h"
+#include "viewer/core/Mesures.h"
+#include "viewer/core/OverlayDrawing.h"
 
 #include <map>
 #include <tuple>
@@ -36,6 +35,26 @@ public:
         if (auto it = Elements.find({array, slot}); it != Elements.end())
             it->second.Visible = false;
     }
+};
+
+// Records what the overlay operations draw on the line layer.
+class FakeLayer : public OverlayLayer
+{
+public:
+    std::map<std::pair<int, int>, QLineF> Segments; // (figure, segment number)
+    std::map<int, QString> Labels;
+
+    void DrawSegment1(int figure, int, float x1, float y1, float x2, float y2, int) override { Segments[{figure, 1}] = QLineF(x1, y1, x2, y2); }
+    void DrawSegment2(int figure, int, float x1, float y1, float x2, float y2, int) override { Segments[{figure, 2}] = QLineF(x1, y1, x2, y2); }
+    void DrawSegment3(int figure, int, float x1, float y1, float x2, float y2, int) override { Segments[{figure, 3}] = QLineF(x1, y1, x2, y2); }
+    void DrawLabel(int figure, const QString &text, float, float, int, double, bool, bool) override { Labels[figure] = text; }
+    void RemoveLabel(int figure) override { Labels.erase(figure); }
+    void RemoveSegment1(int figure) override { Segments.erase({figure, 1}); }
+    void RemoveSegment2(int figure) override { Segments.erase({figure, 2}); }
+    void RemoveSegment3(int figure) override { Segments.erase({figure, 3}); }
+    void RemoveSegment4(int figure) override { Segments.erase({figure, 4}); }
+    int SegmentCount() const { return int(Segments.size()); }
+    int LabelCount() const { return int(Labels.size()); }
 };
 
 GraphicRecord record(qint16 kind, qint16 x1, qint16 y1, qint16 x2 = 0, qint16 y2 = 0, qint16 x3 = 0, qint16 y3 = 0,
@@ -151,7 +170,7 @@ private Q_SLOTS:
     // Redraws replace, undo takes the highest used slot, delete-all and hide act on used slots only.
     void managingTheOverlay()
     {
-        VelLine layer;
+        FakeLayer layer;
         FakeHandles handles;
         Overlay overlay{layer, &handles, OverlayView{100, 64}};
         Graphics(1) = record(GraphicDistance, 1, 1, 20, 1);

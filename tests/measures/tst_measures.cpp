@@ -1,7 +1,7 @@
 // Distances, angles and their label texts.
 #include "TestSupport.h"
 
-#include "viewer/MeasureArithmetic.h"
+#include "viewer/core/MeasureArithmetic.h"
 
 #include <QLocale>
 

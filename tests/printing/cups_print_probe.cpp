@@ -1,6 +1,6 @@
 // Prints one picture page with its header through the console's print step on a named printer
 // queue; used by the CUPS end-to-end test. Exit code 0 when the page was handed to the queue.
-#include "platform/MsgBox.h"
+#include "platform/core/MsgBox.h"
 #include "platform/PicturePrinter.h"
 #include "platform/PrintTarget.h"
 #include "platform/Printers.h"

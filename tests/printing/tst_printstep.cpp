@@ -5,7 +5,7 @@
 
 #include "PdfPages.h"
 #include "PrintCapture.h"
-#include "platform/MsgBox.h"
+#include "platform/core/MsgBox.h"
 #include "platform/PicturePrinter.h"
 #include "shared/PrintStep.h"
 

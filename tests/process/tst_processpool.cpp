@@ -1,7 +1,7 @@
 // Many outside programs at once: outcomes in job order, a program past its time bound ended and
 // counted as failed, a missing program reported, progress told to the caller.
 #include "TestSupport.h"
-#include "platform/ProcessPool.h"
+#include "platform/core/ProcessPool.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 #include "TestConsole.h"
 
-#include "platform/DataControl.h"
-#include "shared/Globals.h"
-#include "shared/MergeFields.h"
+#include "platform/core/DataControl.h"
+#include "shared/core/Globals.h"
+#include "shared/core/MergeFields.h"
 
 class TestMergeFields : public QObject
 {

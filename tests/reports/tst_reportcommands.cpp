@@ -9,14 +9,14 @@
 
 #include "console/frmMain.h"
 #include "documents/PagedTextEdit.h"
-#include "documents/TemplateFolder.h"
+#include "documents/core/TemplateFolder.h"
 #include "documents/frmTTSelect.h"
 #include "documents/frmWord.h"
-#include "platform/MsgBox.h"
-#include "platform/Paths.h"
+#include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/Printers.h"
-#include "shared/Globals.h"
-#include "shared/Settings.h"
+#include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -10,15 +10,15 @@
 #include "documents/PagedTextEdit.h"
 #include "documents/ReportDialogs.h"
 #include "documents/ReportSession.h"
-#include "documents/TemplateFolder.h"
+#include "documents/core/TemplateFolder.h"
 #include "documents/TextRuler.h"
 #include "documents/frmTTSelect.h"
 #include "documents/frmWord.h"
-#include "platform/MsgBox.h"
+#include "platform/core/MsgBox.h"
 #include "platform/Printers.h"
-#include "shared/Globals.h"
-#include "shared/MergeFields.h"
-#include "shared/Settings.h"
+#include "shared/core/Globals.h"
+#include "shared/core/MergeFields.h"
+#include "shared/core/Settings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 
-#include "documents/TemplateFolder.h"
+#include "documents/core/TemplateFolder.h"
 #include "documents/frmTTSelect.h"
-#include "platform/MsgBox.h"
-#include "shared/Globals.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
 
 #include <QClipboard>
 #include <QLineEdit>

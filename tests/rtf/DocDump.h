@@ -1,8 +1,8 @@
 #pragma once
 // A report document written out as lines of text, with the effective value of every format the RTF
 // layer keeps, so that two documents compare as strings and a failing comparison shows where.
-#include "documents/ReportDocument.h"
-#include "documents/RtfUnits.h"
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfUnits.h"
 
 #include <QTextBlock>
 #include <QTextFrame>

@@ -1,7 +1,7 @@
 // The RTF reader and writer: what each control word gives, round trips, escaping, hostile files.
 #include "DocDump.h"
-#include "documents/ReportDocument.h"
-#include "documents/RtfUnits.h"
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfUnits.h"
 
 #include <QBuffer>
 #include <QImage>

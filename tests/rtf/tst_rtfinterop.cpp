@@ -2,8 +2,8 @@
 // files we write convert with LibreOffice to the same text, page header included.
 #include "DocDump.h"
 #include "LibreOffice.h"
-#include "documents/ReportDocument.h"
-#include "documents/RtfUnits.h"
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfUnits.h"
 #include "printing/PdfPages.h"
 
 #include <QImage>

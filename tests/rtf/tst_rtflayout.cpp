@@ -1,8 +1,8 @@
 // Pages of a report (count, printing with the page header on each), the formats of inserted files,
 // and the velt-rtf tool.
-#include "documents/ReportDocument.h"
-#include "documents/RtfUnits.h"
-#include "documents/TxFormat.h"
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfUnits.h"
+#include "documents/core/TxFormat.h"
 #include "printing/PdfPages.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // The ".dgr" sidecar file byte for byte, and the slot rule of the overlay.
 #include "TestSupport.h"
 
-#include "viewer/Mesures.h"
+#include "viewer/core/Mesures.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "TestSupport.h"
 #include "TestDatabase.h"
 
-#include "documents/WorkList.h"
-#include "platform/Database.h"
-#include "shared/ConquestDatabaseConnector.h"
+#include "documents/core/WorkList.h"
+#include "platform/core/Database.h"
+#include "shared/core/ConquestDatabaseConnector.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QElapsedTimer>

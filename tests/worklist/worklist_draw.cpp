@@ -3,7 +3,7 @@
 // Waits until the start file exists (so that several helpers begin together), then makes <sends>
 // draws from each counter table (patient identifier, then accession number, as a send does) and
 // prints "P <n>" and "A <n>" lines. Exit code 1 when a draw failed (its message on stderr).
-#include "documents/WorkList.h"
+#include "documents/core/WorkList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

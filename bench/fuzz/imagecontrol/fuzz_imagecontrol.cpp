@@ -1,6 +1,6 @@
 // Fuzz target: the bytes as a DICOM file shown by the image control, as the viewer shows one: loaded, painted fitted,
 // zoomed, windowed and inverted, its full-resolution render, a region study, the pointer's value and the DICOM data.
-#include "viewer/DicomLimits.h"
+#include "viewer/core/DicomLimits.h"
 #include "viewer/ezDICOMX.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Fuzz target: the RTF reader on any bytes, then the writer on what it read; our own file must
 // read again, and inserting the bytes at a cursor must hold as well.
-#include "documents/ReportDocument.h"
+#include "documents/core/ReportDocument.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>

@@ -1,7 +1,7 @@
 // Fuzz target: the bytes as an image's ".dgr" sidecar, read into the 50 figure slots and planned for the screen as the
 // overlay draws them. Every complete record read is written back to the same 164 bytes.
-#include "viewer/Mesures.h"
-#include "viewer/OverlayDrawing.h"
+#include "viewer/core/Mesures.h"
+#include "viewer/core/OverlayDrawing.h"
 
 #include <QFile>
 

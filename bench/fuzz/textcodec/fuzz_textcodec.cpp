@@ -1,5 +1,5 @@
 // Fuzz target: the server's raw name bytes and the workstation code page, both ways.
-#include "platform/TextCodec.h"
+#include "platform/core/TextCodec.h"
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Builds a demo of the DICOM server's database and image folder, and points the console's settings at it.
-#include "platform/SettingsStore.h"
-#include "shared/Settings.h"
+#include "platform/core/SettingsStore.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QCommandLineParser>

@@ -10,8 +10,8 @@
 // DICOMDIR builder would invent, so that no image is left out of the DICOMDIR.
 // An unreadable input, or one past the size bounds, gets a message on standard error and no target
 // file; the exit code is not 0 when any image failed.
-#include "viewer/DicomCodecs.h"
-#include "viewer/DicomLimits.h"
+#include "viewer/core/DicomCodecs.h"
+#include "viewer/core/DicomLimits.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -1,7 +1,7 @@
 // velt-rtf <in.rtf> <out>: reads a report with the RTF reader and writes it again with the RTF
 // writer (out ending in .rtf), as UTF-8 text (.txt: page header, then body), or as the printed
 // pages with the page header (.pdf). Exit code 1 and a message on stderr when it cannot.
-#include "documents/ReportDocument.h"
+#include "documents/core/ReportDocument.h"
 
 #include <QFile>
 #include <QGuiApplication>

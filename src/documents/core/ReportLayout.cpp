@@ -1,0 +1,129 @@
+// Page layout of a report: the body cut into pages of the paper less its margins, the page header
+// drawn at its distance from the top of every page; the body starts below the header when the
+// header is taller than the top margin leaves room for.
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfUnits.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextFrame>
+#include <memory>
+
+namespace {
+
+using namespace RtfUnits;
+
+struct Geometry {
+    double left = 0, headerTop = 0, headerHeight = 0, bodyTop = 0, textWidth = 0, bodyHeight = 0;
+};
+
+bool HasHeader(const ReportDocument &doc)
+{
+    return !doc.header()->isEmpty();
+}
+
+std::unique_ptr<QTextDocument> LaidOut(const QTextDocument *source)
+{
+    std::unique_ptr<QTextDocument> copy(source->clone());
+    copy->setDocumentMargin(0);
+    copy->setUndoRedoEnabled(false);
+    return copy;
+}
+
+// Lays out the header at the text width and derives where the body goes on each page.
+Geometry Measure(const ReportDocument &doc, QTextDocument *header)
+{
+    const PageSetup &p = doc.page;
+    Geometry g;
+    const double paperW = MmToPx(qBound(20.0, p.paperMm.width(), 600.0));
+    const double paperH = MmToPx(qBound(20.0, p.paperMm.height(), 600.0));
+    g.left = MmToPx(qMax(0.0, p.marginsMm.left()));
+    g.textWidth = qMax(MmToPx(10), paperW - g.left - MmToPx(qMax(0.0, p.marginsMm.right())));
+    g.headerTop = MmToPx(qMax(0.0, p.headerTopMm));
+    const double marginTop = MmToPx(qMax(0.0, p.marginsMm.top()));
+    const double marginBottom = MmToPx(qMax(0.0, p.marginsMm.bottom()));
+    g.bodyTop = marginTop;
+    if (header) {
+        header->setTextWidth(g.textWidth);
+        g.headerHeight = qMin(header->size().height(), paperH / 2);
+        g.bodyTop = qMax(marginTop, g.headerTop + g.headerHeight);
+    }
+    g.bodyHeight = qMax(MmToPx(20), paperH - g.bodyTop - marginBottom);
+    return g;
+}
+
+std::unique_ptr<QTextDocument> PagedBody(const ReportDocument &doc, const Geometry &g)
+{
+    std::unique_ptr<QTextDocument> body = LaidOut(doc.body());
+    body->setPageSize(QSizeF(g.textWidth, g.bodyHeight));
+    return body;
+}
+
+void Draw(QPainter &painter, QTextDocument *doc, const QRectF &clip)
+{
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    painter.setClipRect(clip);
+    doc->documentLayout()->draw(&painter, ctx);
+}
+
+} // namespace
+
+namespace ReportLayout {
+
+int PageCount(const ReportDocument &doc)
+{
+    std::unique_ptr<QTextDocument> header = HasHeader(doc) ? LaidOut(doc.header()) : nullptr;
+    const Geometry g = Measure(doc, header.get());
+    return qMax(1, PagedBody(doc, g)->pageCount());
+}
+
+bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
+{
+    if (!device)
+        return false;
+    const QSizeF paper = doc.page.paperMm;
+    const bool landscape = paper.width() > paper.height();
+    device->setPageLayout(QPageLayout(QPageSize(landscape ? paper.transposed() : paper, QPageSize::Millimeter),
+                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+
+    std::unique_ptr<QTextDocument> header = HasHeader(doc) ? LaidOut(doc.header()) : nullptr;
+    const Geometry g = Measure(doc, header.get());
+    std::unique_ptr<QTextDocument> body = PagedBody(doc, g);
+    const int pages = qMax(1, body->pageCount());
+
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    // Paint in paper coordinates, whatever margins the device keeps for itself.
+    const QPageLayout layout = device->pageLayout();
+    const int dpi = device->logicalDpiY();
+    const QPoint offset = layout.paintRectPixels(dpi).topLeft() - layout.fullRectPixels(dpi).topLeft();
+    const double scaleX = device->logicalDpiX() / LayoutDpi();
+    const double scaleY = device->logicalDpiY() / LayoutDpi();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !device->newPage()) {
+            painter.end();
+            return false;
+        }
+        painter.save();
+        painter.translate(-offset);
+        painter.scale(scaleX, scaleY);
+        if (header) {
+            painter.save();
+            painter.translate(g.left, g.headerTop);
+            Draw(painter, header.get(), QRectF(0, 0, g.textWidth, g.headerHeight));
+            painter.restore();
+        }
+        painter.translate(g.left, g.bodyTop - page * g.bodyHeight);
+        // The layout draws every block that touches the clip, and PDF keeps clipped text: the
+        // block that starts the next page must not touch this one.
+        Draw(painter, body.get(), QRectF(0, page * g.bodyHeight, g.textWidth, g.bodyHeight - 1));
+        painter.restore();
+    }
+    return painter.end();
+}
+
+} // namespace ReportLayout

@@ -1,0 +1,1263 @@
+// RTF reader: turns an RTF 1 file into the body, page header and page set-up of a ReportDocument.
+// One pass over the bytes, a stack of group states, text gathered in runs of one format; unknown
+// control words and starred destinations are skipped without losing the text around them.
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfPictures.h"
+#include "documents/core/RtfUnits.h"
+#include "platform/core/TextCodec.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using namespace RtfUnits;
+
+constexpr int kMaxTwips = 31680;     // 22 inches: the largest length Word accepts
+constexpr int kMaxColumns = 63;      // Word's limit of cells in a row
+constexpr int kMaxTabs = 64;
+constexpr int kMaxFontNameBytes = 256;
+
+enum class Kw : quint8 {
+    Unknown,
+    // destinations
+    FontTable, ColorTable, Header, Picture, ShapePicture, SkipDest,
+    // document
+    AnsiCpg, Deff, Mac, Pc, Pca,
+    // font and colour tables
+    F, FCharset, Cpg, Red, Green, Blue,
+    // characters
+    Plain, B, I, Ul, UlNone, Strike, Fs, Cf, Highlight, Super, Sub, NoSuperSub,
+    // paragraphs
+    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, PageBb, Tx, Tqr, Tqc, Tqdec, Tb,
+    // breaks and special characters
+    Par, Sect, Line, Tab, Page, Cell, Row, Char,
+    // tables
+    Trowd, Cellx, TrGaph, TrLeft, BorderSide, BorderStyle,
+    // unicode and binary data
+    U, Uc, Bin,
+    // page set-up
+    PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY,
+    // pictures
+    PngBlip, JpegBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+};
+
+struct KwInfo {
+    Kw kw;
+    int value = 0; // the character for Kw::Char
+};
+
+const std::unordered_map<std::string_view, KwInfo> &Keywords()
+{
+    static const std::unordered_map<std::string_view, KwInfo> table = {
+        {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}},
+        {"header", {Kw::Header}}, {"headerl", {Kw::Header}}, {"headerr", {Kw::Header}}, {"headerf", {Kw::Header}},
+        {"pict", {Kw::Picture}}, {"shppict", {Kw::ShapePicture}},
+        {"stylesheet", {Kw::SkipDest}}, {"info", {Kw::SkipDest}}, {"footer", {Kw::SkipDest}},
+        {"footerl", {Kw::SkipDest}}, {"footerr", {Kw::SkipDest}}, {"footerf", {Kw::SkipDest}},
+        {"footnote", {Kw::SkipDest}}, {"annotation", {Kw::SkipDest}}, {"fldinst", {Kw::SkipDest}},
+        {"objdata", {Kw::SkipDest}}, {"nonshppict", {Kw::SkipDest}}, {"tc", {Kw::SkipDest}},
+        {"tcn", {Kw::SkipDest}}, {"xe", {Kw::SkipDest}}, {"txe", {Kw::SkipDest}}, {"rxe", {Kw::SkipDest}},
+        {"atnid", {Kw::SkipDest}}, {"atnauthor", {Kw::SkipDest}}, {"private", {Kw::SkipDest}},
+        {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
+        {"f", {Kw::F}}, {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
+        {"red", {Kw::Red}}, {"green", {Kw::Green}}, {"blue", {Kw::Blue}},
+        {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}},
+        {"ul", {Kw::Ul}}, {"uld", {Kw::Ul}}, {"uldash", {Kw::Ul}}, {"uldashd", {Kw::Ul}}, {"uldashdd", {Kw::Ul}},
+        {"uldb", {Kw::Ul}}, {"ulth", {Kw::Ul}}, {"ulw", {Kw::Ul}}, {"ulwave", {Kw::Ul}}, {"ulnone", {Kw::UlNone}},
+        {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}}, {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}},
+        {"highlight", {Kw::Highlight}}, {"cb", {Kw::Highlight}}, {"chcbpat", {Kw::Highlight}},
+        {"super", {Kw::Super}}, {"sub", {Kw::Sub}}, {"nosupersub", {Kw::NoSuperSub}},
+        {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qc", {Kw::Qc}}, {"qr", {Kw::Qr}}, {"qj", {Kw::Qj}},
+        {"li", {Kw::Li}}, {"lin", {Kw::Li}}, {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}},
+        {"sb", {Kw::Sb}}, {"sa", {Kw::Sa}}, {"sl", {Kw::Sl}}, {"slmult", {Kw::SlMult}},
+        {"intbl", {Kw::InTbl}}, {"pagebb", {Kw::PageBb}}, {"tx", {Kw::Tx}}, {"tqr", {Kw::Tqr}},
+        {"tqc", {Kw::Tqc}}, {"tqdec", {Kw::Tqdec}}, {"tb", {Kw::Tb}},
+        {"par", {Kw::Par}}, {"sect", {Kw::Sect}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
+        {"page", {Kw::Page}}, {"cell", {Kw::Cell}}, {"row", {Kw::Row}},
+        {"emdash", {Kw::Char, 0x2014}}, {"endash", {Kw::Char, 0x2013}}, {"emspace", {Kw::Char, 0x2003}},
+        {"enspace", {Kw::Char, 0x2002}}, {"qmspace", {Kw::Char, 0x2005}}, {"bullet", {Kw::Char, 0x2022}},
+        {"lquote", {Kw::Char, 0x2018}}, {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
+        {"rdblquote", {Kw::Char, 0x201D}}, {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
+        {"trowd", {Kw::Trowd}}, {"cellx", {Kw::Cellx}}, {"trgaph", {Kw::TrGaph}}, {"trleft", {Kw::TrLeft}},
+        {"clbrdrt", {Kw::BorderSide}}, {"clbrdrl", {Kw::BorderSide}}, {"clbrdrb", {Kw::BorderSide}},
+        {"clbrdrr", {Kw::BorderSide}}, {"trbrdrt", {Kw::BorderSide}}, {"trbrdrl", {Kw::BorderSide}},
+        {"trbrdrb", {Kw::BorderSide}}, {"trbrdrr", {Kw::BorderSide}}, {"trbrdrh", {Kw::BorderSide}},
+        {"trbrdrv", {Kw::BorderSide}}, {"brdrs", {Kw::BorderStyle}}, {"brdrth", {Kw::BorderStyle}},
+        {"brdrsh", {Kw::BorderStyle}}, {"brdrdb", {Kw::BorderStyle}}, {"brdrdot", {Kw::BorderStyle}},
+        {"brdrdash", {Kw::BorderStyle}}, {"brdrhair", {Kw::BorderStyle}}, {"brdrtriple", {Kw::BorderStyle}},
+        {"u", {Kw::U}}, {"uc", {Kw::Uc}}, {"bin", {Kw::Bin}},
+        {"paperw", {Kw::PaperW}}, {"paperh", {Kw::PaperH}}, {"pgwsxn", {Kw::PaperW}}, {"pghsxn", {Kw::PaperH}},
+        {"margl", {Kw::MargL}}, {"margr", {Kw::MargR}}, {"margt", {Kw::MargT}}, {"margb", {Kw::MargB}},
+        {"marglsxn", {Kw::MargL}}, {"margrsxn", {Kw::MargR}}, {"margtsxn", {Kw::MargT}},
+        {"margbsxn", {Kw::MargB}}, {"headery", {Kw::HeaderY}},
+        {"pngblip", {Kw::PngBlip}}, {"jpegblip", {Kw::JpegBlip}}, {"emfblip", {Kw::OtherBlip}},
+        {"wmetafile", {Kw::OtherBlip}}, {"macpict", {Kw::OtherBlip}}, {"dibitmap", {Kw::OtherBlip}},
+        {"wbitmap", {Kw::OtherBlip}}, {"pmmetafile", {Kw::OtherBlip}},
+        {"picw", {Kw::PicW}}, {"pich", {Kw::PicH}}, {"picwgoal", {Kw::PicWGoal}}, {"pichgoal", {Kw::PicHGoal}},
+        {"picscalex", {Kw::PicScaleX}}, {"picscaley", {Kw::PicScaleY}},
+    };
+    return table;
+}
+
+struct CharState {
+    int font = -1; // RTF font number; -1: the document's default font
+    int halfPoints = 24;
+    int fg = 0, bg = 0; // colour table indexes; 0: automatic
+    qint8 vertical = 0; // 1 superscript, -1 subscript
+    bool bold = false, italic = false, underline = false, strike = false;
+    bool operator==(const CharState &) const = default;
+};
+
+struct ParState {
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    quint8 align = 0; // 0 left, 1 centre, 2 right, 3 justified
+    bool slMult = false;
+    bool inTable = false;
+    bool pageBreakBefore = false;
+    QTextOption::TabType tabKind = QTextOption::LeftTab; // kind of the next \tx
+    QList<QTextOption::Tab> tabs;
+};
+
+enum class Dest : quint8 { Text, Skip, FontTable, ColorTable, Picture };
+enum class Role : quint8 { None, Header, Picture };
+
+// Where the text of one document goes, with the table being filled there.
+struct Output {
+    QTextCursor cursor;
+    QTextTable *table = nullptr;
+    int row = 0, col = 0, cursorCol = -1;
+    bool rowOpen = false;
+    bool afterRow = false;       // a row just ended: an \intbl paragraph adds the next row
+    bool pendingBreak = false;   // a \par ended the block; the next content starts a new one
+    bool blockDirty = false;     // content since the last paragraph end
+    bool breakBeforeNext = false; // \page: the next paragraph starts a page
+    bool blockBreakBefore = false;
+};
+
+struct Group {
+    Dest dest = Dest::Text;
+    Role role = Role::None;
+    bool starred = false;
+    int uc = 1;
+    Output *out = nullptr;
+    CharState chr;
+    ParState par;
+};
+
+struct FontInfo {
+    QByteArray name;
+    QString family;
+    int codePage = 0;
+};
+
+struct RowDef {
+    QList<int> cellx;
+    int gaph = -1;
+    int left = 0;
+    bool borderSide = false;
+    bool borders = false;
+};
+
+struct PictureState {
+    enum Kind { None, Png, Jpeg, Other } kind = None;
+    QByteArray data;
+    int nibble = -1;
+    bool tooBig = false;
+    int w = 0, h = 0, wGoal = 0, hGoal = 0, scaleX = 100, scaleY = 100;
+};
+
+class Parser
+{
+public:
+    Parser(const char *begin, const char *end, const Rtf::Limits &limits)
+        : m_p(begin), m_end(end), m_limits(limits)
+    {
+    }
+
+    void run(Output *body, Output *header);
+
+    // Page set-up values found in the file, in twips, in the order of the keywords from Kw::PaperW;
+    // -1 when absent.
+    enum PageValue { PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY };
+    std::array<int, 7> page{-1, -1, -1, -1, -1, -1, -1};
+    static_assert(int(Kw::HeaderY) - int(Kw::PaperW) == HeaderY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
+    bool headerFilled = false;
+    QString defaultFamily() const { return family(m_deff); }
+
+private:
+    void openGroup();
+    void closeGroup();
+    void controlWord();
+    void controlSymbol();
+    void dispatch(std::string_view word, bool hasParam, int param);
+    void startDestination(Dest dest);
+    void textBytes();
+    void addByte(unsigned char b);
+    void addChar(char16_t c);
+    void flushText();
+    void pictureBytes();
+    void pictureByte(unsigned char b);
+
+    void prepare(Output &o, bool inTable);
+    void ensureBlock(Output &o);
+    void newBlock(Output &o);
+    void openRow(Output &o);
+    void closeTable(Output &o);
+    void applyBlockFormat(Output &o);
+    Output *markOutput();
+    void paragraphEnd();
+    void cellEnd();
+    void rowEnd();
+    void finish(Output &o);
+    void finishPicture();
+
+    QString family(int font) const;
+    int codePage(int font) const;
+    QTextCharFormat charFormat(const CharState &s);
+    QTextBlockFormat blockFormat(const ParState &p) const;
+
+    const char *m_p;
+    const char *m_end;
+    Rtf::Limits m_limits;
+    std::vector<Group> m_stack;
+    Group m_cur;
+    int m_overflow = 0; // groups opened beyond the depth limit, skipped
+    int m_skip = 0;     // fallback characters of \u still to skip
+    bool m_done = false;
+
+    Output *m_header = nullptr;
+
+    // run of text not yet inserted
+    QString m_text;
+    CharState m_textState;
+    Output *m_textOut = nullptr;
+    bool m_textInTable = false;
+
+    // document
+    int m_ansiCpg = 1252;
+    int m_deff = 0;
+    QHash<int, FontInfo> m_fonts;
+    int m_fontNumber = -1; // entry of the font table being read
+    QList<QColor> m_colors;
+    int m_red = -1, m_green = -1, m_blue = -1;
+    RowDef m_row;
+    PictureState m_pict;
+    std::unordered_map<int, QStringDecoder> m_decoders;
+    std::vector<std::pair<CharState, QTextCharFormat>> m_formatCache;
+};
+
+int Clamp(qint64 v, int lo, int hi)
+{
+    return int(std::clamp<qint64>(v, lo, hi));
+}
+
+void Parser::run(Output *body, Output *header)
+{
+    m_header = header;
+    m_cur.out = body;
+    m_stack.reserve(64);
+    while (m_p < m_end && !m_done) {
+        const char c = *m_p;
+        if (c == '{') {
+            ++m_p;
+            openGroup();
+        } else if (c == '}') {
+            ++m_p;
+            closeGroup();
+        } else if (c == '\\') {
+            ++m_p;
+            if (m_p < m_end && ((*m_p >= 'a' && *m_p <= 'z') || (*m_p >= 'A' && *m_p <= 'Z')))
+                controlWord();
+            else
+                controlSymbol();
+        } else if (c == '\r' || c == '\n') {
+            ++m_p;
+        } else if (m_overflow > 0 || m_cur.dest == Dest::Skip) {
+            ++m_p;
+        } else if (m_cur.dest == Dest::Picture) {
+            pictureBytes();
+        } else {
+            textBytes();
+        }
+    }
+    // A truncated file: close what is open, keeping what was read.
+    while (!m_stack.empty())
+        closeGroup();
+    flushText();
+    if (header && header->cursor.document())
+        finish(*header);
+    if (body)
+        finish(*body);
+}
+
+void Parser::openGroup()
+{
+    m_skip = 0;
+    if (m_overflow > 0 || int(m_stack.size()) >= m_limits.maxGroupDepth) {
+        ++m_overflow;
+        return;
+    }
+    m_stack.push_back(m_cur);
+    m_cur.role = Role::None;
+    m_cur.starred = false;
+}
+
+void Parser::closeGroup()
+{
+    m_skip = 0;
+    if (m_overflow > 0) {
+        --m_overflow;
+        return;
+    }
+    if (m_stack.empty()) {
+        m_done = true; // the closing brace of the file
+        return;
+    }
+    if (m_cur.dest == Dest::FontTable && m_fontNumber >= 0 && !m_fonts.value(m_fontNumber).name.isEmpty()
+        && m_fonts[m_fontNumber].family.isEmpty()) {
+        FontInfo &f = m_fonts[m_fontNumber];
+        f.family = TextCodec::FromWindows1252(f.name).trimmed();
+    }
+    const Role role = m_cur.role;
+    if (role == Role::Picture)
+        finishPicture();
+    if (m_stack.size() == 1) {
+        // The document's own group ends: its last paragraph takes the properties in force here.
+        flushText();
+        if (m_cur.out && m_cur.dest == Dest::Text)
+            finish(*m_cur.out);
+    }
+    if (role == Role::Header) {
+        flushText();
+        finish(*m_header);
+        headerFilled = !m_header->cursor.document()->isEmpty();
+    }
+    m_cur = m_stack.back();
+    m_stack.pop_back();
+}
+
+void Parser::startDestination(Dest dest)
+{
+    if (dest == Dest::Skip || dest == Dest::FontTable || dest == Dest::ColorTable)
+        flushText();
+    if (dest == Dest::FontTable || dest == Dest::ColorTable)
+        m_formatCache.clear(); // formats made so far name the old fonts and colours
+    m_cur.dest = dest;
+}
+
+void Parser::controlWord()
+{
+    const char *start = m_p;
+    while (m_p < m_end && ((*m_p >= 'a' && *m_p <= 'z') || (*m_p >= 'A' && *m_p <= 'Z')))
+        ++m_p;
+    const std::string_view word(start, size_t(m_p - start));
+    bool hasParam = false;
+    bool negative = false;
+    qint64 value = 0;
+    if (m_p < m_end && *m_p == '-' && m_p + 1 < m_end && *(m_p + 1) >= '0' && *(m_p + 1) <= '9') {
+        negative = true;
+        ++m_p;
+    }
+    while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
+        hasParam = true;
+        if (value < 100000000000LL)
+            value = value * 10 + (*m_p - '0');
+        ++m_p;
+    }
+    if (m_p < m_end && *m_p == ' ')
+        ++m_p;
+    const int param = Clamp(negative ? -value : value, -2147483647, 2147483647);
+    if (word == "bin") {
+        // Binary data follows: always consumed here, so that it is never read as RTF.
+        const qint64 n = hasParam ? std::clamp<qint64>(param, 0, m_end - m_p) : 0;
+        if (m_overflow == 0 && m_skip == 0 && m_cur.dest == Dest::Picture && !m_pict.tooBig) {
+            if (m_pict.data.size() + n > m_limits.maxPictureBytes)
+                m_pict.tooBig = true;
+            else
+                m_pict.data.append(m_p, n);
+        }
+        m_p += n;
+        if (m_skip > 0)
+            --m_skip;
+        return;
+    }
+    if (m_overflow > 0)
+        return;
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    dispatch(word, hasParam, param);
+}
+
+void Parser::controlSymbol()
+{
+    if (m_p >= m_end)
+        return;
+    const char c = *m_p++;
+    if (m_overflow > 0)
+        return;
+    if (c == '\'') {
+        int v = 0, digits = 0;
+        while (digits < 2 && m_p < m_end) {
+            const char h = *m_p;
+            int d;
+            if (h >= '0' && h <= '9') d = h - '0';
+            else if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
+            else if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
+            else break;
+            v = v * 16 + d;
+            ++digits;
+            ++m_p;
+        }
+        if (digits == 0)
+            return;
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        addByte(static_cast<unsigned char>(v));
+        return;
+    }
+    if (c == '*') {
+        m_cur.starred = true;
+        return;
+    }
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    switch (c) {
+    case '\\': case '{': case '}':
+        addByte(static_cast<unsigned char>(c));
+        break;
+    case '~':
+        addChar(0x00A0);
+        break;
+    case '_':
+        addChar(0x2011);
+        break;
+    case '\r': case '\n':
+        if (m_cur.dest == Dest::Text)
+            paragraphEnd();
+        break;
+    default: // \- optional hyphen, \| \: index marks, anything else
+        break;
+    }
+}
+
+void Parser::textBytes()
+{
+    if (m_skip > 0) {
+        ++m_p;
+        --m_skip;
+        return;
+    }
+    // Fast path: a run of plain characters in the document's usual code page.
+    if (m_cur.dest == Dest::Text && m_skip == 0 && m_cur.out && codePage(m_cur.chr.font) == 1252) {
+        if (!m_text.isEmpty() && (m_textState != m_cur.chr || m_textOut != m_cur.out || m_textInTable != m_cur.par.inTable))
+            flushText();
+        if (m_text.isEmpty()) {
+            m_textState = m_cur.chr;
+            m_textOut = m_cur.out;
+            m_textInTable = m_cur.par.inTable;
+        }
+        const char *start = m_p;
+        while (m_p < m_end) {
+            const auto b = static_cast<unsigned char>(*m_p);
+            if (b == '\\' || b == '{' || b == '}' || b < 0x20)
+                break;
+            ++m_p;
+        }
+        if (m_p > start) {
+            const qsizetype n = m_p - start;
+            const qsizetype at = m_text.size();
+            m_text.resize(at + n);
+            QChar *dst = m_text.data() + at;
+            for (qsizetype i = 0; i < n; ++i)
+                dst[i] = QChar(TextCodec::Windows1252Char(static_cast<unsigned char>(start[i])));
+            return;
+        }
+    }
+    addByte(static_cast<unsigned char>(*m_p++));
+}
+
+void Parser::addByte(unsigned char b)
+{
+    switch (m_cur.dest) {
+    case Dest::Text: {
+        if (b == '\t') {
+            addChar(u'\t');
+            return;
+        }
+        if (b < 0x20)
+            return;
+        const int cp = codePage(m_cur.chr.font);
+        if (cp == 1252 || b < 0x80) {
+            addChar(TextCodec::Windows1252Char(b));
+            return;
+        }
+        auto it = m_decoders.find(cp);
+        if (it == m_decoders.end()) {
+            const QByteArray name = cp == 10000 ? QByteArray("macintosh") : "windows-" + QByteArray::number(cp);
+            QStringDecoder decoder(name.constData());
+            if (!decoder.isValid() && cp < 1000)
+                decoder = QStringDecoder(("cp" + QByteArray::number(cp)).constData());
+            it = m_decoders.emplace(cp, std::move(decoder)).first;
+        }
+        if (!it->second.isValid()) {
+            addChar(TextCodec::Windows1252Char(b));
+            return;
+        }
+        const char byte = char(b);
+        const QString s = it->second.decode(QByteArrayView(&byte, 1));
+        for (const QChar ch : s)
+            addChar(ch.unicode());
+        return;
+    }
+    case Dest::FontTable:
+        if (b == ';') {
+            if (m_fontNumber >= 0) {
+                FontInfo &f = m_fonts[m_fontNumber];
+                f.family = TextCodec::FromWindows1252(f.name).trimmed();
+            }
+        } else if (m_fontNumber >= 0 && b >= 0x20) {
+            FontInfo &f = m_fonts[m_fontNumber];
+            if (f.family.isEmpty() && f.name.size() < kMaxFontNameBytes)
+                f.name.append(char(b));
+        }
+        return;
+    case Dest::ColorTable:
+        if (b == ';') {
+            if (m_colors.size() < 4096)
+                m_colors.append(m_red < 0 && m_green < 0 && m_blue < 0
+                                    ? QColor()
+                                    : QColor(qBound(0, m_red, 255), qBound(0, m_green, 255), qBound(0, m_blue, 255)));
+            m_red = m_green = m_blue = -1;
+        }
+        return;
+    case Dest::Picture:
+        pictureByte(b);
+        return;
+    case Dest::Skip:
+        return;
+    }
+}
+
+void Parser::addChar(char16_t c)
+{
+    if (m_cur.dest != Dest::Text || !m_cur.out)
+        return;
+    if (!m_text.isEmpty() && (m_textState != m_cur.chr || m_textOut != m_cur.out || m_textInTable != m_cur.par.inTable))
+        flushText();
+    if (m_text.isEmpty()) {
+        m_textState = m_cur.chr;
+        m_textOut = m_cur.out;
+        m_textInTable = m_cur.par.inTable;
+    }
+    m_text.append(QChar(c));
+}
+
+void Parser::flushText()
+{
+    if (m_text.isEmpty() || !m_textOut)
+        return;
+    // Lone halves of surrogate pairs (a broken \u sequence) become the replacement character.
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const QChar ch = m_text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (ch.isSurrogate())
+            m_text[i] = QChar(QChar::ReplacementCharacter);
+        else if (ch.unicode() == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 || ch.unicode() == 0xFDD1
+                 || ch.unicode() == QChar::ObjectReplacementCharacter)
+            m_text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    Output &o = *m_textOut;
+    prepare(o, m_textInTable);
+    o.cursor.insertText(m_text, charFormat(m_textState));
+    o.blockDirty = true;
+    m_text.clear();
+}
+
+void Parser::pictureBytes()
+{
+    if (m_skip > 0 || m_pict.tooBig) {
+        addByte(static_cast<unsigned char>(*m_p++));
+        return;
+    }
+    while (m_p < m_end) {
+        const char h = *m_p;
+        int d;
+        if (h >= '0' && h <= '9') d = h - '0';
+        else if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
+        else if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
+        else if (h == ' ' || h == '\r' || h == '\n' || h == '\t') { ++m_p; continue; }
+        else break;
+        ++m_p;
+        if (m_pict.nibble < 0) {
+            m_pict.nibble = d;
+        } else {
+            if (m_pict.data.size() >= m_limits.maxPictureBytes) {
+                m_pict.tooBig = true;
+                return;
+            }
+            m_pict.data.append(char(m_pict.nibble * 16 + d));
+            m_pict.nibble = -1;
+        }
+    }
+    if (m_p < m_end && *m_p != '\\' && *m_p != '{' && *m_p != '}')
+        ++m_p; // anything else inside picture data is noise
+}
+
+void Parser::pictureByte(unsigned char)
+{
+    // Picture data arrives through pictureBytes(); a byte from \'hh here is noise.
+}
+
+QString Parser::family(int font) const
+{
+    auto it = m_fonts.constFind(font < 0 ? m_deff : font);
+    if (it == m_fonts.constEnd() || it->family.isEmpty())
+        it = m_fonts.constFind(m_deff);
+    return it == m_fonts.constEnd() ? QString() : it->family;
+}
+
+int Parser::codePage(int font) const
+{
+    const auto it = m_fonts.constFind(font < 0 ? m_deff : font);
+    if (it == m_fonts.constEnd() || it->codePage == 0)
+        return m_ansiCpg;
+    return it->codePage;
+}
+
+QTextCharFormat Parser::charFormat(const CharState &s)
+{
+    for (const auto &[state, format] : m_formatCache)
+        if (state == s)
+            return format;
+    QTextCharFormat f;
+    QString fam = family(s.font);
+    if (fam.isEmpty())
+        fam = QStringLiteral("Arial");
+    f.setFontFamilies(QStringList{fam});
+    f.setFontPointSize(s.halfPoints / 2.0);
+    if (s.bold)
+        f.setFontWeight(QFont::Bold);
+    if (s.italic)
+        f.setFontItalic(true);
+    if (s.underline)
+        f.setFontUnderline(true);
+    if (s.strike)
+        f.setFontStrikeOut(true);
+    if (s.fg > 0 && s.fg < m_colors.size() && m_colors.at(s.fg).isValid())
+        f.setForeground(m_colors.at(s.fg));
+    if (s.bg > 0 && s.bg < m_colors.size() && m_colors.at(s.bg).isValid())
+        f.setBackground(m_colors.at(s.bg));
+    if (s.vertical > 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (s.vertical < 0)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (m_formatCache.size() >= 32)
+        m_formatCache.erase(m_formatCache.begin());
+    m_formatCache.emplace_back(s, f);
+    return f;
+}
+
+QTextBlockFormat Parser::blockFormat(const ParState &p) const
+{
+    QTextBlockFormat f;
+    switch (p.align) {
+    case 1: f.setAlignment(Qt::AlignHCenter); break;
+    case 2: f.setAlignment(Qt::AlignRight); break;
+    case 3: f.setAlignment(Qt::AlignJustify); break;
+    default: break;
+    }
+    if (p.li)
+        f.setLeftMargin(TwipsToPx(p.li));
+    if (p.ri)
+        f.setRightMargin(TwipsToPx(p.ri));
+    if (p.fi)
+        f.setTextIndent(TwipsToPx(p.fi));
+    if (p.sb)
+        f.setTopMargin(TwipsToPx(p.sb));
+    if (p.sa)
+        f.setBottomMargin(TwipsToPx(p.sa));
+    if (p.sl != 0) {
+        if (p.slMult && p.sl > 0)
+            f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (!p.slMult && p.sl > 0)
+            f.setLineHeight(TwipsToPx(p.sl), QTextBlockFormat::MinimumHeight);
+        else if (!p.slMult)
+            f.setLineHeight(TwipsToPx(-p.sl), QTextBlockFormat::FixedHeight);
+    }
+    if (!p.tabs.isEmpty())
+        f.setTabPositions(p.tabs);
+    if (p.pageBreakBefore)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    return f;
+}
+
+// Brings the output's cursor where the next content belongs: a cell of the open row, or the body
+// after the table.
+void Parser::prepare(Output &o, bool inTable)
+{
+    if (inTable) {
+        if (!o.rowOpen)
+            openRow(o);
+        if (o.cursorCol != o.col) {
+            if (o.col >= o.table->columns()) {
+                if (o.table->columns() < kMaxColumns)
+                    o.table->appendColumns(qMin(o.col, kMaxColumns - 1) - o.table->columns() + 1);
+                o.col = qMin(o.col, o.table->columns() - 1);
+            }
+            const QTextTableCell cell = o.table->cellAt(o.row, o.col);
+            o.cursor = cell.lastCursorPosition();
+            o.cursorCol = o.col;
+            o.pendingBreak = cell.firstPosition() != cell.lastPosition();
+        }
+        ensureBlock(o);
+        return;
+    }
+    if (o.table)
+        closeTable(o);
+    ensureBlock(o);
+}
+
+void Parser::ensureBlock(Output &o)
+{
+    if (o.pendingBreak)
+        newBlock(o);
+}
+
+void Parser::newBlock(Output &o)
+{
+    o.cursor.insertBlock();
+    o.pendingBreak = false;
+    o.blockBreakBefore = o.breakBeforeNext;
+    o.breakBeforeNext = false;
+    o.blockDirty = false;
+}
+
+void Parser::openRow(Output &o)
+{
+    if (o.table && o.afterRow) {
+        o.table->appendRows(1);
+        o.row = o.table->rows() - 1;
+    } else {
+        if (o.table)
+            closeTable(o);
+        // The table splits the block at the cursor: after a \par it follows that paragraph, and
+        // the rest of the block becomes the paragraph after the table.
+        o.pendingBreak = false;
+        const int cols = qBound(1, int(m_row.cellx.size()), kMaxColumns);
+        QTextTableFormat tf;
+        tf.setCellSpacing(0);
+        tf.setCellPadding(TwipsToPx(m_row.gaph >= 0 ? m_row.gaph : 108));
+        tf.setBorder(m_row.borders ? TwipsToPx(10) : 0);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tf.setBorderBrush(Qt::black);
+        tf.setAlignment(Qt::AlignLeft);
+        QList<QTextLength> widths;
+        int prev = m_row.left;
+        for (int i = 0; i < cols && i < m_row.cellx.size(); ++i) {
+            const int w = qMax(1, m_row.cellx.at(i) - prev);
+            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPx(w)));
+            prev = m_row.cellx.at(i);
+        }
+        if (widths.size() == cols)
+            tf.setColumnWidthConstraints(widths);
+        o.table = o.cursor.insertTable(1, cols, tf);
+        o.row = 0;
+    }
+    o.col = 0;
+    o.cursorCol = -1;
+    o.rowOpen = true;
+    o.afterRow = false;
+    o.pendingBreak = false;
+    o.blockDirty = false;
+}
+
+void Parser::closeTable(Output &o)
+{
+    o.cursor.setPosition(o.table->lastPosition() + 1);
+    o.table = nullptr;
+    o.rowOpen = false;
+    o.afterRow = false;
+    o.pendingBreak = false;
+    o.blockDirty = false;
+    o.cursorCol = -1;
+}
+
+void Parser::applyBlockFormat(Output &o)
+{
+    QTextBlockFormat f = blockFormat(m_cur.par);
+    if (o.blockBreakBefore && !o.table)
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    o.cursor.setBlockFormat(f);
+    if (o.cursor.block().length() <= 1)
+        o.cursor.setBlockCharFormat(charFormat(m_cur.chr));
+}
+
+// The output that paragraph and table marks of the current group act on, its text flushed first.
+Output *Parser::markOutput()
+{
+    flushText();
+    return m_cur.dest == Dest::Text ? m_cur.out : nullptr;
+}
+
+void Parser::paragraphEnd()
+{
+    Output *out = markOutput();
+    if (!out)
+        return;
+    Output &o = *out;
+    prepare(o, m_cur.par.inTable);
+    applyBlockFormat(o);
+    o.pendingBreak = true;
+    o.blockDirty = false;
+}
+
+void Parser::cellEnd()
+{
+    Output *out = markOutput();
+    if (!out)
+        return;
+    Output &o = *out;
+    if (!o.rowOpen && !m_cur.par.inTable) {
+        paragraphEnd();
+        return;
+    }
+    prepare(o, true);
+    applyBlockFormat(o);
+    o.col = o.col + 1;
+    o.pendingBreak = false;
+    o.blockDirty = false;
+}
+
+void Parser::rowEnd()
+{
+    Output *out = markOutput();
+    if (!out)
+        return;
+    Output &o = *out;
+    if (!o.rowOpen)
+        return;
+    o.rowOpen = false;
+    o.afterRow = true;
+    o.pendingBreak = false;
+    o.blockDirty = false;
+}
+
+void Parser::finish(Output &o)
+{
+    if (o.rowOpen) {
+        o.rowOpen = false;
+        o.afterRow = true;
+    } else if (o.blockDirty && !o.table) {
+        applyBlockFormat(o);
+    }
+    o.pendingBreak = false;
+    o.blockDirty = false;
+}
+
+void Parser::finishPicture()
+{
+    PictureState pict = std::move(m_pict);
+    m_pict = {};
+    if (m_stack.empty())
+        return;
+    const Group &parent = m_stack.back();
+    if (parent.dest != Dest::Text || !parent.out || pict.tooBig || pict.data.isEmpty()
+        || (pict.kind != PictureState::Png && pict.kind != PictureState::Jpeg))
+        return;
+    QSize pixels;
+    if (!RtfPictures::Probe(pict.data, &pixels))
+        return;
+    double wPx = pict.wGoal > 0 ? TwipsToPx(pict.wGoal) : pixels.width() * LayoutDpi() / 96.0;
+    double hPx = pict.hGoal > 0 ? TwipsToPx(pict.hGoal) : pixels.height() * LayoutDpi() / 96.0;
+    wPx = qBound(1.0, wPx * qBound(1, pict.scaleX, 1000) / 100.0, TwipsToPx(kMaxTwips));
+    hPx = qBound(1.0, hPx * qBound(1, pict.scaleY, 1000) / 100.0, TwipsToPx(kMaxTwips));
+    flushText();
+    Output &o = *parent.out;
+    prepare(o, parent.par.inTable);
+    const QString name = RtfPictures::AddResource(o.cursor.document(), pict.data);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(wPx);
+    f.setHeight(hPx);
+    o.cursor.insertImage(f);
+    o.blockDirty = true;
+}
+
+void Parser::dispatch(std::string_view word, bool hasParam, int param)
+{
+    const auto &table = Keywords();
+    const auto it = table.find(word);
+    const KwInfo info = it == table.end() ? KwInfo{Kw::Unknown} : it->second;
+    Group &g = m_cur;
+    if (g.starred) {
+        g.starred = false;
+        if (info.kw != Kw::ShapePicture) {
+            startDestination(Dest::Skip);
+            return;
+        }
+    }
+    if (g.dest == Dest::Skip)
+        return;
+    const bool on = !hasParam || param != 0;
+    const int twips = Clamp(param, -kMaxTwips, kMaxTwips);
+    switch (info.kw) {
+    case Kw::Unknown:
+        return;
+    case Kw::FontTable:
+        startDestination(Dest::FontTable);
+        return;
+    case Kw::ColorTable:
+        startDestination(Dest::ColorTable);
+        m_colors.clear();
+        m_red = m_green = m_blue = -1;
+        return;
+    case Kw::Header:
+        flushText();
+        if (!m_header || headerFilled || g.dest != Dest::Text) {
+            startDestination(Dest::Skip);
+        } else {
+            g.out = m_header;
+            g.role = Role::Header;
+            // a second header group (left and right pages) replaces nothing already read
+        }
+        return;
+    case Kw::Picture:
+        if (g.dest != Dest::Text) {
+            startDestination(Dest::Skip);
+            return;
+        }
+        flushText();
+        m_pict = {};
+        g.dest = Dest::Picture;
+        g.role = Role::Picture;
+        return;
+    case Kw::ShapePicture:
+        return; // its \pict is read; the companion \nonshppict is skipped
+    case Kw::SkipDest:
+        startDestination(Dest::Skip);
+        return;
+    case Kw::AnsiCpg:
+        if (param > 0 && param < 100000)
+            m_ansiCpg = param;
+        return;
+    case Kw::Deff:
+        m_deff = param;
+        return;
+    case Kw::Mac:
+        m_ansiCpg = 10000;
+        return;
+    case Kw::Pc:
+        m_ansiCpg = 437;
+        return;
+    case Kw::Pca:
+        m_ansiCpg = 850;
+        return;
+    case Kw::F:
+        if (g.dest == Dest::FontTable) {
+            m_fontNumber = param;
+            if (!m_fonts.contains(param) && m_fonts.size() < 4096)
+                m_fonts.insert(param, FontInfo{});
+            else if (m_fonts.contains(param)) {
+                m_fonts[param].name.clear();
+                m_fonts[param].family.clear();
+            } else
+                m_fontNumber = -1;
+        } else if (g.dest == Dest::Text) {
+            g.chr.font = param;
+        }
+        return;
+    case Kw::FCharset:
+        if (g.dest == Dest::FontTable && m_fontNumber >= 0 && m_fonts[m_fontNumber].codePage == 0)
+            m_fonts[m_fontNumber].codePage = CodePageOfCharset(param);
+        return;
+    case Kw::Cpg:
+        if (g.dest == Dest::FontTable && m_fontNumber >= 0 && param > 0 && param < 100000)
+            m_fonts[m_fontNumber].codePage = param;
+        return;
+    case Kw::Red:
+        m_red = param;
+        return;
+    case Kw::Green:
+        m_green = param;
+        return;
+    case Kw::Blue:
+        m_blue = param;
+        return;
+    case Kw::PngBlip:
+        if (g.dest == Dest::Picture)
+            m_pict.kind = PictureState::Png;
+        return;
+    case Kw::JpegBlip:
+        if (g.dest == Dest::Picture)
+            m_pict.kind = PictureState::Jpeg;
+        return;
+    case Kw::OtherBlip:
+        if (g.dest == Dest::Picture)
+            m_pict.kind = PictureState::Other;
+        return;
+    case Kw::PicW:
+        m_pict.w = Clamp(param, 0, 100000);
+        return;
+    case Kw::PicH:
+        m_pict.h = Clamp(param, 0, 100000);
+        return;
+    case Kw::PicWGoal:
+        m_pict.wGoal = Clamp(param, 0, kMaxTwips);
+        return;
+    case Kw::PicHGoal:
+        m_pict.hGoal = Clamp(param, 0, kMaxTwips);
+        return;
+    case Kw::PicScaleX:
+        m_pict.scaleX = Clamp(param, 1, 1000);
+        return;
+    case Kw::PicScaleY:
+        m_pict.scaleY = Clamp(param, 1, 1000);
+        return;
+    case Kw::PaperW:
+    case Kw::PaperH:
+        if (param >= 1440 && param <= kMaxTwips)
+            page[int(info.kw) - int(Kw::PaperW)] = param;
+        return;
+    case Kw::MargL:
+    case Kw::MargR:
+    case Kw::MargT:
+    case Kw::MargB:
+    case Kw::HeaderY:
+        page[int(info.kw) - int(Kw::PaperW)] = Clamp(param, 0, kMaxTwips / 2);
+        return;
+    case Kw::Uc:
+        g.uc = Clamp(param, 0, 16);
+        return;
+    case Kw::U: {
+        int v = param;
+        if (v < 0)
+            v += 65536;
+        if (v >= 0 && v <= 0xFFFF && v != 0)
+            addChar(char16_t(v));
+        m_skip = g.uc;
+        return;
+    }
+    default:
+        break;
+    }
+    if (g.dest != Dest::Text)
+        return;
+    CharState &c = g.chr;
+    ParState &p = g.par;
+    switch (info.kw) {
+    case Kw::Plain:
+        c = CharState{};
+        break;
+    case Kw::B: c.bold = on; break;
+    case Kw::I: c.italic = on; break;
+    case Kw::Ul: c.underline = on; break;
+    case Kw::UlNone: c.underline = false; break;
+    case Kw::Strike: c.strike = on; break;
+    case Kw::Fs:
+        c.halfPoints = hasParam && param > 0 ? Clamp(param, 2, 3276) : 24;
+        break;
+    case Kw::Cf: c.fg = Clamp(param, 0, 4096); break;
+    case Kw::Highlight: c.bg = Clamp(param, 0, 4096); break;
+    case Kw::Super: c.vertical = 1; break;
+    case Kw::Sub: c.vertical = -1; break;
+    case Kw::NoSuperSub: c.vertical = 0; break;
+    case Kw::Pard:
+        p = ParState{};
+        break;
+    case Kw::Ql: p.align = 0; break;
+    case Kw::Qc: p.align = 1; break;
+    case Kw::Qr: p.align = 2; break;
+    case Kw::Qj: p.align = 3; break;
+    case Kw::Li: p.li = twips; break;
+    case Kw::Ri: p.ri = twips; break;
+    case Kw::Fi: p.fi = twips; break;
+    case Kw::Sb: p.sb = Clamp(param, 0, kMaxTwips); break;
+    case Kw::Sa: p.sa = Clamp(param, 0, kMaxTwips); break;
+    case Kw::Sl: p.sl = twips; break;
+    case Kw::SlMult: p.slMult = on; break;
+    case Kw::InTbl: p.inTable = on; break;
+    case Kw::PageBb: p.pageBreakBefore = on; break;
+    case Kw::Tqr: p.tabKind = QTextOption::RightTab; break;
+    case Kw::Tqc: p.tabKind = QTextOption::CenterTab; break;
+    case Kw::Tqdec: p.tabKind = QTextOption::DelimiterTab; break;
+    case Kw::Tb: p.tabKind = QTextOption::LeftTab; break;
+    case Kw::Tx:
+        if (p.tabs.size() < kMaxTabs && param >= 0) {
+            QTextOption::Tab tab(TwipsToPx(Clamp(param, 0, kMaxTwips)), p.tabKind,
+                                 p.tabKind == QTextOption::DelimiterTab ? QChar(u',') : QChar());
+            p.tabs.append(tab);
+        }
+        p.tabKind = QTextOption::LeftTab;
+        break;
+    case Kw::Par:
+    case Kw::Sect:
+        paragraphEnd();
+        break;
+    case Kw::Page:
+        // The text after the break starts a page: a paragraph of its own unless it starts one.
+        flushText();
+        if (!p.inTable && g.out) {
+            Output &o = *g.out;
+            if (o.pendingBreak) {
+                o.breakBeforeNext = true;
+            } else if (!o.blockDirty && !o.table && o.cursor.block().length() <= 1) {
+                o.blockBreakBefore = true;
+            } else {
+                paragraphEnd();
+                o.breakBeforeNext = true;
+            }
+        }
+        break;
+    case Kw::Line: addChar(QChar::LineSeparator); break;
+    case Kw::Tab: addChar(u'\t'); break;
+    case Kw::Char: addChar(char16_t(info.value)); break;
+    case Kw::Cell: cellEnd(); break;
+    case Kw::Row: rowEnd(); break;
+    case Kw::Trowd:
+        m_row = RowDef{};
+        break;
+    case Kw::Cellx:
+        if (m_row.cellx.size() < kMaxColumns)
+            m_row.cellx.append(Clamp(param, -kMaxTwips, kMaxTwips));
+        m_row.borderSide = false;
+        break;
+    case Kw::TrGaph: m_row.gaph = Clamp(param, 0, 1440); break;
+    case Kw::TrLeft: m_row.left = twips; break;
+    case Kw::BorderSide: m_row.borderSide = true; break;
+    case Kw::BorderStyle:
+        if (m_row.borderSide)
+            m_row.borders = true;
+        break;
+    default:
+        break;
+    }
+}
+
+bool LooksLikeRtf(const QByteArray &rtf)
+{
+    qsizetype i = 0;
+    while (i < rtf.size() && (rtf.at(i) == ' ' || rtf.at(i) == '\r' || rtf.at(i) == '\n' || rtf.at(i) == '\t'))
+        ++i;
+    if (rtf.size() - i >= 3 && uchar(rtf.at(i)) == 0xEF && uchar(rtf.at(i + 1)) == 0xBB && uchar(rtf.at(i + 2)) == 0xBF)
+        i += 3;
+    return rtf.mid(i, 5) == "{\\rtf";
+}
+
+Rtf::ReadResult Check(const QByteArray &rtf, const Rtf::Limits &limits)
+{
+    Rtf::ReadResult r;
+    if (rtf.size() > limits.maxInputBytes) {
+        r.error = QStringLiteral("Le document RTF est trop volumineux (%1 Mo au plus).")
+                      .arg(limits.maxInputBytes / (1024 * 1024));
+        return r;
+    }
+    if (!LooksLikeRtf(rtf)) {
+        r.error = QStringLiteral("Ce fichier n'est pas un document RTF.");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+namespace Rtf {
+
+ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits)
+{
+    QTextDocument *body = doc.body();
+    QTextDocument *header = doc.header();
+    body->clear();
+    header->clear();
+    doc.page = PageSetup{};
+    ReadResult r = Check(rtf, limits);
+    if (!r.ok)
+        return r;
+    const bool bodyUndo = body->isUndoRedoEnabled();
+    const bool headerUndo = header->isUndoRedoEnabled();
+    body->setUndoRedoEnabled(false);
+    header->setUndoRedoEnabled(false);
+    Output bodyOut;
+    bodyOut.cursor = QTextCursor(body);
+    Output headerOut;
+    headerOut.cursor = QTextCursor(header);
+    // One edit block per document: the cursors then skip laying out the block after every insertion,
+    // which would make long paragraphs cost quadratic time.
+    QTextCursor bodyEdit(body);
+    QTextCursor headerEdit(header);
+    bodyEdit.beginEditBlock();
+    headerEdit.beginEditBlock();
+    Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
+    parser.run(&bodyOut, &headerOut);
+    headerEdit.endEditBlock();
+    bodyEdit.endEditBlock();
+    const QString family = parser.defaultFamily();
+    if (!family.isEmpty()) {
+        QFont font = body->defaultFont();
+        font.setFamilies({family});
+        font.setPointSizeF(12);
+        body->setDefaultFont(font);
+        header->setDefaultFont(font);
+    }
+    PageSetup &page = doc.page;
+    const auto value = [&](Parser::PageValue v) { return parser.page[v]; };
+    if (value(Parser::PaperW) > 0)
+        page.paperMm.setWidth(TwipsToMm(value(Parser::PaperW)));
+    if (value(Parser::PaperH) > 0)
+        page.paperMm.setHeight(TwipsToMm(value(Parser::PaperH)));
+    if (value(Parser::MargL) >= 0)
+        page.marginsMm.setLeft(TwipsToMm(value(Parser::MargL)));
+    if (value(Parser::MargR) >= 0)
+        page.marginsMm.setRight(TwipsToMm(value(Parser::MargR)));
+    if (value(Parser::MargT) >= 0)
+        page.marginsMm.setTop(TwipsToMm(value(Parser::MargT)));
+    if (value(Parser::MargB) >= 0)
+        page.marginsMm.setBottom(TwipsToMm(value(Parser::MargB)));
+    if (value(Parser::HeaderY) >= 0)
+        page.headerTopMm = TwipsToMm(value(Parser::HeaderY));
+    // Margins that leave no room for text fall back to the usual ones.
+    if (page.marginsMm.left() + page.marginsMm.right() > page.paperMm.width() - 10
+        || page.marginsMm.top() + page.marginsMm.bottom() > page.paperMm.height() - 10)
+        page.marginsMm = PageSetup{}.marginsMm;
+    body->setUndoRedoEnabled(bodyUndo);
+    header->setUndoRedoEnabled(headerUndo);
+    body->setModified(false);
+    header->setModified(false);
+    return r;
+}
+
+ReadResult Insert(const QByteArray &rtf, QTextCursor &cursor, const Limits &limits)
+{
+    ReadResult r = Check(rtf, limits);
+    if (!r.ok || cursor.isNull())
+        return r;
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Output bodyOut;
+    bodyOut.cursor = cursor;
+    Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
+    parser.run(&bodyOut, nullptr);
+    if (bodyOut.table)
+        bodyOut.cursor.setPosition(bodyOut.table->lastPosition() + 1);
+    cursor.endEditBlock();
+    cursor.setPosition(bodyOut.cursor.position());
+    return r;
+}
+
+} // namespace Rtf

@@ -1,0 +1,419 @@
+// RTF writer: the body, page header and page set-up of a ReportDocument as RTF 1 in Windows-1252.
+// Every run of text is its own group carrying its whole character format, every paragraph starts
+// from \pard\plain, so the file says exactly what the document holds and nothing leaks between runs.
+#include "documents/core/ReportDocument.h"
+#include "documents/core/RtfPictures.h"
+#include "documents/core/RtfUnits.h"
+#include "platform/core/TextCodec.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+using namespace RtfUnits;
+
+class Writer
+{
+public:
+    explicit Writer(const ReportDocument &doc)
+        : m_doc(doc)
+    {
+        m_defaultFamily = doc.body()->defaultFont().family();
+        if (m_defaultFamily.isEmpty())
+            m_defaultFamily = QStringLiteral("Arial");
+        m_fonts.append(m_defaultFamily);
+        m_fontIndex.insert(m_defaultFamily, 0);
+        m_colors.append(QColor()); // index 0: automatic
+        const double paperW = MmToPx(doc.page.paperMm.width());
+        m_textWidth = qMax(72.0, paperW - MmToPx(doc.page.marginsMm.left() + doc.page.marginsMm.right()));
+    }
+
+    QByteArray write();
+
+private:
+    void frame(QByteArray &out, const QTextDocument *doc, QTextFrame *parent, bool inTable);
+    void table(QByteArray &out, const QTextDocument *doc, QTextTable *table);
+    void block(QByteArray &out, const QTextDocument *doc, const QTextBlock &block, bool inTable);
+    void paragraphProperties(QByteArray &out, const QTextBlockFormat &f, bool inTable);
+    void characterProperties(QByteArray &out, const QTextCharFormat &f, const QFont &defaultFont);
+    void text(QByteArray &out, QStringView s);
+    void picture(QByteArray &out, const QTextDocument *doc, const QTextImageFormat &f);
+    int fontIndex(const QTextCharFormat &f);
+    int colorIndex(const QColor &c);
+
+    const ReportDocument &m_doc;
+    QString m_defaultFamily;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    QList<QColor> m_colors;
+    double m_textWidth;
+    bool m_pendingPar = false; // the previous paragraph waits for its \par
+};
+
+void Num(QByteArray &out, const char *word, qint64 value)
+{
+    out.append(word);
+    out.append(QByteArray::number(value));
+}
+
+QByteArray Writer::write()
+{
+    QByteArray body;
+    body.reserve(64 * 1024);
+    frame(body, m_doc.body(), m_doc.body()->rootFrame(), false);
+    if (m_pendingPar)
+        body.append("\\par\r\n");
+    m_pendingPar = false;
+
+    QByteArray header;
+    if (!m_doc.header()->isEmpty()) {
+        header.append("{\\header ");
+        frame(header, m_doc.header(), m_doc.header()->rootFrame(), false);
+        if (m_pendingPar)
+            header.append("\\par");
+        m_pendingPar = false;
+        header.append("}\r\n");
+    }
+
+    QByteArray out;
+    out.reserve(body.size() + header.size() + 1024);
+    out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl");
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        Num(out, "{\\f", i);
+        out.append("\\fnil\\fcharset0 ");
+        text(out, m_fonts.at(i));
+        out.append(";}");
+    }
+    out.append("}\r\n{\\colortbl;");
+    for (int i = 1; i < m_colors.size(); ++i) {
+        const QColor &c = m_colors.at(i);
+        Num(out, "\\red", c.red());
+        Num(out, "\\green", c.green());
+        Num(out, "\\blue", c.blue());
+        out.append(';');
+    }
+    out.append("}\r\n");
+    const PageSetup &page = m_doc.page;
+    Num(out, "\\paperw", MmToTwips(page.paperMm.width()));
+    Num(out, "\\paperh", MmToTwips(page.paperMm.height()));
+    Num(out, "\\margl", MmToTwips(page.marginsMm.left()));
+    Num(out, "\\margr", MmToTwips(page.marginsMm.right()));
+    Num(out, "\\margt", MmToTwips(page.marginsMm.top()));
+    Num(out, "\\margb", MmToTwips(page.marginsMm.bottom()));
+    Num(out, "\\headery", MmToTwips(page.headerTopMm));
+    out.append("\\sectd\r\n");
+    out.append(header);
+    out.append(body);
+    out.append("}\r\n");
+    return out;
+}
+
+void Writer::frame(QByteArray &out, const QTextDocument *doc, QTextFrame *parent, bool inTable)
+{
+    for (auto it = parent->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *child = it.currentFrame()) {
+            if (auto *t = qobject_cast<QTextTable *>(child); t && !inTable) {
+                if (m_pendingPar)
+                    out.append("\\par\r\n");
+                m_pendingPar = false;
+                table(out, doc, t);
+            } else {
+                frame(out, doc, child, inTable); // nested tables and other frames: their paragraphs
+            }
+        } else {
+            const QTextBlock b = it.currentBlock();
+            if (b.isValid()) {
+                if (m_pendingPar)
+                    out.append("\\par\r\n");
+                block(out, doc, b, inTable);
+                m_pendingPar = true;
+            }
+        }
+    }
+}
+
+void Writer::table(QByteArray &out, const QTextDocument *doc, QTextTable *t)
+{
+    const QTextTableFormat tf = t->format();
+    const int cols = t->columns();
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    QList<int> cellx;
+    double x = 0;
+    for (int c = 0; c < cols; ++c) {
+        double w = m_textWidth / qMax(1, cols);
+        if (c < widths.size()) {
+            const QTextLength &l = widths.at(c);
+            if (l.type() == QTextLength::FixedLength)
+                w = l.rawValue();
+            else if (l.type() == QTextLength::PercentageLength)
+                w = m_textWidth * l.rawValue() / 100.0;
+        }
+        x += w;
+        cellx.append(PxToTwips(x));
+    }
+    QByteArray rowDef("\\trowd");
+    Num(rowDef, "\\trgaph", PxToTwips(tf.cellPadding()));
+    rowDef.append("\\trleft0");
+    const bool borders = tf.border() > 0;
+    for (int c = 0; c < cols; ++c) {
+        if (borders)
+            rowDef.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
+        Num(rowDef, "\\cellx", cellx.at(c));
+    }
+    rowDef.append("\r\n");
+    for (int r = 0; r < t->rows(); ++r) {
+        out.append(rowDef);
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() == r && cell.column() == c) {
+                m_pendingPar = false;
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    if (QTextFrame *child = it.currentFrame()) {
+                        frame(out, doc, child, true);
+                    } else if (it.currentBlock().isValid()) {
+                        if (m_pendingPar)
+                            out.append("\\par\r\n");
+                        block(out, doc, it.currentBlock(), true);
+                        m_pendingPar = true;
+                    }
+                }
+                m_pendingPar = false;
+            } else {
+                out.append("\\pard\\plain\\intbl");
+            }
+            out.append("\\cell\r\n");
+        }
+        out.append("\\row\r\n");
+    }
+    m_pendingPar = false;
+}
+
+void Writer::block(QByteArray &out, const QTextDocument *doc, const QTextBlock &b, bool inTable)
+{
+    paragraphProperties(out, b.blockFormat(), inTable);
+    const QFont defaultFont = doc->defaultFont();
+    bool any = false;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (!frag.isValid())
+            continue;
+        const QTextCharFormat cf = frag.charFormat();
+        if (cf.isImageFormat()) {
+            const QTextImageFormat imf = cf.toImageFormat();
+            const QString t = frag.text();
+            for (qsizetype i = 0; i < t.size(); ++i)
+                picture(out, doc, imf);
+            any = true;
+            continue;
+        }
+        out.append('{');
+        characterProperties(out, cf, defaultFont);
+        out.append(' ');
+        text(out, frag.text());
+        out.append('}');
+        any = true;
+    }
+    if (!any) {
+        // An empty paragraph keeps the size of its line through the format of its mark.
+        characterProperties(out, b.charFormat(), defaultFont);
+        out.append(' ');
+    }
+}
+
+void Writer::paragraphProperties(QByteArray &out, const QTextBlockFormat &f, bool inTable)
+{
+    out.append("\\pard\\plain");
+    if (inTable)
+        out.append("\\intbl");
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        out.append("\\qc");
+    else if (a & Qt::AlignJustify)
+        out.append("\\qj");
+    else if ((a & Qt::AlignRight) && !(a & Qt::AlignLeft))
+        out.append("\\qr");
+    else
+        out.append("\\ql");
+    if (f.hasProperty(QTextFormat::BlockLeftMargin) && PxToTwips(f.leftMargin()) != 0)
+        Num(out, "\\li", PxToTwips(f.leftMargin()));
+    if (f.hasProperty(QTextFormat::BlockRightMargin) && PxToTwips(f.rightMargin()) != 0)
+        Num(out, "\\ri", PxToTwips(f.rightMargin()));
+    if (f.hasProperty(QTextFormat::TextIndent) && PxToTwips(f.textIndent()) != 0)
+        Num(out, "\\fi", PxToTwips(f.textIndent()));
+    if (f.hasProperty(QTextFormat::BlockTopMargin) && PxToTwips(f.topMargin()) > 0)
+        Num(out, "\\sb", PxToTwips(f.topMargin()));
+    if (f.hasProperty(QTextFormat::BlockBottomMargin) && PxToTwips(f.bottomMargin()) > 0)
+        Num(out, "\\sa", PxToTwips(f.bottomMargin()));
+    if (f.hasProperty(QTextFormat::LineHeightType)) {
+        switch (f.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            if (qRound(f.lineHeight() * 2.4) > 0 && qRound(f.lineHeight()) != 100) {
+                Num(out, "\\sl", qRound(f.lineHeight() * 2.4));
+                out.append("\\slmult1");
+            }
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            if (PxToTwips(f.lineHeight()) > 0) {
+                Num(out, "\\sl", PxToTwips(f.lineHeight()));
+                out.append("\\slmult0");
+            }
+            break;
+        case QTextBlockFormat::FixedHeight:
+            if (PxToTwips(f.lineHeight()) > 0) {
+                Num(out, "\\sl", -PxToTwips(f.lineHeight()));
+                out.append("\\slmult0");
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!inTable && (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+        out.append("\\pagebb");
+    for (const QTextOption::Tab &tab : f.tabPositions()) {
+        switch (tab.type) {
+        case QTextOption::RightTab: out.append("\\tqr"); break;
+        case QTextOption::CenterTab: out.append("\\tqc"); break;
+        case QTextOption::DelimiterTab: out.append("\\tqdec"); break;
+        default: break;
+        }
+        Num(out, "\\tx", qMax(0, PxToTwips(tab.position)));
+    }
+}
+
+void Writer::characterProperties(QByteArray &out, const QTextCharFormat &f, const QFont &defaultFont)
+{
+    Num(out, "\\f", fontIndex(f));
+    double pt = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaultFont.pointSizeF();
+    if (pt <= 0)
+        pt = 12;
+    Num(out, "\\fs", qBound(2, qRound(pt * 2), 3276));
+    const bool bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold
+                                                             : defaultFont.weight() >= QFont::DemiBold;
+    if (bold)
+        out.append("\\b");
+    if (f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : defaultFont.italic())
+        out.append("\\i");
+    if (f.fontUnderline())
+        out.append("\\ul");
+    if (f.fontStrikeOut())
+        out.append("\\strike");
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        Num(out, "\\cf", colorIndex(f.foreground().color()));
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        Num(out, "\\highlight", colorIndex(f.background().color()));
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out.append("\\super");
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out.append("\\sub");
+}
+
+int Writer::fontIndex(const QTextCharFormat &f)
+{
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString family = families.isEmpty() || families.constFirst().isEmpty() ? m_defaultFamily : families.constFirst();
+    const auto it = m_fontIndex.constFind(family);
+    if (it != m_fontIndex.constEnd())
+        return *it;
+    const int index = int(m_fonts.size());
+    m_fonts.append(family);
+    m_fontIndex.insert(family, index);
+    return index;
+}
+
+int Writer::colorIndex(const QColor &c)
+{
+    const QColor rgb = c.toRgb();
+    for (int i = 1; i < m_colors.size(); ++i)
+        if (m_colors.at(i).rgb() == rgb.rgb())
+            return i;
+    m_colors.append(rgb);
+    return int(m_colors.size() - 1);
+}
+
+// Text as RTF: ASCII as it is, the rest as \'hh in Windows-1252 or \uN; braces, backslashes and
+// control characters escaped, so that no text can change what the file means.
+void Writer::text(QByteArray &out, QStringView s)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x20 && u < 0x7F) {
+            if (u == '\\' || u == '{' || u == '}')
+                out.append('\\');
+            out.append(char(u));
+            continue;
+        }
+        switch (u) {
+        case u'\t':
+            out.append("\\tab ");
+            continue;
+        case QChar::LineSeparator:
+            out.append("\\line ");
+            continue;
+        case QChar::ObjectReplacementCharacter:
+        case QChar::ParagraphSeparator:
+        case 0xFDD0:
+        case 0xFDD1:
+        case 0:
+            continue;
+        default:
+            break;
+        }
+        const int b = (u >= 0xA0) ? TextCodec::Windows1252Byte(u) : -1;
+        if (b >= 0) {
+            out.append("\\'");
+            out.append(hex[b >> 4]);
+            out.append(hex[b & 15]);
+        } else {
+            Num(out, "\\u", u > 32767 ? int(u) - 65536 : int(u));
+            out.append('?');
+        }
+    }
+}
+
+void Writer::picture(QByteArray &out, const QTextDocument *doc, const QTextImageFormat &f)
+{
+    QSize pixels;
+    const QByteArray bytes = RtfPictures::Bytes(doc, f.name(), &pixels);
+    if (bytes.isEmpty() || pixels.isEmpty())
+        return;
+    const double wPx = f.hasProperty(QTextFormat::ImageWidth) && f.width() > 0 ? f.width() : pixels.width() * LayoutDpi() / 96.0;
+    const double hPx = f.hasProperty(QTextFormat::ImageHeight) && f.height() > 0 ? f.height() : pixels.height() * LayoutDpi() / 96.0;
+    out.append(RtfPictures::KindOf(bytes) == RtfPictures::Kind::Jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip");
+    Num(out, "\\picw", pixels.width());
+    Num(out, "\\pich", pixels.height());
+    Num(out, "\\picwgoal", PxToTwips(wPx));
+    Num(out, "\\pichgoal", PxToTwips(hPx));
+    out.append("\r\n");
+    static const char hex[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    const qsizetype n = bytes.size();
+    const qsizetype lines = (n + 63) / 64;
+    out.resize(start + n * 2 + lines * 2);
+    char *dst = out.data() + start;
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        *dst++ = hex[src[i] >> 4];
+        *dst++ = hex[src[i] & 15];
+        if ((i & 63) == 63 || i == n - 1) {
+            *dst++ = '\r';
+            *dst++ = '\n';
+        }
+    }
+    out.append('}');
+}
+
+} // namespace
+
+namespace Rtf {
+
+QByteArray Write(const ReportDocument &doc)
+{
+    return Writer(doc).write();
+}
+
+} // namespace Rtf

@@ -1,0 +1,400 @@
+#include "documents/core/WorkList.h"
+
+#include "platform/core/DataControl.h"
+#include "platform/core/Database.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TextCodec.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QThread>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kNoSend = QStringLiteral("\n\nAucun fichier n'a été envoyé vers la WorkList.");
+
+// The month of a French or English month name, full or short ("févr.", "mars", "Feb"); 0 when none.
+int MonthFromName(const QString &word)
+{
+    QString w = word.toLower();
+    if (w.endsWith(QLatin1Char('.')))
+        w.chop(1);
+    if (w.isEmpty())
+        return 0;
+    for (const QLocale &locale : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English)}) {
+        for (int m = 1; m <= 12; ++m) {
+            for (const QString &name : {locale.monthName(m, QLocale::LongFormat), locale.monthName(m, QLocale::ShortFormat),
+                                        locale.standaloneMonthName(m, QLocale::LongFormat),
+                                        locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+                QString n = name.toLower();
+                if (n.endsWith(QLatin1Char('.')))
+                    n.chop(1);
+                if (n == w)
+                    return m;
+            }
+        }
+    }
+    return 0;
+}
+
+bool IsDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A two-digit year as the workstations read it: 00-29 in this century, 30-99 in the last.
+int FullYear(const QString &digits)
+{
+    const int y = digits.toInt();
+    return digits.size() <= 2 ? (y < 30 ? 2000 + y : 1900 + y) : y;
+}
+
+bool ValidDate(int y, int m, int d)
+{
+    return y >= 100 && y <= 9999 && QDate::isValid(y, m, d);
+}
+
+// Day, month and year in one of the usual orders: day first (the workstations' own), month first
+// when that is the only valid reading, year first; or a month written as a name.
+bool ReadsAsDate(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\-. ]+"));
+    const QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
+    if (parts.size() != 3)
+        return false;
+    const QString &a = parts.at(0), &b = parts.at(1), &c = parts.at(2);
+    if (IsDigits(a) && IsDigits(c) && !IsDigits(b)) {
+        const int m = MonthFromName(b);
+        return m > 0 && a.size() <= 2 && c.size() != 3 && ValidDate(FullYear(c), m, a.toInt());
+    }
+    if (!IsDigits(a) || !IsDigits(b) || !IsDigits(c) || b.size() > 2)
+        return false;
+    if (a.size() == 4)
+        return c.size() <= 2 && ValidDate(a.toInt(), b.toInt(), c.toInt());
+    if (a.size() > 2 || c.size() == 3 || c.size() > 4)
+        return false;
+    const int y = FullYear(c);
+    return ValidDate(y, b.toInt(), a.toInt()) || ValidDate(y, a.toInt(), b.toInt());
+}
+
+// A field as the line can hold it: no comma and no line break.
+QString Field(const QString &text)
+{
+    QString f = text;
+    for (QChar &ch : f)
+        if (ch == QLatin1Char(',') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+            ch = QLatin1Char(' ');
+    return f;
+}
+
+QString EngineText(sqlite3 *handle)
+{
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+bool IsLocked(int rc, const QString &engineText)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+           || engineText.startsWith(QLatin1String("database is locked"));
+}
+
+// While a number is drawn, a lock held by another workstation is polled every millisecond or two
+// (with some jitter) rather than with the engine's growing pauses, so that workstations drawing at
+// once take turns instead of one of them waiting out the whole busy timeout.
+struct BusyWait {
+    QElapsedTimer clock;
+};
+
+int PollBusy(void *data, int count)
+{
+    auto *wait = static_cast<BusyWait *>(data);
+    if (count == 0)
+        wait->clock.start();
+    if (wait->clock.elapsed() >= Database::kBusyTimeoutMs)
+        return 0;
+    QThread::usleep(500 + QRandomGenerator::global()->bounded(1500));
+    return 1;
+}
+
+WorkList::Result CounterFailure(const QString &table, int rc, const QString &engineText)
+{
+    if (IsLocked(rc, engineText))
+        return {false, QStringLiteral("La base de données du PACS est occupée : aucun numéro n'a pu être tiré "
+                                      "du compteur %1.\nVeuillez réessayer dans un instant.")
+                               .arg(table)
+                           + kNoSend};
+    if (engineText.startsWith(QLatin1String("no such table")))
+        return {false, QStringLiteral("Le compteur %1 est absent de la base de données du PACS : la base n'a pas "
+                                      "été mise à jour.\nRelancez VeltDICOM pour la mettre à jour.")
+                               .arg(table)
+                           + kNoSend};
+    return {false, QStringLiteral("Aucun numéro n'a pu être tiré du compteur %1 :\n\n%2").arg(table, engineText)
+                       + kNoSend};
+}
+
+// Runs one statement with integer values bound in order; the first column of its row goes to
+// firstColumn (a null stays -1). Returns the SQLite result code (SQLITE_DONE on success).
+int Step(sqlite3 *handle, const char *sql, std::initializer_list<qint64> values = {}, qint64 *firstColumn = nullptr)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+    int index = 0;
+    for (const qint64 v : values)
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(statement, ++index, v);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            if (firstColumn && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+                *firstColumn = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return rc == SQLITE_OK ? SQLITE_DONE : rc;
+}
+
+} // namespace
+
+void WorkList::Prefill(const DataControl &patient, Boxes &boxes)
+{
+    if (patient.RecordCount() == 0 || patient.EOF_() || patient.BOF())
+        return;
+    const QVariant name = patient.Value(QStringLiteral("PatientNam"));
+    const QStringList parts = name.isNull() || name.toString().isEmpty() ? QStringList() : name.toString().split(QLatin1Char('^'));
+    if (parts.isEmpty())
+        return;
+    boxes.familyName = parts.at(0);
+    if (parts.size() < 2)
+        return;
+    boxes.givenName = parts.at(1);
+
+    const QVariant sex = patient.Value(QStringLiteral("PatientSex"));
+    const auto entry = std::find_if(kSexes.cbegin(), kSexes.cend(), [&](const QString &s) {
+        return !sex.isNull() && s.compare(sex.toString(), Qt::CaseInsensitive) == 0;
+    });
+    if (entry == kSexes.cend())
+        return;
+    boxes.sex = *entry;
+
+    const QVariant id = patient.Value(QStringLiteral("PatientID"));
+    if (id.isNull())
+        return;
+    boxes.patientId = id.toString();
+
+    const QVariant birth = patient.Value(QStringLiteral("PatientBir"));
+    if (birth.isNull())
+        return;
+    boxes.birthDate = BirthDateFromDatabase(birth.toString());
+}
+
+QString WorkList::BirthDateFromDatabase(const QString &yyyymmdd)
+{
+    if (yyyymmdd.isEmpty())
+        return {};
+    return yyyymmdd.right(2) + QLatin1Char('/') + yyyymmdd.mid(4, 2) + QLatin1Char('/') + yyyymmdd.left(4);
+}
+
+bool WorkList::IsBirthDateAccepted(const QString &text)
+{
+    return text.size() == 10 && ReadsAsDate(text);
+}
+
+QString WorkList::FormatNumber(const QString &initials, qint64 n)
+{
+    return initials + QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0'));
+}
+
+QString WorkList::BuildLine(const Boxes &boxes, const QDateTime &sent, const QString &accession)
+{
+    const QString name = (boxes.familyName + QLatin1Char('^') + boxes.givenName).left(64);
+    const QStringList fields{
+        Field(name),
+        Field(boxes.sex),
+        Field(boxes.patientId),
+        Field(boxes.birthDate),
+        Field(boxes.performing),
+        Field(boxes.requesting),
+        sent.toString(QStringLiteral("HH:mm")),
+        sent.toString(QStringLiteral("dd/MM/yyyy")),
+        Field(accession),
+        QStringLiteral("CR"),
+        QString(),
+    };
+    return fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+QByteArray WorkList::LineBytes(const Boxes &boxes, const QDateTime &sent, const QString &accession)
+{
+    return TextCodec::ToWindows1252(BuildLine(boxes, sent, accession));
+}
+
+QString WorkList::FileName(const QString &accession)
+{
+    return QStringLiteral("FUJI") + accession.right(4) + QStringLiteral(".txt");
+}
+
+QString WorkList::FilePath(const QString &folder, const QString &accession)
+{
+    QString f = Paths::ToNative(folder);
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f + FileName(accession);
+}
+
+WorkList::Result WorkList::DrawNumber(const QString &dbPath, const QString &table, qint64 *number)
+{
+    // Only the two counter tables are ever named in the SQL text.
+    const char *insert = nullptr;
+    const char *store = nullptr;
+    const char *prune = nullptr;
+    if (table == kPatientCounter) {
+        insert = "INSERT INTO DICOMCompteur (Numero) VALUES (NULL) RETURNING Compteur";
+        store = "UPDATE DICOMCompteur SET Numero = ?1 WHERE Compteur = ?1";
+        prune = "DELETE FROM DICOMCompteur WHERE Numero < ?";
+    } else if (table == kAccessionCounter) {
+        insert = "INSERT INTO DICOMWLCompteur (Numero) VALUES (NULL) RETURNING Compteur";
+        store = "UPDATE DICOMWLCompteur SET Numero = ?1 WHERE Compteur = ?1";
+        prune = "DELETE FROM DICOMWLCompteur WHERE Numero < ?";
+    } else {
+        return {false, QStringLiteral("Compteur inconnu : %1").arg(table) + kNoSend};
+    }
+
+    QString openError;
+    sqlite3 *handle = Database::Handle(Database::Connection(dbPath, &openError));
+    if (!handle)
+        return CounterFailure(table, SQLITE_CANTOPEN, openError);
+
+    // The write lock is taken at once (waiting for it up to the busy timeout) and held only for the
+    // three statements, so that the server's own writes are never kept waiting for more than a moment.
+    BusyWait wait;
+    sqlite3_busy_handler(handle, &PollBusy, &wait);
+    const auto restore = qScopeGuard([handle] { sqlite3_busy_timeout(handle, Database::kBusyTimeoutMs); });
+    int rc = Step(handle, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_DONE)
+        return CounterFailure(table, rc, EngineText(handle));
+    qint64 n = -1;
+    rc = Step(handle, insert, {}, &n);
+    QString failure = EngineText(handle);
+    if (rc == SQLITE_DONE && (n < 0 || n > std::numeric_limits<qint32>::max())) {
+        rc = SQLITE_RANGE;
+        failure = QStringLiteral("le compteur a atteint sa limite (%1).").arg(n);
+    }
+    if (rc == SQLITE_DONE) {
+        rc = Step(handle, store, {n});
+        failure = EngineText(handle);
+    }
+    if (rc == SQLITE_DONE) {
+        rc = Step(handle, prune, {n});
+        failure = EngineText(handle);
+    }
+    if (rc == SQLITE_DONE) {
+        rc = Step(handle, "COMMIT");
+        failure = EngineText(handle);
+    }
+    if (rc != SQLITE_DONE) {
+        if (!sqlite3_get_autocommit(handle))
+            Step(handle, "ROLLBACK");
+        return CounterFailure(table, rc, failure);
+    }
+    *number = n;
+    return {true, {}};
+}
+
+WorkList::Result WorkList::WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return {true, {}};
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    QString why;
+    if (!folder.exists() || !folder.isDir())
+        why = QStringLiteral("Ce dossier n'existe pas.");
+    else if (!folder.isWritable())
+        why = QStringLiteral("Ce dossier n'est pas accessible en écriture.");
+    else
+        why = QStringLiteral("L'écriture a échoué (disque plein ?) : ") + reason;
+    return {false, QStringLiteral("Le fichier de la WorkList n'a pas pu être écrit dans le dossier :\n%1\n\n%2")
+                       .arg(QDir::toNativeSeparators(folder.filePath()), why)};
+}
+
+bool WorkList::ReadPractitioners(const QString &path, QStringList *names)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = TextCodec::FromWindows1252(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast(); // the final line's own end
+    *names = lines;
+    return true;
+}
+
+bool WorkList::WritePractitioners(const QString &path, const QStringList &names)
+{
+    QString text;
+    for (const QString &name : names)
+        text += name + QStringLiteral("\r\n");
+    return WriteFile(path, TextCodec::ToWindows1252(text)).ok;
+}
+
+WorkList::WorkList(const QString &dbPath, const QString &exportFolder, const QString &initials)
+    : m_dbPath(dbPath), m_exportFolder(exportFolder), m_initials(initials)
+{
+}
+
+WorkList::SendResult WorkList::Send(Boxes &boxes, const QDateTime &sent) const
+{
+    SendResult result;
+    if (boxes.familyName.isEmpty() || boxes.givenName.isEmpty() || boxes.birthDate.isEmpty())
+        return result;
+    if (!IsBirthDateAccepted(boxes.birthDate)) {
+        result.outcome = Outcome::BadBirthDate;
+        return result;
+    }
+    boxes.requesting = boxes.performing;
+
+    result.outcome = Outcome::CounterFailed;
+    qint64 n = 0;
+    if (boxes.patientId == kNoPatientId) {
+        const Result drawn = DrawNumber(m_dbPath, kPatientCounter, &n);
+        if (!drawn.ok) {
+            result.message = drawn.message;
+            return result;
+        }
+        boxes.patientId = FormatNumber(m_initials, n);
+    }
+    const Result drawn = DrawNumber(m_dbPath, kAccessionCounter, &n);
+    if (!drawn.ok) {
+        result.message = drawn.message;
+        return result;
+    }
+    result.accession = FormatNumber(m_initials, n);
+    result.filePath = FilePath(m_exportFolder, result.accession);
+
+    const Result written = WriteFile(result.filePath, LineBytes(boxes, sent, result.accession));
+    if (!written.ok) {
+        result.outcome = Outcome::WriteFailed;
+        result.message = written.message;
+        return result;
+    }
+    result.outcome = Outcome::Sent;
+    return result;
+}

@@ -1,0 +1,105 @@
+#include "shared/core/Settings.h"
+#include "shared/core/Globals.h"
+#include "platform/core/SettingsStore.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue)
+{
+    return SettingsStore::Read(kSettingsApplication, section, key).value_or(defaultValue);
+}
+
+void WriteSetting(const QString &section, const QString &key, const QString &value)
+{
+    SettingsStore::Write(kSettingsApplication, section, key, value);
+}
+
+double LeadingNumber(const QString &text)
+{
+    // Leading blanks, an optional sign, digits with an optional decimal point and exponent.
+    static const QRegularExpression number(
+        QStringLiteral("^[ \\t]*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const auto m = number.match(text);
+    if (!m.hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double v = m.captured(1).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+bool ToYesNo(const QString &text)
+{
+    return LeadingNumber(text) != 0.0;
+}
+
+qint16 ToSmallInt(const QString &text)
+{
+    const double v = std::nearbyint(LeadingNumber(text)); // default rounding mode: half to even
+    if (v > std::numeric_limits<qint16>::max())
+        return std::numeric_limits<qint16>::max();
+    if (v < std::numeric_limits<qint16>::min())
+        return std::numeric_limits<qint16>::min();
+    return static_cast<qint16>(v);
+}
+
+QString SettingDefault(const StoredSetting &setting, SettingReader reader)
+{
+    if (setting.defaultIsStartupPrinter)
+        return DefaultPrinterName;
+    const char *value = setting.defaultValue;
+    if (reader == SettingReader::Reload && setting.reloadDefault)
+        value = setting.reloadDefault;
+    else if (reader == SettingReader::Dialog && setting.dialogDefault)
+        value = setting.dialogDefault;
+    return QString::fromLatin1(value);
+}
+
+QString ReadSetting(const StoredSetting &setting, SettingReader reader)
+{
+    return ReadSetting(setting, SettingDefault(setting, reader));
+}
+
+QString ReadSetting(const StoredSetting &setting, const QString &defaultValue)
+{
+    return ReadSetting(setting.Section(), setting.Key(), defaultValue);
+}
+
+void WriteSetting(const StoredSetting &setting, const QString &value)
+{
+    WriteSetting(setting.Section(), setting.Key(), value);
+}
+
+namespace {
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+// Clang before 17 does not deduce an aggregate's arguments by itself.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+void loadCommon(SettingReader reader)
+{
+    for (const StoredSetting *setting : kStoredSettings) {
+        if (reader == SettingReader::StartupLoad && !setting->readAtStartup)
+            continue;
+        const QString text = ReadSetting(*setting, reader);
+        std::visit(Overloaded{[&](QString *copy) { *copy = text; },
+                              [&](bool *copy) { *copy = ToYesNo(text); },
+                              [&](qint16 *copy) { *copy = ToSmallInt(text); }},
+                   setting->copy);
+    }
+}
+} // namespace
+
+void LoadSettings()
+{
+    loadCommon(SettingReader::StartupLoad);
+}
+
+void ReloadSettings()
+{
+    loadCommon(SettingReader::Reload);
+}
