@@ -228,7 +228,7 @@ Timing TimeTicks(const Built &b, int runs)
     NotBurned.Refresh();
     SearchSeriesByDate(ByDate, QDate::currentDate(), QDate::currentDate());
     SearchSeriesByName(ByName, QStringLiteral("dupont"));
-    SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, [&NotBurned] { return HasSeriesToBurn(NotBurned); });
+    SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, [&Conn, &NotBurned] { return HasSeriesToBurn(Conn, NotBurned); });
 
     std::vector<double> ticks, burns, names, refreshes;
     for (int run = 0; run < runs; ++run) {
@@ -246,7 +246,7 @@ Timing TimeTicks(const Built &b, int runs)
         ResetNewRows(b);
         QElapsedTimer t;
         t.start();
-        HasSeriesToBurn(NotBurned);
+        HasSeriesToBurn(Conn, NotBurned);
         burns.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         SetName(Conn, DataIdentities);

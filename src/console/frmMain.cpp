@@ -528,7 +528,7 @@ void frmMain::RefreshListsAndArrivals()
     if (TimerSurvey.Interval() == 0)
         return;
     SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
-                    [this] { return HasSeriesToBurn(ConnPatientNotBurned); });
+                    [this] { return HasSeriesToBurn(Conn, ConnPatientNotBurned); });
     const SurveyTickResult r = tick.Run();
     if (r.skipped)
         return; // the database was busy: everything stays as it was until the next tick

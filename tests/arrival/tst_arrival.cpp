@@ -204,7 +204,7 @@ class TestArrival : public QObject
     }
     SurveyTick tick()
     {
-        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [this] { return HasSeriesToBurn(*NotBurned); });
+        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [this] { return HasSeriesToBurn(*Conn, *NotBurned); });
     }
     bool setName(QString *error = nullptr) { return SetName(*Conn, *DataIdentities, error); }
 

@@ -454,11 +454,10 @@ ImagesToPrint HasImagesToPrint()
     return result;
 }
 
-bool HasSeriesToBurn(DataControl &notBurned)
+bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned)
 {
     // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
     // large the backlog.
-    DataControl conn;
     conn.setDatabaseName(ConquestDbPath);
     conn.setRecordSource(QStringLiteral("SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1"));
     if (!conn.Refresh())

@@ -37,8 +37,10 @@ ImagesToPrint HasImagesToPrint();
 
 // True when the list of series not burned yet (notBurned), as loaded before this call, has rows; their
 // number goes to SeriesToBurnCount. Sets that list's query without refreshing it: the caller refreshes.
-// On a database error returns false and leaves SeriesToBurnCount as it was.
-bool HasSeriesToBurn(DataControl &notBurned);
+// The pending-image check runs on conn, the caller's scratch query, so that a database error (a lock held
+// by the server) stays in conn.lastError() for the caller to see. On a database error returns false and
+// leaves SeriesToBurnCount as it was.
+bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned);
 
 // Makes the JPEG companions of every image of the series that lacks them (not exported yet, or
 // marked exported but with a companion gone), running the two converters on many images at once
