@@ -14,6 +14,7 @@ PKGS=(
   libreoffice-writer-nogui
   xorriso
   qt6-translations-l10n locales
+  clang libclang-rt-14-dev llvm acl
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -11,9 +11,21 @@ user=velt-test
 if ! id -u "$user" >/dev/null 2>&1; then
   useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
 fi
+as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups -- "$@"; }
 for dir in "${@/%//bin}" "$here/testdata"; do
-  if ! setpriv --reuid="$user" --regid="$user" --clear-groups -- test -r "$dir" -a -x "$dir"; then
-    echo "error: the user $user cannot read $dir: every folder above it must let others in (chmod o+x)" >&2
+  dir="$(readlink -f "$dir")"
+  # A checkout under a private folder (root's home): the user alone is let through the folders above,
+  # by an access-list entry that only allows passing through; nothing else changes.
+  if ! as_user test -r "$dir" -a -x "$dir"; then
+    up="$(dirname "$dir")"
+    above=()
+    while [ "$up" != / ]; do above=("$up" "${above[@]}"); up="$(dirname "$up")"; done
+    for folder in "${above[@]}"; do
+      as_user test -x "$folder" || setfacl -m "u:$user:x" "$folder" || true
+    done
+  fi
+  if ! as_user test -r "$dir" -a -x "$dir"; then
+    echo "error: the user $user cannot read $dir: every folder above it must let it pass (chmod o+x, or an access-list entry)" >&2
     exit 1
   fi
 done
