@@ -38,7 +38,7 @@ inline std::unique_ptr<PacsSim::Server> NewServerWithSettings(const QString &par
     return server;
 }
 
-// How the server writes the files of a series: each as the spec says, or every second one (images
+// How the server writes the files of a series: each as its ImageSpec says, or every second one (images
 // 2, 4...) dataset-only as a ".v2" file.
 enum class SeriesFiles { AsSpec, EverySecondV2 };
 
