@@ -1,7 +1,6 @@
 // Entry point of both editions: the build decides the edition, the main window does the rest.
 #include "console/frmMain.h"
 #include "platform/core/QtFrench.h"
-#include "shared/WaitBoxes.h"
 
 #include <QApplication>
 
@@ -18,7 +17,6 @@ int main(int argc, char **argv)
                                             .arg(VELT_VERSION_MINOR)
                                             .arg(VELT_VERSION_PATCH));
     QtFrench::Install(); // Qt's own dialogs and buttons speak French too
-    InstallWindowBoxes();
     frmMain::SplashMinimumMs = 1500; // long enough to be seen on a quick start
     frmMain window(VELT_VIEWER_EDITION != 0);
     if (!window.Form_Load())

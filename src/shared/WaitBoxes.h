@@ -68,8 +68,8 @@ public:
     QLabel *Label1 = nullptr;
 };
 
-// Makes the message boxes and the wait box of the core show as these windows; called at start (the
-// program's main, the main window). Test handlers set with MsgBox::SetHandler still come first.
+// Makes the message boxes and the wait box of the core show as these windows; called when the main
+// window is made, before anything can ask for a box. Test handlers set with MsgBox::SetHandler still come first.
 void InstallWindowBoxes();
 
 // Confirms a worklist send; unloads itself 4 seconds after it was loaded.
