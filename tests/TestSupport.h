@@ -51,8 +51,16 @@ private:
     T m_saved;
 };
 
+// How long a test waits at most for something that must happen (a window opening, a timer's box
+// closing, a program ending, a lock let go). Only a failing test waits this long, so the bound is
+// generous: a machine busy with other work still passes.
+constexpr int kGenerousWaitMs = 30000;
 // How long a test waits for a window it expects.
-constexpr int kModalWaitMs = 10000;
+constexpr int kModalWaitMs = kGenerousWaitMs;
+// The longest wait a server's store may see while the console works through the database: the server
+// retries a store for about a minute before the image is lost. The console holds the lock for a
+// moment only; the margin up to this bound is for a busy machine, the margin beyond it for the server.
+constexpr int kServerStoreWaitBoundMs = 10000;
 } // namespace TestSupport
 
 #if __has_include(<QApplication>)

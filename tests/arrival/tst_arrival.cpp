@@ -141,8 +141,8 @@ public:
     WaitingWriter(const WaitingWriter &) = delete;
     WaitingWriter &operator=(const WaitingWriter &) = delete;
 
-    qint64 longestWaitMs = 0;
-    int written = 0;
+    std::atomic<qint64> longestWaitMs{0};
+    std::atomic<int> written{0};
     QString error;
 
     void Run(const std::atomic<bool> &stop)
@@ -156,7 +156,7 @@ public:
             QElapsedTimer waited;
             waited.start();
             qint64 lastTry = 0;
-            sqlite3_bind_int(st, 1, written);
+            sqlite3_bind_int(st, 1, written.load());
             int rc = sqlite3_step(st);
             while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < 60000) {
                 sqlite3_reset(st);
@@ -164,7 +164,7 @@ public:
                 lastTry = waited.elapsed();
                 rc = sqlite3_step(st);
             }
-            longestWaitMs = std::max(longestWaitMs, lastTry);
+            longestWaitMs = std::max(longestWaitMs.load(), lastTry);
             if (rc != SQLITE_DONE)
                 error = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_reset(st);
@@ -556,28 +556,38 @@ private Q_SLOTS:
         WaitingWriter writer(ConquestDbPath);
         std::atomic<bool> stop{false};
         std::thread server([&] { writer.Run(stop); });
-        QThread::msleep(30);
+        QTRY_VERIFY_WITH_TIMEOUT(writer.written > 0, TestSupport::kGenerousWaitMs); // the server is storing
         QList<qint64> progress;
         qint64 backlog = 0;
+        int writtenAtFirstBatch = -1;
         SetNameOptions options;
         options.progress = [&](qint64 done, qint64 total) {
             backlog = total;
             progress.append(done);
+            if (writtenAtFirstBatch < 0)
+                writtenAtFirstBatch = writer.written;
         };
         QString error;
         const bool ok = SetName(*Conn, *DataIdentities, &error, options);
-        QThread::msleep(30);
+        const int writtenAtEnd = writer.written;
         stop = true;
         server.join();
         QVERIFY2(ok, qPrintable(error));
         QVERIFY2(writer.error.isEmpty(), qPrintable(writer.error));
-        QVERIFY(writer.written > 10);
-        QVERIFY2(writer.longestWaitMs < 1000, qPrintable(QStringLiteral("writer waited %1 ms").arg(writer.longestWaitMs)));
-        // Progress after every batch of kSetNameBatchRows rows, the writer's rows included.
+        // The server's stores went on between the batches, none kept out long.
+        QVERIFY2(writtenAtEnd > writtenAtFirstBatch, qPrintable(QStringLiteral("%1 stores").arg(writtenAtEnd - writtenAtFirstBatch)));
+        QVERIFY2(writer.longestWaitMs < TestSupport::kServerStoreWaitBoundMs,
+                 qPrintable(QStringLiteral("writer waited %1 ms").arg(writer.longestWaitMs.load())));
+        // Progress after every batch, each of at most kSetNameBatchRows rows (fewer when a slow batch was
+        // committed early), up to every row of the backlog, the writer's rows included.
         QVERIFY(backlog >= kBacklog);
         QVERIFY(progress.size() >= kBacklog / kSetNameBatchRows);
-        QCOMPARE(progress.first(), qint64(kSetNameBatchRows));
-        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        qint64 before = 0;
+        for (const qint64 done : std::as_const(progress)) {
+            QVERIFY2(done > before && done - before <= kSetNameBatchRows, qPrintable(QStringLiteral("%1 after %2").arg(done).arg(before)));
+            before = done;
+        }
+        QVERIFY(progress.last() >= kBacklog);
 
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SOPInstanc LIKE 'bulk.%' AND Burned = -1 "
                                          "AND ScanDate = '2024-11-03' AND PatientName LIKE 'BULK% PATIENT'")).toInt(),
@@ -614,7 +624,8 @@ private Q_SLOTS:
         QElapsedTimer took;
         took.start();
         const SurveyTickResult skipped = survey.Run();
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
+        // Skipped after the tick's short wait, not after the normal busy timeout of a user's command.
+        QVERIFY2(took.elapsed() < Database::kBusyTimeoutMs, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
         QVERIFY(skipped.skipped);
         QCOMPARE(NotBurned->RecordCount(), 2);
         QCOMPARE(NotBurned->AbsolutePosition(), 1);

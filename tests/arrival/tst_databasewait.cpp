@@ -110,21 +110,21 @@ private Q_SLOTS:
         ShowWaitBoxOnLongDatabaseWaits();
         auto other = std::make_unique<RawDb>(ConquestDbPath);
         QCOMPARE(other->exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        QElapsedTimer took;
+        took.start(); // before the thread: the lock goes 900 ms after this at the earliest
         std::thread release([&] {
             QThread::msleep(900);
             other->exec(QStringLiteral("COMMIT"));
         });
-        QElapsedTimer took;
-        took.start();
         QString error;
         const bool ok = Database::Execute(ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error);
         const qint64 waited = took.elapsed();
         release.join();
         QVERIFY2(ok, qPrintable(error));
-        QVERIFY(waited >= 800);
+        QVERIFY2(waited >= 900, qPrintable(QString::number(waited)));
         QCOMPARE(DatabaseWaitBoxText(), QString::fromUtf8("Veuillez patienter :  la base de données est occupée..."));
         QVERIFY(!frmWaitLoad::IsLoaded()); // a command's own box stays free for the command
-        QTRY_VERIFY_WITH_TIMEOUT(DatabaseWaitBoxText().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseWaitBoxText().isEmpty(), TestSupport::kGenerousWaitMs);
         Database::OnLongWait = nullptr;
     }
 };

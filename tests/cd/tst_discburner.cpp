@@ -32,7 +32,7 @@ case "$args" in
   *-commit*)
     case "$FAKE_MODE" in
       fail) echo "xorriso : FAILURE : Cannot write to the medium"; exit 5 ;;
-      slow) sleep 30 ;;
+      slow) sleep 600 ;;
     esac
     echo "xorriso : UPDATE : Writing:        100s   50.0%   fifo 100%  buf  50%    4.0xC"
     echo "Writing to '/dev/sr0' completed successfully." ;;
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QSignalSpy progress(&burner, &DiscBurner::Progress);
         QSignalSpy finished(&burner, &DiscBurner::Finished);
         burner.Start(QStringLiteral("/dev/sr0"), m_folder);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::kGenerousWaitMs));
         QCOMPARE(finished.at(0).at(0).toBool(), ok);
         QCOMPARE(finished.at(0).at(1).toString(), message);
         bool half = false;
@@ -128,8 +128,8 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         burner.Cancel();
-        QVERIFY(finished.wait(5000));
-        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(finished.wait(TestSupport::kGenerousWaitMs));
+        QVERIFY(timer.elapsed() < TestSupport::kGenerousWaitMs); // ended, not waited for (it sleeps ten minutes)
         QVERIFY(!finished.at(0).at(0).toBool());
         QVERIFY(!QFile::exists(iso));
         QVERIFY(!QFile::exists(iso + QStringLiteral(".part")));

@@ -299,7 +299,7 @@ private Q_SLOTS:
         }
         QCOMPARE(ended, outcome == QStringLiteral("yes"));
         if (outcome == QStringLiteral("yes"))
-            QTRY_COMPARE_WITH_TIMEOUT(readBytes(log), QByteArray("VeltDICOM#VeltDICOM\n"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(readBytes(log), QByteArray("VeltDICOM#VeltDICOM\n"), TestSupport::kGenerousWaitMs);
         else
             QVERIFY(!QFile::exists(log));
     }

@@ -321,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(w.SplashShown());
         QCOMPARE(visibleAbouts(), 1);
         QVERIFY(ModalWindowOpen); // the About box is loaded
-        QTRY_VERIFY_WITH_TIMEOUT(!w.SplashShown(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.SplashShown(), TestSupport::kGenerousWaitMs);
         QVERIFY(clock.elapsed() >= 3000);
         QCOMPARE(visibleAbouts(), 0);
         QVERIFY(!ModalWindowOpen);

@@ -5,6 +5,7 @@
 
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
+#include "platform/core/Database.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/SettingsStore.h"
 #include "shared/core/Globals.h"
@@ -169,7 +170,8 @@ private Q_SLOTS:
         QElapsedTimer took;
         took.start();
         tick();
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
+        // Skipped after the tick's short wait, not after the normal busy timeout of a user's command.
+        QVERIFY2(took.elapsed() < Database::kBusyTimeoutMs, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
         QCOMPARE(notice().text, before.text);
         QCOMPARE(notice().blink, before.blink);
         QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);

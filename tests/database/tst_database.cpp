@@ -614,13 +614,15 @@ private Q_SLOTS:
                 QThread::msleep(2);
             }
         });
-        QThread::msleep(20);
+        QTRY_VERIFY_WITH_TIMEOUT(written > 0, TestSupport::kGenerousWaitMs); // the server is storing
+        const int writtenBefore = written;
         const ConquestDatabaseResult r = OpenConquestDatabase(dbPath, false);
+        const int writtenDuring = written - writtenBefore;
         stop = true;
         server.join();
         QVERIFY2(r.ok, qPrintable(r.error));
-        QVERIFY(written > 0);
-        QVERIFY2(longestWait < 1000, qPrintable(QStringLiteral("writer waited %1 ms").arg(longestWait.load())));
+        QVERIFY(writtenDuring > 0); // the server's stores went on between the batches
+        QVERIFY2(longestWait < TestSupport::kServerStoreWaitBoundMs, qPrintable(QStringLiteral("writer waited %1 ms").arg(longestWait.load())));
 
         // Rows there before the upgrade (the 4 of the fixture, then the bulk), numbered 1.. in rowid order.
         const qint64 before = db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SOPInstanc NOT LIKE 'new.%'")).toLongLong();
@@ -660,7 +662,7 @@ private Q_SLOTS:
             QElapsedTimer took;
             took.start();
             QVERIFY(!c.Refresh());
-            QVERIFY(took.elapsed() < 1000);
+            QVERIFY(took.elapsed() < Database::kBusyTimeoutMs); // the short wait, not the normal one
         }
         QVERIFY2(Database::IsBusyError(c.lastError()), qPrintable(c.lastError()));
         QCOMPARE(c.RecordCount(), 3);

@@ -835,11 +835,11 @@ private Q_SLOTS:
         frmWLOK2 box;
         box.open();
         QVERIFY(box.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), TestSupport::kGenerousWaitMs);
         QCOMPARE(box.result(), int(QDialog::Accepted));
 
         frmWLOK2::Load()->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!frmWLOK2::IsLoaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frmWLOK2::IsLoaded(), TestSupport::kGenerousWaitMs);
 
         // The modal call returns on its own.
         frmWLOK2::ShowModal();

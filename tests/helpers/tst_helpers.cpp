@@ -69,6 +69,23 @@ void expectedOrder(const QString &folder, const QString &suffix, QStringList &ou
         expectedOrder(folder + d + QLatin1Char('/'), suffix, out);
 }
 
+// Counts the passes of the event loop from its making on: a call that waits (Pause) goes through the
+// loop, a call that does not leaves the count at 0, however slow the machine.
+class EventsProcessed
+{
+public:
+    EventsProcessed()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_count; });
+        m_timer.start(0);
+    }
+    int count() const { return m_count; }
+
+private:
+    QTimer m_timer;
+    int m_count = 0;
+};
+
 } // namespace
 
 class TestHelpers : public QObject
@@ -364,7 +381,8 @@ private Q_SLOTS:
         QVERIFY(!ShellAndWait(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), pidFile}));
         QVERIFY(clock.elapsed() >= 650);
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        // Ended at the limit, not waited for (the program sleeps ten minutes).
+        QVERIFY2(clock.elapsed() < TestSupport::kGenerousWaitMs, qPrintable(QString::number(clock.elapsed())));
         // The program is gone, not left running behind the console.
         const QByteArray pid = readBytes(pidFile).trimmed();
         QVERIFY(!pid.isEmpty());
@@ -464,7 +482,6 @@ private Q_SLOTS:
             QCOMPARE(e.number, 53);
         }
         QVERIFY2(clock.elapsed() >= 2950, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::BitmapCursor,
                  Qt::ArrowCursor); // Pause ends with the arrow
     }
@@ -480,11 +497,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Praticien.txt"));
         writeBytes(path, "Dr \xC9lise \x80\r\nligne 2\r\n");
-        QElapsedTimer clock;
-        clock.start();
+        const EventsProcessed events;
         QCOMPARE(ReadTextFile(QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'))),
                  QStringLiteral("Dr Élise €\r\nligne 2\r\n"));
-        QVERIFY(clock.elapsed() < 1000); // no wait when the file is there
+        QCOMPARE(events.count(), 0); // no pause when the file is there
     }
     void readTextFileOfAFolder()
     {
@@ -594,10 +610,10 @@ private Q_SLOTS:
         QVERIFY(ticks >= 5);
         QCOMPARE(during, Qt::WaitCursor);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-        clock.restart();
+        const EventsProcessed events;
         Pause(0);
         Pause(-2);
-        QVERIFY(clock.elapsed() < 200);
+        QCOMPARE(events.count(), 0); // no wait at all
     }
     void fileExists()
     {

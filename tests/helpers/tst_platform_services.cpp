@@ -54,9 +54,9 @@ class TestPlatformServices : public QObject
     QString startChild(QProcess &child, const QString &lockName)
     {
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldLock), lockName});
-        if (!child.waitForStarted(10000))
+        if (!child.waitForStarted(TestSupport::kGenerousWaitMs))
             return QStringLiteral("<not started>");
-        if (!child.waitForReadyRead(10000))
+        if (!child.waitForReadyRead(TestSupport::kGenerousWaitMs))
             return QStringLiteral("<no answer>");
         return QString::fromLatin1(child.readLine()).trimmed();
     }
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(Process::StartDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo hi > \"$0\""), out},
                                        dir.path(), &pid));
         QVERIFY(pid > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(readBytes(out) == QByteArray("hi\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(out) == QByteArray("hi\n"), TestSupport::kGenerousWaitMs);
         QVERIFY(!Process::StartDetached(dir.filePath(QStringLiteral("nothing")), {}));
     }
 
@@ -422,11 +422,11 @@ private Q_SLOTS:
         // A second child is refused too.
         QProcess second;
         QCOMPARE(startChild(second, name), QStringLiteral("refused"));
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(TestSupport::kGenerousWaitMs));
 
         // The first child is killed: its lock stays on disk but no longer blocks a start.
         first.kill();
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(TestSupport::kGenerousWaitMs));
         QVERIFY(QFile::exists(SingleInstance::LockFilePath(name)));
         QVERIFY(!SingleInstance::AnotherInstanceRunning(name));
         QVERIFY(!SingleInstance::AnotherInstanceRunning(name)); // this process is the instance now
@@ -434,7 +434,7 @@ private Q_SLOTS:
         // Now a child is refused, whatever the lock's age.
         QProcess third;
         QCOMPARE(startChild(third, name), QStringLiteral("refused"));
-        QVERIFY(third.waitForFinished(10000));
+        QVERIFY(third.waitForFinished(TestSupport::kGenerousWaitMs));
     }
     void singleInstanceOfThisProgram()
     {

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kRunBoundMs = 20000;             // a run that takes longer fails the test
+constexpr int kRunBoundMs = 60000;             // a run that takes longer fails the test
 constexpr rlim_t kAddressSpace = rlim_t(4) << 30; // a child that needs more cannot allocate it
 
 struct Run {

@@ -570,7 +570,7 @@ private Q_SLOTS:
         QFile::setPermissions(dir.filePath(QStringLiteral("MSINFO32.EXE")), QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY(Registry::WriteText(Registry::LocalMachine, location, QStringLiteral("MSINFO"), dir.path()));
         about.StartSysInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folderMark), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folderMark), TestSupport::kGenerousWaitMs);
         QCOMPARE(boxes.size(), 1);
 
         // The tool's command line comes first.
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(Registry::WriteText(Registry::LocalMachine, msinfo, QStringLiteral("PATH"),
                                     QStringLiteral("/usr/bin/touch \"%1\"").arg(lineMark)));
         about.StartSysInfo();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lineMark), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lineMark), TestSupport::kGenerousWaitMs);
         QCOMPARE(boxes.size(), 1);
 
         // A command line naming no program that exists: the message again.

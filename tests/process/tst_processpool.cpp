@@ -37,27 +37,30 @@ private Q_SLOTS:
         QCOMPARE(outcomes[0].started, started);
         QCOMPARE(outcomes[0].timedOut, timedOut);
         QCOMPARE(outcomes[0].exitCode, exitCode);
-        QVERIFY(clock.elapsed() < 10000); // the sleeping one was ended, not waited for
+        QVERIFY(clock.elapsed() < TestSupport::kGenerousWaitMs); // the sleeping one was ended, not waited for
     }
 
-    // Twelve programs that each sleep 300 ms run four at a time: the outcomes keep job order, each job
-    // ran exactly once, and progress reaches the total.
+    // Twelve programs run four at a time: the outcomes keep job order, each job ran exactly once, and
+    // progress reaches the total. Each of the first four waits until all four have started, which they
+    // only can when they run together; no job sees more than four running.
     void manyAtOnce()
     {
         QTemporaryDir dir;
         std::vector<Process::Job> jobs;
+        const QString script = QStringLiteral(
+            "cd \"$0\" || exit 99; : > running.$1; : > started.$1; "
+            "if [ \"$(ls running.* | wc -l)\" -gt 4 ]; then : > crowded; fi; "
+            "if [ \"$1\" -lt 4 ]; then while [ \"$(ls started.* | wc -l)\" -lt 4 ]; do sleep 0.02; done; fi; "
+            "echo x >> \"$1\"; rm running.$1; exit \"$1\"");
         for (int i = 0; i < 12; ++i)
-            jobs.push_back({QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; echo x >> %1/%2; exit %2").arg(dir.path()).arg(i)}});
+            jobs.push_back({QStringLiteral("sh"), {QStringLiteral("-c"), script, dir.path(), QString::number(i)}});
         int lastFinished = -1, lastTotal = -1;
         bool monotonic = true;
-        QElapsedTimer clock;
-        clock.start();
-        const auto outcomes = Process::RunAll(jobs, 4, 10000, [&](int finished, int total) {
+        const auto outcomes = Process::RunAll(jobs, 4, TestSupport::kGenerousWaitMs, [&](int finished, int total) {
             monotonic = monotonic && finished >= lastFinished;
             lastFinished = finished;
             lastTotal = total;
         });
-        const qint64 elapsed = clock.elapsed();
         QCOMPARE(outcomes.size(), jobs.size());
         for (int i = 0; i < 12; ++i) {
             QCOMPARE(outcomes[size_t(i)].exitCode, i);
@@ -66,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(monotonic);
         QCOMPARE(lastFinished, 12);
         QCOMPARE(lastTotal, 12);
-        QVERIFY2(elapsed < 12 * 300, qPrintable(QString::number(elapsed))); // not one after the other
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("crowded"))));
     }
 
     void noJobs()

@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(Graphics(1).IsUsed(), place == QLatin1String("link in"));
         Graphics(2).Kind = GraphicText; // changed on screen
         QCOMPARE(SaveGraphicsFile(image, root), writable);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < TestSupport::kGenerousWaitMs); // a fifo is never waited on
 
         if (!written.isEmpty()) {
             QCOMPARE(readBytes(written).mid(GraphicRecord::kRecordSize, 2), QByteArray("\x05\x00", 2));

@@ -604,7 +604,7 @@ private Q_SLOTS:
             const bool active = QTest::qWaitForWindowActive(v);
             modal = active && ModalWindowOpen;
             // Activation closes the wait box right after the window becomes active.
-            waitBoxGone = QTest::qWaitFor([] { return !frmWLOK::IsLoaded(); }, 5000);
+            waitBoxGone = QTest::qWaitFor([] { return !frmWLOK::IsLoaded(); }, TestSupport::kGenerousWaitMs);
             navigation = !v->Button10->isHidden();
             if (navigation)
                 v->Button10->click();

@@ -544,7 +544,7 @@ private Q_SLOTS:
         // Answers the save dialog once it shows.
         auto answer = [grab](std::function<void(QFileDialog *)> action) {
             QTimer::singleShot(0, grab, [grab, action] {
-                if (QTest::qWaitFor([grab] { return grab->CommonDialog1->isVisible(); }, 5000))
+                if (QTest::qWaitFor([grab] { return grab->CommonDialog1->isVisible(); }, TestSupport::kGenerousWaitMs))
                     action(grab->CommonDialog1);
                 if (grab->CommonDialog1->isVisible())
                     grab->CommonDialog1->reject(); // the answer did not close it: the test fails, not hangs
