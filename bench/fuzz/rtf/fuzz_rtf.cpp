@@ -1,5 +1,5 @@
-// Fuzz target: the RTF reader on any bytes, then the writer on what it read; our own file must
-// read again, and inserting the bytes at a cursor must hold as well.
+// Fuzz target: the RTF reader on any bytes, then the writer on what it read; our own file (pictures
+// in hexadecimal or as they are) must read again, and inserting the bytes at a cursor must hold as well.
 #include "documents/core/ReportDocument.h"
 
 #include <QGuiApplication>
@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReportDocument back;
     if (!Rtf::Read(written, back).ok || back.body()->toPlainText() != doc.body()->toPlainText())
         abort(); // our own file reads back as the same text
+    ReportDocument binary; // the same with the pictures written as they are
+    if (!Rtf::Read(Rtf::Write(doc, true, nullptr), binary).ok || binary.body()->toPlainText() != doc.body()->toPlainText())
+        abort();
     QTextCursor cursor(back.body());
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 3);
     Rtf::Insert(bytes, cursor, limits);
