@@ -355,8 +355,8 @@ void TestRtf::readsTables()
     const QStringList lines = DocDump::Lines(doc).mid(2);
     const QStringList expected = {
         "[l]{Arial 12}Avant",
-        "table 3x3 border1 widths 2000,3000,3000",
-        " cell 0,0", "  [l]{Arial 12 b}Organe",
+        "table 3x3 border0 widths 2000,3000,2000",
+        " cell 0,0 borders 10,0,0,0", "  [l]{Arial 12 b}Organe",
         " cell 0,1", "  [l]{Arial 12}Mesure",
         " cell 0,2", "  [l]empty{Arial 12}",
         " cell 1,0", "  [l]{Arial 12}Foie", "  [l]{Arial 12}normal",
