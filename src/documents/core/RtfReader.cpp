@@ -852,7 +852,9 @@ QTextBlockFormat Parser::blockFormat(const ParState &p) const
     if (p.sa)
         f.setBottomMargin(TwipsToPx(p.sa));
     if (p.sl != 0) {
-        if (p.slMult && p.sl > 0)
+        if (p.slMult && p.sl == 240)
+            ; // single spacing
+        else if (p.slMult && p.sl > 0)
             f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (!p.slMult && p.sl > 0)
             f.setLineHeight(TwipsToPx(p.sl), QTextBlockFormat::MinimumHeight);
