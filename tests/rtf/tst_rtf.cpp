@@ -144,6 +144,7 @@ private Q_SLOTS:
     void readsTables();
     void readsLists_data();
     void readsLists();
+    void longListsKeepTheirNumbers();
     void readsNestedTables();
     void htmlListsAndHeadingsKeepTheirLook();
     void readsPicturesAndKeepsTheirBytes();
@@ -457,6 +458,29 @@ void TestRtf::readsLists()
     QVERIFY(Rtf::Read(written, back).ok);
     QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
     QCOMPARE(Rtf::Write(back), written);
+}
+
+void TestRtf::longListsKeepTheirNumbers()
+{
+    // Long lists are read in runs (Qt's lists cost the square of their length to build); the numbers
+    // run on through them, and through a second writing.
+    QByteArray rtf = kListTable;
+    for (int i = 1; i <= 700; ++i)
+        rtf += "\\pard\\ls3 Item " + QByteArray::number(i) + "\\par";
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(Doc(rtf), doc).ok);
+    const auto lastLabel = [](const QTextDocument *d) {
+        QTextBlock b = d->lastBlock();
+        while (b.isValid() && !b.textList())
+            b = b.previous();
+        return b.isValid() ? RtfLists::Label(b.textList(), b) + QLatin1Char(' ') + b.text() : QString();
+    };
+    QCOMPARE(lastLabel(doc.body()), QStringLiteral("(DCCIII) Item 700")); // from IV
+    const QByteArray written = Rtf::Write(doc);
+    QVERIFY(written.contains("{\\listtext\\pard\\plain\\f0\\fs24 (DCCIII)\\tab}"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(written, back).ok);
+    QCOMPARE(lastLabel(back.body()), QStringLiteral("(DCCIII) Item 700"));
 }
 
 void TestRtf::readsNestedTables()

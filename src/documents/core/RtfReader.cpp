@@ -30,6 +30,11 @@ constexpr int kMaxFontNameBytes = 256;
 constexpr int kMaxTableDepth = 8;    // tables inside cells of tables, at most this deep
 constexpr int kMaxLists = 1024;      // list definitions and overrides kept
 constexpr int kMaxLevelText = 64;    // characters of a level's label or a \pn text
+// Qt touches every item of a list when one is added: a long list goes on in a new list starting
+// at the next number, so that reading stays linear; past the last list a document may make, items
+// are plain paragraphs.
+constexpr int kMaxListItems = 256;
+constexpr int kMaxListObjects = 20000;
 
 enum class Kw : quint8 {
     Unknown,
@@ -192,7 +197,13 @@ struct Output {
     bool blockDirty = false;     // content since the last paragraph end
     bool breakBeforeNext = false; // \page: the next paragraph starts a page
     bool blockBreakBefore = false;
-    QHash<qint64, QTextList *> lists; // list of each override and level, or of each \pn kind
+    // The list of each override and level, or of each \pn kind, with the format it was made for.
+    struct ListRun {
+        QTextList *list = nullptr;
+        QTextListFormat format;
+    };
+    QHash<qint64, ListRun> lists;
+    int listsMade = 0;
 };
 
 struct Group {
@@ -299,6 +310,7 @@ private:
     struct ListItem {
         QTextList *list = nullptr; // the list to join; none yet when a new one starts
         QTextListFormat format;
+        QTextListFormat base; // the format without a continued list's start
         qint64 key = 0;
         int level = 0, li = 0;
     };
@@ -1124,11 +1136,18 @@ bool Parser::listOf(Output &o, const ParState &p, ListItem *item)
     const qint64 step = key > 0 ? 1 : -2;
     for (int d = *level + 1; d < RtfLists::kMaxLevels; ++d)
         o.lists.remove(key + (d - *level) * step);
-    QTextList *list = o.lists.value(key);
-    item->list = list && list->format() == f ? list : nullptr;
+    const Output::ListRun run = o.lists.value(key);
+    item->list = run.list && run.format == f ? run.list : nullptr;
     item->format = f;
+    item->base = f;
     item->key = key;
-    return true;
+    // (a new block takes the list of the block before it: it is not counted)
+    const int items = item->list ? item->list->count() - (o.cursor.block().textList() == item->list ? 1 : 0) : 0;
+    if (item->list && items >= kMaxListItems) {
+        item->format.setProperty(RtfLists::kStartProperty, RtfLists::Start(item->list->format()) + items);
+        item->list = nullptr;
+    }
+    return item->list || o.listsMade < kMaxListObjects;
 }
 
 void Parser::applyBlockFormat(Output &o)
@@ -1150,8 +1169,10 @@ void Parser::applyBlockFormat(Output &o)
         f.clearProperty(QTextFormat::TextIndent);
     }
     o.cursor.setBlockFormat(f);
-    if (inList && !item.list)
-        o.lists.insert(item.key, o.cursor.createList(item.format));
+    if (inList && !item.list) {
+        o.lists.insert(item.key, {o.cursor.createList(item.format), item.base});
+        ++o.listsMade;
+    }
     if (o.cursor.block().length() <= 1)
         o.cursor.setBlockCharFormat(charFormat(m_cur.chr));
 }
