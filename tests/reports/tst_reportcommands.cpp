@@ -44,7 +44,7 @@ class TestReportCommands : public QObject, MainWindowFixture
 
     void open(const QString &series)
     {
-        openSeries(series);
+        QVERIFY(openSeries(series));
         QVERIFY(ExamOpen);
     }
 

@@ -18,6 +18,7 @@ using namespace RtfUnits;
 
 struct Geometry {
     double left = 0, headerTop = 0, headerHeight = 0, bodyTop = 0, textWidth = 0, bodyHeight = 0;
+    double paperWidth = 0;
 };
 
 bool HasHeader(const ReportDocument &doc)
@@ -41,6 +42,7 @@ Geometry Measure(const ReportDocument &doc, QTextDocument *header)
     const double paperW = MmToPx(qBound(20.0, p.paperMm.width(), 600.0));
     const double paperH = MmToPx(qBound(20.0, p.paperMm.height(), 600.0));
     g.left = MmToPx(qMax(0.0, p.marginsMm.left()));
+    g.paperWidth = paperW;
     g.textWidth = qMax(MmToPx(10), paperW - g.left - MmToPx(qMax(0.0, p.marginsMm.right())));
     g.headerTop = MmToPx(qMax(0.0, p.headerTopMm));
     const double marginTop = MmToPx(qMax(0.0, p.marginsMm.top()));
@@ -146,13 +148,14 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
         if (header) {
             painter.save();
             painter.translate(g.left, g.headerTop);
-            Draw(painter, header.get(), QRectF(0, 0, g.textWidth, g.headerHeight));
+            Draw(painter, header.get(), QRectF(-g.left, 0, g.paperWidth, g.headerHeight));
             painter.restore();
         }
         painter.translate(g.left, g.bodyTop - page * g.bodyHeight);
         // The layout draws every block that touches the clip, and PDF keeps clipped text: the
-        // block that starts the next page must not touch this one.
-        Draw(painter, body.get(), QRectF(0, page * g.bodyHeight, g.textWidth, g.bodyHeight - 1));
+        // block that starts the next page must not touch this one. Across, the whole paper: a table
+        // as wide as the text is wider by its borders, and must not lose its right edge.
+        Draw(painter, body.get(), QRectF(-g.left, page * g.bodyHeight, g.paperWidth, g.bodyHeight - 1));
         painter.restore();
     }
     return painter.end();
