@@ -74,6 +74,13 @@ void insertPicture(QTextCursor &cursor, const QByteArray &bytes, double widthMm,
     cursor.insertImage(f);
 }
 
+// The bytes of a literal, NUL bytes included.
+template<std::size_t N>
+QByteArray raw(const char (&literal)[N])
+{
+    return QByteArray(literal, qsizetype(N - 1));
+}
+
 QStringList pictureNames(const QTextDocument *doc)
 {
     QStringList names;
@@ -324,16 +331,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("inserted"); // "" when refused
-        QTest::newRow("docx package") << "lettre.docx" << QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00[Content_Types].xml", 31) << "";
-        QTest::newRow("odt package") << "lettre.odt" << QByteArray("PK\x03\x04\x14\x00\x00\x08\x00\x00mimetypeapplication/vnd.oasis", 40) << "";
+        QTest::newRow("docx package") << "lettre.docx" << raw("PK\x03\x04\x14\x00\x06\x00\x08\x00[Content_Types].xml") << "";
+        QTest::newRow("odt package") << "lettre.odt" << raw("PK\x03\x04\x14\x00\x00\x08\x00\x00mimetypeapplication/vnd.oasis") << "";
         QTest::newRow("pdf") << "lettre.pdf" << QByteArray("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj") << "";
         QTest::newRow("pdf named txt") << "lettre.txt" << QByteArray("%PDF-1.4\n1 0 obj\n<< /Length 5 >>") << "";
-        QTest::newRow("program") << "outil" << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00", 12) << "";
-        QTest::newRow("binary with NUL bytes") << "data.bin" << QByteArray("abc\x00\x01\x02" "def", 9) << "";
+        QTest::newRow("program") << "outil" << raw("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00") << "";
+        QTest::newRow("binary with NUL bytes") << "data.bin" << raw("abc\x00\x01\x02" "def") << "";
         QTest::newRow("control characters") << "data.txt" << QByteArray("ab\x01\x02\x03\x04\x05\x06\x07\x08" "cd") << "";
-        QTest::newRow("binary named html") << "page.htm" << QByteArray("<p>\x00\x00\x00</p>", 10) << "";
+        QTest::newRow("binary named html") << "page.htm" << raw("<p>\x00\x00\x00</p>") << "";
         QTest::newRow("plain text") << "note.txt" << QByteArray("Foie normal.\r\n\tRate\f") << "Foie normal.\n\tRate\f";
-        QTest::newRow("UTF-16 text") << "note.txt" << QByteArray("\xff\xfeO\x00k\x00\xe9\x00", 8) << "Oké";
+        QTest::newRow("UTF-16 text") << "note.txt" << raw("\xff\xfeO\x00k\x00\xe9\x00") << "Oké";
     }
     void nonTextFilesAreRefused()
     {
