@@ -122,7 +122,9 @@ QString WhyFolderKeepsIt(const QString &folder, const QString &entry)
     if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
         if (errno == EROFS)
             return QStringLiteral("le disque qui le contient est en lecture seule");
-        return QStringLiteral("son dossier est protégé en écriture (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (errno == EACCES || errno == EPERM)
+            return QStringLiteral("son dossier est protégé en écriture");
+        return QStringLiteral("son dossier ne peut pas être modifié (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
     }
     // A folder with the sticky bit lets only the owners of the entry or of the folder remove it.
     struct stat folderStat {}, entryStat {};
