@@ -626,8 +626,7 @@ bool frmMain::RunShortcutKey(QKeyEvent *event)
     case Qt::Key_Escape:
         if (page != 2)
             return false;
-        ExamOpen = false;
-        SelectTab(1);
+        CloseExamination();
         return true;
     case Qt::Key_F12:
         if (page != 2)

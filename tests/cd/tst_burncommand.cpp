@@ -41,7 +41,7 @@ private Q_SLOTS:
         spec.rows = spec.columns = 32;
         m_series = storeImages(spec, 3, SeriesFiles::EverySecondV2);
         QVERIFY(!m_series.isEmpty());
-        openSeries(m_series);
+        QVERIFY(openSeries(m_series));
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(m_window->TimerSurvey.Interval(), 0);
         PrintLabels = true;

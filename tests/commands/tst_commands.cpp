@@ -74,7 +74,7 @@ class TestCommands : public QObject, MainWindowFixture
     void open(const QString &series)
     {
         m_window->SelectTab(1);
-        openSeries(series);
+        QVERIFY(openSeries(series));
         QVERIFY(ExamOpen);
     }
 

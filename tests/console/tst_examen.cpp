@@ -242,7 +242,7 @@ private Q_SLOTS:
     void seriesWithoutImagesIsRefused()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
-        openSeries(series);
+        QVERIFY(openSeries(series));
         QCOMPARE(m_window->ShownPage(), 2);
         // Its image rows disappear, then it is opened again from page 1.
         RawDb db(m_server->dbPath());
@@ -343,7 +343,7 @@ private Q_SLOTS:
     void thumbnailsSelectTheirImage()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
-        openSeries(series);
+        QVERIFY(openSeries(series));
         m_window->Thumbnail_Click(2);
         QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
         QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 2);
@@ -359,11 +359,21 @@ private Q_SLOTS:
         QVERIFY(shownPath.endsWith(m_images[0].objectFile));
     }
 
+    void closingReturnsToTheLists_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Fermer button") << false;
+        QTest::newRow("Esc key") << true;
+    }
     void closingReturnsToTheLists()
     {
+        QFETCH(bool, byEscape);
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
-        openSeries(series);
-        m_window->Button3_Click();
+        QVERIFY(openSeries(series));
+        if (byEscape)
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        else
+            m_window->Button3_Click();
         QVERIFY(!ExamOpen);
         QVERIFY(CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
