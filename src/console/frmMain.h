@@ -133,9 +133,6 @@ public:
     static inline std::function<void(const QString &path)> ShellOpen;
     // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
     static inline std::function<void(QWidget *)> OpenViewer;
-    // The viewer on the current row of ConnExamen, as a double click on the image list does.
-    void ViewCurrentImage();
-
     // Opens the settings dialog modally (replaceable by tests).
     static inline std::function<void(QWidget *)> OpenSettingsDialog;
 
@@ -241,6 +238,7 @@ private:
     void OpenListRow(int grid);          // a double click: the examination, or the image in the viewer
     void SelectThumbnailImage(int index);
     void ViewThumbnailImage(int index);
+    void ViewCurrentImage();             // the viewer on the current row of ConnExamen
     void ViewWholeExamination();
     void CloseExamination();
     void MarkExaminationBurned();
