@@ -157,8 +157,11 @@ int main(int argc, char **argv)
         const char *modality;
     };
     const Case cases[] = {{"512 x 512 CT", 512, 512, "CT"}, {"2048 x 2500 12-bit", 2048, 2500, "CR"}};
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(); // "ct" or "large": that case alone
     bool over = false;
     for (const Case &c : cases) {
+        if ((only == QLatin1String("ct") && c.columns != 512) || (only == QLatin1String("large") && c.columns == 512))
+            continue;
         const QString path = dir.filePath(QStringLiteral("%1x%2.dcm").arg(c.columns).arg(c.rows));
         PacsSim::ImageSpec spec;
         spec.columns = c.columns;
