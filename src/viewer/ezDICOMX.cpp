@@ -44,12 +44,7 @@ ezDICOMX::ezDICOMX(QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_dataView = new QPlainTextEdit(this);
-    m_dataView->setReadOnly(true);
-    m_dataView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_dataView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_dataView->hide();
-    m_view.SetViewport(size());
+    m_view.SetViewport(size()); // the data view is made when it is first shown: it is rarely opened
 }
 
 ezDICOMX::~ezDICOMX()
@@ -158,9 +153,17 @@ QString ezDICOMX::DicomDataText() const
 void ezDICOMX::UpdateDataView()
 {
     if (!m_showDicomData) {
-        m_dataView->hide();
-        m_dataView->clear();
+        if (m_dataView) {
+            m_dataView->hide();
+            m_dataView->clear();
+        }
         return;
+    }
+    if (!m_dataView) {
+        m_dataView = new QPlainTextEdit(this);
+        m_dataView->setReadOnly(true);
+        m_dataView->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_dataView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
     m_dataView->setPlainText(DicomDataText());
     m_dataView->setGeometry(rect());
@@ -260,7 +263,8 @@ void ezDICOMX::PaintMarks(QPainter &painter)
 void ezDICOMX::resizeEvent(QResizeEvent *)
 {
     ChangeView([&] { m_view.SetViewport(size()); });
-    m_dataView->setGeometry(rect());
+    if (m_dataView)
+        m_dataView->setGeometry(rect());
 }
 
 void ezDICOMX::mousePressEvent(QMouseEvent *event)

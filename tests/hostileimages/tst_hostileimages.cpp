@@ -370,7 +370,9 @@ void TestHostileImages::hostileImages()
 
     const QString png = m_dir.filePath(kind + QStringLiteral(".png"));
     QFile::remove(png);
-    const Run shown = RunBounded(QStringLiteral("velt-render"), {path, png, QStringLiteral("--zoom"), QStringLiteral("25")});
+    // The 65501-pixel side at 12 % fits the tool's largest picture (8192 a side) whole.
+    const QString zoom = kind.startsWith(QLatin1String("65501")) ? QStringLiteral("12") : QStringLiteral("25");
+    const Run shown = RunBounded(QStringLiteral("velt-render"), {path, png, QStringLiteral("--zoom"), zoom});
     QVERIFY2(shown.finished && !shown.crashed, qPrintable(Describe(shown)));
     if (control == QLatin1String("ok")) {
         QVERIFY2(shown.exitCode == 0, qPrintable(Describe(shown)));
