@@ -165,6 +165,17 @@ bool LinkOrCopy(const QString &source, const QString &target)
     return ok;
 }
 
+// Starts writing a new file to disk without waiting, so that little is left for the one pass that
+// makes the CD image durable at the end.
+void StartWriteBack(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 // Writes to disk everything of the file system that holds folder (one pass for the whole CD image).
 void MakeDurable(const QString &folder)
 {
@@ -482,9 +493,12 @@ bool BurnFolderBuilder::convertAll(const QVector<Candidate> &candidates, BurnRes
                 job.arguments << QStringLiteral("-I") << candidates.at(index).serverFile << QStringLiteral("-D")
                               << targetOf(index);
             job.afterwards = [this, &candidates, &targetOf, indices](const Process::Outcome &) {
-                for (int index : indices)
-                    if (QFileInfo(targetOf(index)).isFile())
-                        placeCompanions(candidates.at(index), ConversionName(index));
+                for (int index : indices) {
+                    if (!QFileInfo(targetOf(index)).isFile())
+                        continue;
+                    StartWriteBack(targetOf(index));
+                    placeCompanions(candidates.at(index), ConversionName(index));
+                }
             };
             round.push_back(std::move(job));
             members.append(indices);
