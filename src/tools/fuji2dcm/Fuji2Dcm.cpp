@@ -8,6 +8,11 @@
 // Endian, uncompressed, with a complete meta header: what the general-purpose CD-R profile of a
 // DICOMDIR accepts. The attributes a DICOMDIR record needs and the file lacks get the values a
 // DICOMDIR builder would invent, so that no image is left out of the DICOMDIR.
+// What old files carry and a DICOM reader rightly refuses is mended on the way: dates and times in
+// their pre-1993 forms (1993.04.30, 11:27:24) are written in DICOM form, attributes stored with the
+// VR "unknown" take the VR of the dictionary, attributes every image must carry (even empty) are
+// added empty, and signed pixel values of fewer than 16 stored bits are sign-extended over the
+// whole 16 bits (a reader that does not mask reads -1 as 8191 otherwise).
 // An unreadable input, or one past the size bounds, gets a message on standard error and no target
 // file; the exit code is not 0 when any image failed.
 #include "viewer/core/DicomCodecs.h"
@@ -16,7 +21,9 @@
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcvrda.h>
 #include <dcmtk/dcmdata/dcvrtm.h>
 #include <dcmtk/dcmdata/dcxfer.h>
@@ -116,6 +123,12 @@ void CompleteForDicomDir(DcmDataset *dataset, const std::string &target)
     Complete(dataset, DCM_StudyInstanceUID, NewUid());
     Complete(dataset, DCM_SeriesInstanceUID, NewUid());
     Complete(dataset, DCM_SOPInstanceUID, NewUid());
+    // Attributes every image carries, empty when unknown (type 2 of the patient, study and equipment
+    // modules): present, so that a checker of the disc finds none missing.
+    for (const DcmTagKey &key : {DCM_PatientBirthDate, DCM_PatientSex, DCM_ReferringPhysicianName, DCM_AccessionNumber,
+                                 DCM_Manufacturer})
+        if (!dataset->tagExists(key))
+            dataset->insertEmptyElement(key);
 }
 
 // Bytes the uncompressed pixels take, from the image attributes (0 when there is no image).
@@ -131,6 +144,112 @@ unsigned long long PixelBytes(DcmDataset *dataset)
         frames = 1;
     return static_cast<unsigned long long>(rows) * columns * (samples ? samples : 1) * ((bitsAllocated + 7) / 8)
            * static_cast<unsigned long long>(frames);
+}
+
+bool IsDigits(const std::string &text, size_t from, size_t count)
+{
+    if (from + count > text.size())
+        return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// A date in the pre-1993 form "yyyy.mm.dd" in DICOM form "yyyymmdd"; any other text unchanged.
+std::string DicomDate(const std::string &value)
+{
+    if (value.size() == 10 && IsDigits(value, 0, 4) && value[4] == '.' && IsDigits(value, 5, 2) && value[7] == '.'
+        && IsDigits(value, 8, 2))
+        return value.substr(0, 4) + value.substr(5, 2) + value.substr(8, 2);
+    return value;
+}
+
+// A time in the pre-1993 form "hh:mm[:ss[.ffffff]]" in DICOM form "hhmm[ss[.ffffff]]"; any other text
+// unchanged.
+std::string DicomTime(const std::string &value)
+{
+    if (value.size() < 5 || !IsDigits(value, 0, 2) || value[2] != ':' || !IsDigits(value, 3, 2))
+        return value;
+    std::string time = value.substr(0, 2) + value.substr(3, 2);
+    if (value.size() == 5)
+        return time;
+    if (value[5] != ':' || !IsDigits(value, 6, 2))
+        return value;
+    time += value.substr(6, 2);
+    if (value.size() == 8)
+        return time;
+    const size_t fraction = value.size() - 9;
+    if (value[8] != '.' || fraction < 1 || fraction > 6 || !IsDigits(value, 9, fraction))
+        return value;
+    return time + value.substr(8);
+}
+
+// Every date and time of the dataset, sequences included, in DICOM form.
+void MendLegacyDatesAndTimes(DcmDataset *dataset)
+{
+    DcmStack stack;
+    while (dataset->nextObject(stack, OFTrue).good()) {
+        DcmObject *object = stack.top();
+        const DcmEVR vr = object->ident();
+        if (vr != EVR_DA && vr != EVR_TM)
+            continue;
+        auto *element = static_cast<DcmElement *>(object);
+        OFString text;
+        if (element->getOFStringArray(text).bad() || text.empty())
+            continue;
+        std::string mended, value;
+        const std::string all(text.c_str());
+        size_t start = 0;
+        while (true) {
+            const size_t end = all.find('\\', start);
+            value = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            mended += vr == EVR_DA ? DicomDate(value) : DicomTime(value);
+            if (end == std::string::npos)
+                break;
+            mended += '\\';
+            start = end + 1;
+        }
+        if (mended != all)
+            element->putOFStringArray(OFString(mended.c_str()));
+    }
+}
+
+// True when an overlay keeps its bits in the unused high bits of the pixel data (the retired form,
+// without Overlay Data of its own): those bits are not the sign's to take.
+bool HasOverlayInPixelData(DcmDataset *dataset)
+{
+    for (Uint16 group = 0x6000; group <= 0x601E; group += 2) {
+        const bool overlay = dataset->tagExists(DcmTagKey(group, 0x0010)) || dataset->tagExists(DcmTagKey(group, 0x0102));
+        if (overlay && !dataset->tagExists(DcmTagKey(group, 0x3000)))
+            return true;
+    }
+    return false;
+}
+
+// Signed pixel values of fewer than 16 stored bits (high bit at the top of them) extended over the
+// 16 bits allocated, as readers that take the word as a signed integer expect.
+void SignExtendPixels(DcmDataset *dataset)
+{
+    Uint16 representation = 0, allocated = 0, stored = 0, highBit = 0;
+    if (dataset->findAndGetUint16(DCM_PixelRepresentation, representation).bad() || representation != 1
+        || dataset->findAndGetUint16(DCM_BitsAllocated, allocated).bad() || allocated != 16
+        || dataset->findAndGetUint16(DCM_BitsStored, stored).bad() || stored == 0 || stored >= 16
+        || dataset->findAndGetUint16(DCM_HighBit, highBit).bad() || highBit != stored - 1 || HasOverlayInPixelData(dataset))
+        return;
+    DcmElement *pixels = nullptr;
+    Uint16 *words = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, pixels).bad() || pixels->getUint16Array(words).bad() || !words)
+        return;
+    const Uint16 mask = static_cast<Uint16>((1u << stored) - 1);
+    const Uint16 sign = static_cast<Uint16>(1u << (stored - 1));
+    const unsigned long count = pixels->getLength() / 2;
+    for (unsigned long i = 0; i < count; ++i) {
+        Uint16 value = words[i] & mask;
+        if (value & sign)
+            value = static_cast<Uint16>(value | ~mask);
+        words[i] = value;
+    }
 }
 
 } // namespace
@@ -170,6 +289,8 @@ int Convert(const char *input, const char *target)
     if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit))
         return Fail(std::string("cannot decompress ") + input + (status.bad() ? std::string(": ") + status.text() : ""));
 
+    MendLegacyDatesAndTimes(dataset);
+    SignExtendPixels(dataset);
     CompleteForDicomDir(dataset, target);
 
     // Written under a temporary name and renamed: a target that exists is always whole.
@@ -212,6 +333,8 @@ int main(int argc, char **argv)
         return Fail(kUsage);
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+    // An attribute of the dictionary stored with the VR "unknown" is read with its own VR.
+    dcmEnableUnknownVRConversion.set(OFTrue);
     DicomCodecs::RegisterDecoders();
     int failed = 0;
     for (const auto &[image, target] : images)
