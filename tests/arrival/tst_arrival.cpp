@@ -639,6 +639,84 @@ private Q_SLOTS:
                  QStringLiteral("THREE C"));
     }
 
+    // The server rebuilds its database while the console runs, dropping the console's columns (or puts
+    // a new file in place of the old one): the full edition's next tick notices, puts the columns back and
+    // lists the examinations the server stores again; the viewer edition, which never changes the schema,
+    // reports what is missing and leaves its lists as they were.
+    void tickPutsBackColumnsTheServerDropped_data()
+    {
+        QTest::addColumn<bool>("replaceFile");
+        QTest::addColumn<bool>("viewer");
+        QTest::newRow("tables rebuilt, full edition") << false << false;
+        QTest::newRow("file replaced, full edition") << true << false;
+        QTest::newRow("tables rebuilt, viewer edition") << false << true;
+        QTest::newRow("file replaced, viewer edition") << true << true;
+    }
+    void tickPutsBackColumnsTheServerDropped()
+    {
+        QFETCH(bool, replaceFile);
+        QFETCH(bool, viewer);
+        newDatabase();
+        const auto edition = TestSupport::ScopedValue(IsViewerEdition, viewer);
+        const PacsSim::ImageSpec first = Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("21.1"), 1);
+        const PacsSim::ImageSpec second = Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("21.2"), 1);
+        store(first);
+        store(second);
+        QVERIFY(setName());
+        SurveyTick survey = tick();
+        survey.Run();
+        QCOMPARE(survey.Run().n, 2);
+        QVERIFY(MissingConsoleSchema(ConquestDbPath).isEmpty());
+
+        QVERIFY(RegenerateServerDatabase(ConquestDbPath, replaceFile));
+        QVERIFY(MissingConsoleSchema(ConquestDbPath).contains(QStringLiteral("DICOMSeries.Burned")));
+        // The server stores its images again as it reads its folder back.
+        store(first);
+        store(second);
+        SurveyTickResult r = survey.Run();
+        if (viewer) {
+            QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMImages.Burned")));
+            QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMSeries.Compteur")));
+            QVERIFY(!r.schemaRestored);
+            QCOMPARE(NotBurned->RecordCount(), 2); // as before: nothing refreshed into an empty list
+            QVERIFY(!MissingConsoleSchema(ConquestDbPath).isEmpty());
+            return;
+        }
+        QVERIFY(r.schemaRestored);
+        QVERIFY2(r.schemaMissing.isEmpty() && r.schemaError.isEmpty(), qPrintable(r.schemaError));
+        QVERIFY(MissingConsoleSchema(ConquestDbPath).isEmpty());
+        QCOMPARE(r.n, 2);
+        r = survey.Run();
+        QVERIFY(!r.schemaRestored);
+        QCOMPARE(r.n, 2);
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.column(QStringLiteral("SELECT PatientName FROM DICOMSeries ORDER BY Compteur")), (QStringList{"ONE A", "TWO B"}));
+        // Rows the server inserts from now on are numbered again.
+        store(Image(QStringLiteral("P3"), "THREE^C", QStringLiteral("21.3"), 1));
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Compteur IS NULL")).toInt(), 0);
+    }
+
+    // Columns that cannot be put back (here the server's worklist table has become a view): the tick
+    // stops with the reason instead of emptying the lists.
+    void tickTellsWhyColumnsCannotBePutBack()
+    {
+        newDatabase();
+        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("22.1"), 1));
+        SurveyTick survey = tick();
+        survey.Run();
+        QCOMPARE(survey.Run().n, 1);
+        QVERIFY(RegenerateServerDatabase(ConquestDbPath, false));
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.exec(QStringLiteral("DROP TABLE DICOMWorkList")), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("CREATE VIEW DICOMWorkList AS SELECT PatientID, PatientNam FROM DICOMPatients")), SQLITE_OK);
+        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("22.1"), 1));
+        const SurveyTickResult r = survey.Run();
+        QVERIFY(!r.schemaRestored);
+        QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMWorkList.Compteur")));
+        QVERIFY(!r.schemaError.isEmpty());
+        QCOMPARE(NotBurned->RecordCount(), 1);
+    }
+
     // A tick puts each list back on the row it was on, even when new rows move it; a list whose row
     // left it starts from its first row while the others keep theirs.
     void tickKeepsEachListOnItsRow()
