@@ -413,6 +413,11 @@ private Q_SLOTS:
             << QString::fromUtf8("LEFÈ") << QStringList{"LEFEVRE ANNE", QString::fromUtf8("LEFÈVRE JEAN"), QString::fromUtf8("lefèvre marie")};
         QTest::newRow("letters without decomposition") << "lukasz" << QStringList{QString::fromUtf8("ŁUKASZ ÉMILE")};
         QTest::newRow("ligature") << "coe" << QStringList{QString::fromUtf8("CŒUR LÉA")};
+        // Names the index reads by the ranges of their first character: kept in 8-bit text, begun by a
+        // combining mark, in full-width letters.
+        QTest::newRow("name kept in 8-bit text") << "otto" << QStringList{QString::fromUtf8("ÖTTO HUIT")};
+        QTest::newRow("combining mark first") << "umm" << QStringList{QString::fromUtf8("\u0301UMMA MARQUE")};
+        QTest::newRow("full-width letters") << "ulf" << QStringList{QString::fromUtf8("ＵＬＦ LARGE")};
         QTest::newRow("empty box: only empty names") << "" << QStringList{""};
         QTest::newRow("no match") << "zzz" << QStringList{};
     }
@@ -425,7 +430,7 @@ private Q_SLOTS:
                                          "50%^OFF", "50X^OFF", "A_D", "AZD", "[AB]C", "#1^X", "B\\S", "BXS",
                                          "\xC9LODIE^MARTIN", "\xC3\xA9lise^petit", "ELODIE^PLAIN", "NONAME",
                                          "LEF\xC8VRE^JEAN", "lef\xC3\xA8vre^marie", "LEFEVRE^ANNE", "LEFORT^PAUL",
-                                         "\xC5\x81UKASZ^\xC3\x89MILE", "C\xC5\x92UR^L\xC3\x89" "A"};
+                                         "\xC5\x81UKASZ^\xC3\x89MILE", "C\xC5\x92UR^L\xC3\x89" "A", "RAW^ONE", "RAW^TWO", "RAW^THREE"};
         int n = 0;
         for (const QByteArray &name : names) {
             ++n;
@@ -434,6 +439,12 @@ private Q_SLOTS:
         QVERIFY(setName());
         RawDb db(ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = '' WHERE PatientName = 'NONAME'")), SQLITE_OK);
+        for (const auto &[stored, name] : {std::pair{"RAW ONE", QByteArray("\xD6TTO HUIT")},
+                                           std::pair{"RAW TWO", QByteArray("\xCC\x81" "UMMA MARQUE")},
+                                           std::pair{"RAW THREE", QByteArray("\xEF\xBC\xB5\xEF\xBC\xAC\xEF\xBC\xA6 LARGE")}})
+            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = ? WHERE PatientName = ?"),
+                             {name, QString::fromLatin1(stored)}),
+                     SQLITE_OK);
 
         const bool hasRows = SearchSeriesByName(*ByName, typed);
         QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), expected);
