@@ -229,6 +229,10 @@ private:
     // What the window's controls, timers and keys do.
     void ShowSelectedTabPage();          // the page of the selected tab; settings on tab 4
     void RefreshListsAndArrivals();      // survey: the three lists and the new-arrivals notice
+    // A tick found the console's columns missing and could not put them back: says why the lists stay
+    // as they are, once until a tick finds them again.
+    void TellMissingConsoleColumns(const QStringList &missing, const QString &error);
+    bool m_missingColumnsTold = false;
     void FollowDayChange();              // both calendars on the new day after midnight
     void BlinkArrivalIcon();             // the new-arrivals icon blinks
     void ListSeriesOfChosenDays();       // by-date list between the two calendars' days
