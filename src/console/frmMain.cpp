@@ -5,6 +5,7 @@
 #include "console/core/SeriesLists.h"
 #include "console/core/MainWindowLayout.h"
 #include "console/SystemTray.h"
+#include "console/HelpWindow.h"
 #include "console/frmAbout.h"
 #include "console/core/frmMainIcons.h"
 #include "platform/core/ConsoleColours.h"
@@ -29,7 +30,6 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,8 +117,8 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     };
     if (!OpenSettingsDialog)
         OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
-    if (!ShellOpen)
-        ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!ShowHelpPage)
+        ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     if (!OpenViewer)
         OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
     if (!ShowDeleteImageConfirmation)

@@ -670,8 +670,8 @@ private Q_SLOTS:
         QFETCH(int, pageAfter);
         BoxRecorder boxes; // F12 on page 2 asks the CD command's question; answered other than Yes
         QStringList opened;
-        TestSupport::ScopedValue shell(frmMain::ShellOpen,
-                                       std::function<void(const QString &)>([&](const QString &path) { opened << path; }));
+        TestSupport::ScopedValue shown(frmMain::ShowHelpPage, std::function<void(QWidget *, const QString &)>(
+                                                                 [&](QWidget *, const QString &path) { opened << path; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->Button8[2]->setVisible(notBurnedRows);
