@@ -27,6 +27,10 @@ class QToolButton;
 class ezDICOMX;
 class frmAbout;
 
+// The console's calendars: French day and month names, weeks from Monday, its colours (the main
+// window's search by date and the tools window).
+void SetUpFrenchCalendar(QCalendarWidget *calendar);
+
 class frmMain : public QWidget
 {
     Q_OBJECT
