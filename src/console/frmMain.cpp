@@ -19,6 +19,7 @@
 #include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
@@ -300,7 +301,7 @@ void frmMain::showExamenRow()
 
 void frmMain::showStudyRow()
 {
-    Label6->setText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString());
+    Label6->setText(PersonNameText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString()));
 }
 
 void frmMain::ApplyButtonColours()

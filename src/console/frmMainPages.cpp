@@ -6,6 +6,8 @@
 #include "platform/PictureBox.h"
 #include "viewer/ezDICOMX.h"
 
+#include "shared/core/Misc.h"
+
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QGridLayout>
@@ -154,7 +156,7 @@ QToolButton *frmMain::makeImageButton(QWidget *parent, const QString &name, Butt
 
 QLabel *frmMain::makeCaption(QWidget *parent, int index, const QString &text)
 {
-    Label2[index] = yellowCaption(parent, text);
+    Label2[index] = yellowCaption(parent, CaptionLines(text));
     Label2[index]->setObjectName(QStringLiteral("Label2(%1)").arg(index));
     Label2[index]->setWordWrap(true);
     Label2[index]->setFixedWidth(210);
