@@ -1,10 +1,12 @@
 // Page layout of a report: the body cut into pages of the paper less its margins, the page header
 // drawn at its distance from the top of every page; the body starts below the header when the
 // header is taller than the top margin leaves room for.
+#include "documents/core/PrintPictures.h"
 #include "documents/core/ReportDocument.h"
 #include "documents/core/RtfUnits.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextFrame>
@@ -16,6 +18,7 @@ using namespace RtfUnits;
 
 struct Geometry {
     double left = 0, headerTop = 0, headerHeight = 0, bodyTop = 0, textWidth = 0, bodyHeight = 0;
+    double paperWidth = 0;
 };
 
 bool HasHeader(const ReportDocument &doc)
@@ -39,6 +42,7 @@ Geometry Measure(const ReportDocument &doc, QTextDocument *header)
     const double paperW = MmToPx(qBound(20.0, p.paperMm.width(), 600.0));
     const double paperH = MmToPx(qBound(20.0, p.paperMm.height(), 600.0));
     g.left = MmToPx(qMax(0.0, p.marginsMm.left()));
+    g.paperWidth = paperW;
     g.textWidth = qMax(MmToPx(10), paperW - g.left - MmToPx(qMax(0.0, p.marginsMm.right())));
     g.headerTop = MmToPx(qMax(0.0, p.headerTopMm));
     const double marginTop = MmToPx(qMax(0.0, p.marginsMm.top()));
@@ -49,7 +53,7 @@ Geometry Measure(const ReportDocument &doc, QTextDocument *header)
         g.headerHeight = qMin(header->size().height(), paperH / 2);
         g.bodyTop = qMax(marginTop, g.headerTop + g.headerHeight);
     }
-    g.bodyHeight = qMax(MmToPx(20), paperH - g.bodyTop - marginBottom);
+    g.bodyHeight = LayoutExact(qMax(MmToPx(20), paperH - g.bodyTop - marginBottom));
     return g;
 }
 
@@ -58,6 +62,20 @@ std::unique_ptr<QTextDocument> PagedBody(const ReportDocument &doc, const Geomet
     std::unique_ptr<QTextDocument> body = LaidOut(doc.body());
     body->setPageSize(QSizeF(g.textWidth, g.bodyHeight));
     return body;
+}
+
+// True when every block lies where the layout's coordinates reach (beyond, they wrap around).
+bool WithinLayoutRange(QTextDocument *doc)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    if (layout->documentSize().height() < 0)
+        return false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (r.top() < 0 || r.bottom() >= kLayoutRange - 1)
+            return false;
+    }
+    return true;
 }
 
 void Draw(QPainter &painter, QTextDocument *doc, const QRectF &clip)
@@ -80,7 +98,7 @@ int PageCount(const ReportDocument &doc)
     return qMax(1, PagedBody(doc, g)->pageCount());
 }
 
-bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
+bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
 {
     if (!device)
         return false;
@@ -93,6 +111,22 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
     const Geometry g = Measure(doc, header.get());
     std::unique_ptr<QTextDocument> body = PagedBody(doc, g);
     const int pages = qMax(1, body->pageCount());
+    // Past the layout's coordinates the pages would fall on each other: refused, not misprinted.
+    if (!WithinLayoutRange(body.get())) {
+        if (error)
+            *error = QStringLiteral("Le compte-rendu est trop long pour être imprimé (%1 pages au plus).")
+                         .arg(qint64(kLayoutRange / g.bodyHeight) - 1);
+        return false;
+    }
+    // Every picture prints, or nothing does and the user is told why.
+    for (QTextDocument *part : {header.get(), body.get()}) {
+        const QString refused = PrintPictures::Prepare(part);
+        if (!refused.isEmpty()) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+    }
 
     QPainter painter;
     if (!painter.begin(device))
@@ -114,13 +148,14 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
         if (header) {
             painter.save();
             painter.translate(g.left, g.headerTop);
-            Draw(painter, header.get(), QRectF(0, 0, g.textWidth, g.headerHeight));
+            Draw(painter, header.get(), QRectF(-g.left, 0, g.paperWidth, g.headerHeight));
             painter.restore();
         }
         painter.translate(g.left, g.bodyTop - page * g.bodyHeight);
         // The layout draws every block that touches the clip, and PDF keeps clipped text: the
-        // block that starts the next page must not touch this one.
-        Draw(painter, body.get(), QRectF(0, page * g.bodyHeight, g.textWidth, g.bodyHeight - 1));
+        // block that starts the next page must not touch this one. Across, the whole paper: a table
+        // as wide as the text is wider by its borders, and must not lose its right edge.
+        Draw(painter, body.get(), QRectF(-g.left, page * g.bodyHeight, g.paperWidth, g.bodyHeight - 1));
         painter.restore();
     }
     return painter.end();
