@@ -138,7 +138,7 @@ bool Render(const char *path, Picture &picture, std::string &error)
 {
     const std::string declared = DicomLimits::CheckDeclaredLengths(path);
     if (!declared.empty()) {
-        error = std::string("cannot read ") + path + ": " + declared;
+        error = std::string("lecture impossible de ") + path + " : " + declared;
         return false;
     }
     DcmFileFormat file;

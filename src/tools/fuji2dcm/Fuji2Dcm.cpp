@@ -148,7 +148,7 @@ int Convert(const char *input, const char *target)
 
     const std::string declared = DicomLimits::CheckDeclaredLengths(input);
     if (!declared.empty())
-        return Fail(std::string("cannot read ") + input + ": " + declared);
+        return Fail(std::string("lecture impossible de ") + input + " : " + declared);
     DcmFileFormat file;
     OFCondition status = file.loadFile(input, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
