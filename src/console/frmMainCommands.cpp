@@ -212,5 +212,6 @@ void frmMain::OpenHelp()
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
-    ShellOpen(help);
+    if (ShowHelpPage)
+        ShowHelpPage(this, help);
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,8 +107,11 @@ void frmNero::ShowModal(const QString &folder, QWidget *parent)
 {
     BurnCompleted = false;
     frmNero window(folder, parent);
-    window.show();
+    // The drives are looked for before the window appears: xorriso may take a few seconds, and a
+    // window shown meanwhile stays an undrawn black rectangle. The pointer says to wait.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     window.Refresh();
+    QApplication::restoreOverrideCursor();
     window.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/ezDICOMX.h"
 
+#include "viewer/core/MeasureArithmetic.h"
+
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -105,6 +107,13 @@ void ezDICOMX::SetMouseMode(int mode)
     m_mouseMode = mode;
     m_dragging = false;
     ClearMarks();
+}
+
+void ezDICOMX::CancelPointerTool()
+{
+    m_dragging = false;
+    ClearMarks();
+    update();
 }
 
 void ezDICOMX::SetResetView(bool value)
@@ -213,7 +222,7 @@ QString ezDICOMX::MeasureText() const
     const QLocale locale;
     const bool known = m_frame && m_frame->PixelSpacingRow() > 0 && m_frame->PixelSpacingColumn() > 0;
     return known ? QStringLiteral("%1 mm").arg(locale.toString(m_measureLength, 'f', 2))
-                 : QStringLiteral("%1 pixels").arg(locale.toString(m_measureLength, 'f', 1));
+                 : PixelLengthLabel(m_measureLength);
 }
 
 void ezDICOMX::PaintMarks(QPainter &painter)
@@ -242,6 +251,8 @@ void ezDICOMX::PaintMarks(QPainter &painter)
         break;
     }
     case Mark::Measure: {
+        if (m_currentImage == m_pressImage)
+            break; // a click measures nothing: no "0,00 mm" left on the image
         const QPointF a = m_view.ImageToScreen(QPointF(m_pressImage) + QPointF(0.5, 0.5));
         const QPointF b = m_view.ImageToScreen(QPointF(m_currentImage) + QPointF(0.5, 0.5));
         painter.drawLine(a, b);

@@ -442,12 +442,12 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(log));
     }
 
-    // The help opens in the browser; a missing help says so.
+    // The help opens in the program's help window; a missing help says so.
     void help()
     {
         QStringList opened;
-        const auto previous = frmMain::ShellOpen;
-        frmMain::ShellOpen = [&opened](const QString &path) { opened << path; };
+        TestSupport::ScopedValue shown(frmMain::ShowHelpPage, std::function<void(QWidget *, const QString &)>(
+                                                                 [&opened](QWidget *, const QString &path) { opened << path; }));
         const QString help = frmMain::HelpFilePath();
         const bool shipped = QFile::exists(help);
         const QString moved = help + QStringLiteral(".away");
@@ -462,7 +462,6 @@ private Q_SLOTS:
         QFile::remove(help);
         if (shipped)
             QVERIFY(QFile::rename(moved, help));
-        frmMain::ShellOpen = previous;
     }
 
     // The tools window: today's images sorted by name then arrival, the date handed to the viewer, the

@@ -261,33 +261,33 @@ int Convert(const char *input, const char *target)
 {
     struct stat info {};
     if (::stat(input, &info) != 0 || !S_ISREG(info.st_mode))
-        return Fail(std::string("cannot read ") + input + ": no such file");
+        return Fail(std::string("lecture impossible de ") + input + " : fichier introuvable");
     if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes)
-        return Fail(std::string("refused ") + input + ": larger than 1 GiB");
+        return Fail(std::string("refusé : ") + input + " : plus de 1 Gio");
 
     const std::string declared = DicomLimits::CheckDeclaredLengths(input);
     if (!declared.empty())
-        return Fail(std::string("cannot read ") + input + ": " + declared);
+        return Fail(std::string("lecture impossible de ") + input + " : " + declared);
     DcmFileFormat file;
     OFCondition status = file.loadFile(input, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
-        return Fail(std::string("cannot read ") + input + ": " + status.text());
+        return Fail(std::string("lecture impossible de ") + input + " : " + DicomLimits::ReasonInFrench(status));
     DcmDataset *dataset = file.getDataset();
     const E_TransferSyntax xfer = dataset->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
-        return Fail(std::string("cannot convert ") + input + ": no decoder for its transfer syntax ("
+        return Fail(std::string("conversion impossible de ") + input + " : pas de décodeur pour sa compression ("
                     + DcmXfer(xfer).getXferName() + ")");
     if (PixelBytes(dataset) > kMaxPixelBytes)
-        return Fail(std::string("refused ") + input + ": its pixels take more than 1 GiB");
+        return Fail(std::string("refusé : ") + input + " : ses pixels occupent plus de 1 Gio");
     // The checks the viewer and the JPEG converters make before decoding (damaged RLE and JPEG
     // streams that would crash or hang DCMTK's decoders or come out garbled, impossible frame sizes),
     // on every frame since every frame is decoded here.
     const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer, true);
     if (!refused.empty())
-        return Fail(std::string("refused ") + input + ": " + refused);
+        return Fail(std::string("refusé : ") + input + " : " + refused);
     status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit))
-        return Fail(std::string("cannot decompress ") + input + (status.bad() ? std::string(": ") + status.text() : ""));
+        return Fail(std::string("décompression impossible de ") + input + (status.bad() ? std::string(" : ") + DicomLimits::ReasonInFrench(status) : ""));
 
     MendLegacyDatesAndTimes(dataset);
     SignExtendPixels(dataset);
@@ -299,12 +299,12 @@ int Convert(const char *input, const char *target)
                            EWM_updateMeta);
     if (status.bad()) {
         std::remove(part.c_str());
-        return Fail(std::string("cannot write ") + target + ": " + status.text());
+        return Fail(std::string("écriture impossible de ") + target + " : " + DicomLimits::ReasonInFrench(status));
     }
     if (std::rename(part.c_str(), target) != 0) {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = DicomLimits::SystemReasonInFrench(errno);
         std::remove(part.c_str());
-        return Fail(std::string("cannot write ") + target + ": " + reason);
+        return Fail(std::string("écriture impossible de ") + target + " : " + reason);
     }
     return 0;
 }
@@ -313,7 +313,7 @@ int Convert(const char *input, const char *target)
 
 int main(int argc, char **argv)
 {
-    constexpr const char *kUsage = "usage: fuji2dcm.sys -s y -I <image> -D <target> [-I <image> -D <target> ...]";
+    constexpr const char *kUsage = "usage : fuji2dcm.sys -s y -I <image> -D <cible> [-I <image> -D <cible> ...]";
     std::vector<std::pair<const char *, const char *>> images; // (input, target)
     const char *input = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -326,7 +326,7 @@ int main(int argc, char **argv)
             images.emplace_back(input, argv[++i]);
             input = nullptr;
         } else {
-            return Fail(std::string("unexpected argument ") + argv[i] + "; " + kUsage);
+            return Fail(std::string("argument inattendu ") + argv[i] + " ; " + kUsage);
         }
     }
     if (images.empty() || input)

@@ -202,7 +202,7 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     const OFCondition status =
         frame->m_file->loadFile(nativePath.constData(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
-        return fail(QStringLiteral("fichier DICOM illisible, tronqué ou corrompu (%1)").arg(QString::fromLatin1(status.text())));
+        return fail(QStringLiteral("fichier DICOM illisible, tronqué ou corrompu (%1)").arg(QString::fromStdString(DicomLimits::ReasonInFrench(status))));
     DcmDataset *dataset = frame->m_file->getDataset();
     if (!dataset->tagExists(DCM_PixelData))
         return fail(QStringLiteral("pas d'image dans ce fichier (ce n'est pas une image DICOM)"));
@@ -217,7 +217,7 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     ++g_decodeCount;
     auto image = std::make_unique<DicomImage>(frame->m_file.get(), xfer, CIF_UsePartialAccessToPixelData, 0, 1);
     if (image->getStatus() != EIS_Normal)
-        return fail(QStringLiteral("image non décodable (%1)").arg(QString::fromLatin1(DicomImage::getString(image->getStatus()))));
+        return fail(QStringLiteral("image non décodable (%1)").arg(QString::fromStdString(DicomLimits::ImageStatusInFrench(image->getStatus()))));
     frame->m_width = static_cast<int>(image->getWidth());
     frame->m_height = static_cast<int>(image->getHeight());
     if (frame->m_width <= 0 || frame->m_height <= 0)
