@@ -533,7 +533,7 @@ void TestRtf::readsNestedTables()
 void TestRtf::htmlListsAndHeadingsKeepTheirLook()
 {
     const QByteArray html = "<h1>Titre</h1><h3>Sous-titre</h3><ol type=\"a\"><li>un<ul><li>puce</li></ul></li><li>deux</li></ol>"
-                            "<ol><li>premier</li></ol><p>Fin</p>";
+                            "<ol><li>premier</li></ol><OL type=\"I\" start=\"4\"><li>quatre</li></OL><p>Fin</p>";
     ReportDocument doc;
     QTextCursor c(doc.body());
     QVERIFY(TxText::InsertContent(html, TxText::TxFormatHtml, c).ok);
@@ -548,7 +548,8 @@ void TestRtf::htmlListsAndHeadingsKeepTheirLook()
     };
     QCOMPARE(labels(back.body()), labels(doc.body()));
     QCOMPARE(labels(back.body()).value(0), QStringLiteral("1 a. un"));
-    QCOMPARE(labels(back.body()).size(), 4);
+    QCOMPARE(labels(back.body()).size(), 5);
+    QCOMPARE(labels(back.body()).value(4), QStringLiteral("1 IV. quatre")); // Qt's HTML reader drops start="4"
     QVERIFY(labels(back.body()).value(1).startsWith(QLatin1String("2 ")));
     // Headings keep the size Qt's HTML reader gives them (2 and 1.2 times the text's).
     const double base = doc.body()->defaultFont().pointSizeF();
