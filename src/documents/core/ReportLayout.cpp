@@ -1,14 +1,15 @@
 // Page layout of a report: the body cut into pages of the paper less its margins, the page header
 // drawn at its distance from the top of every page; the body starts below the header when the
 // header is taller than the top margin leaves room for.
+#include "documents/core/PrintPictures.h"
 #include "documents/core/ReportDocument.h"
 #include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextList>
@@ -91,7 +92,7 @@ Geometry Measure(const ReportDocument &doc, QTextDocument *header)
         g.headerHeight = qMin(header->size().height(), paperH / 2);
         g.bodyTop = qMax(marginTop, g.headerTop + g.headerHeight);
     }
-    g.bodyHeight = qMax(MmToPx(20), paperH - g.bodyTop - marginBottom);
+    g.bodyHeight = LayoutExact(qMax(MmToPx(20), paperH - g.bodyTop - marginBottom));
     return g;
 }
 
@@ -100,6 +101,20 @@ std::unique_ptr<QTextDocument> PagedBody(const ReportDocument &doc, const Geomet
     std::unique_ptr<QTextDocument> body = LaidOut(doc.body());
     body->setPageSize(QSizeF(g.textWidth, g.bodyHeight));
     return body;
+}
+
+// True when every block lies where the layout's coordinates reach (beyond, they wrap around).
+bool WithinLayoutRange(QTextDocument *doc)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    if (layout->documentSize().height() < 0)
+        return false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (r.top() < 0 || r.bottom() >= kLayoutRange - 1)
+            return false;
+    }
+    return true;
 }
 
 void Draw(QPainter &painter, QTextDocument *doc, const QRectF &clip)
@@ -122,7 +137,7 @@ int PageCount(const ReportDocument &doc)
     return qMax(1, PagedBody(doc, g)->pageCount());
 }
 
-bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
+bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
 {
     if (!device)
         return false;
@@ -135,6 +150,22 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
     const Geometry g = Measure(doc, header.get());
     std::unique_ptr<QTextDocument> body = PagedBody(doc, g);
     const int pages = qMax(1, body->pageCount());
+    // Past the layout's coordinates the pages would fall on each other: refused, not misprinted.
+    if (!WithinLayoutRange(body.get())) {
+        if (error)
+            *error = QStringLiteral("Le compte-rendu est trop long pour être imprimé (%1 pages au plus).")
+                         .arg(qint64(kLayoutRange / g.bodyHeight) - 1);
+        return false;
+    }
+    // Every picture prints, or nothing does and the user is told why.
+    for (QTextDocument *part : {header.get(), body.get()}) {
+        const QString refused = PrintPictures::Prepare(part);
+        if (!refused.isEmpty()) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+    }
 
     QPainter painter;
     if (!painter.begin(device))

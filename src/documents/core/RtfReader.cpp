@@ -283,6 +283,7 @@ public:
     std::array<int, 7> page{-1, -1, -1, -1, -1, -1, -1};
     static_assert(int(Kw::HeaderY) - int(Kw::PaperW) == HeaderY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
     bool headerFilled = false;
+    bool partLeftOut = false; // groups nested beyond the depth limit were skipped
     QString defaultFamily() const { return family(m_deff); }
 
 private:
@@ -417,6 +418,9 @@ void Parser::openGroup()
 {
     m_skip = 0;
     if (m_overflow > 0 || int(m_stack.size()) >= m_limits.maxGroupDepth) {
+        // Only what a skipped destination holds is no loss.
+        if (m_overflow == 0 && m_cur.dest != Dest::Skip)
+            partLeftOut = true;
         ++m_overflow;
         return;
     }
@@ -1681,6 +1685,13 @@ bool LooksLikeRtf(const QByteArray &rtf)
     return rtf.mid(i, 5) == "{\\rtf";
 }
 
+QString LeftOutWarning(const Rtf::Limits &limits)
+{
+    return QStringLiteral("Une partie du document n'a pas pu être lue (groupes imbriqués sur plus de %1 niveaux) : "
+                          "elle n'est pas affichée et manquera si le document est enregistré.")
+        .arg(limits.maxGroupDepth);
+}
+
 Rtf::ReadResult Check(const QByteArray &rtf, const Rtf::Limits &limits)
 {
     Rtf::ReadResult r;
@@ -1727,6 +1738,8 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
     headerEdit.beginEditBlock();
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
     parser.run(&bodyOut, &headerOut);
+    if (parser.partLeftOut)
+        r.warning = LeftOutWarning(limits);
     headerEdit.endEditBlock();
     bodyEdit.endEditBlock();
     const QString family = parser.defaultFamily();
@@ -1775,6 +1788,8 @@ ReadResult Insert(const QByteArray &rtf, QTextCursor &cursor, const Limits &limi
     bodyOut.cursor = cursor;
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
     parser.run(&bodyOut, nullptr);
+    if (parser.partLeftOut)
+        r.warning = LeftOutWarning(limits);
     if (!bodyOut.tables.empty())
         bodyOut.cursor.setPosition(bodyOut.tables.front().table->lastPosition() + 1);
     cursor.endEditBlock();

@@ -21,8 +21,9 @@ using namespace RtfUnits;
 class Writer
 {
 public:
-    explicit Writer(const ReportDocument &doc)
+    Writer(const ReportDocument &doc, bool binaryPictures)
         : m_doc(doc)
+        , m_binaryPictures(binaryPictures)
     {
         m_defaultFamily = doc.body()->defaultFont().family();
         if (m_defaultFamily.isEmpty())
@@ -35,6 +36,7 @@ public:
     }
 
     QByteArray write();
+    qint64 largestPicture = 0;
 
 private:
     void frame(QByteArray &out, const QTextDocument *doc, QTextFrame *parent, int depth, double width);
@@ -49,6 +51,7 @@ private:
     int colorIndex(const QColor &c);
 
     const ReportDocument &m_doc;
+    bool m_binaryPictures = false;
     QString m_defaultFamily;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
@@ -558,6 +561,16 @@ void Writer::picture(QByteArray &out, const QTextDocument *doc, const QTextImage
     Num(out, "\\pich", pixels.height());
     Num(out, "\\picwgoal", PxToTwips(wPx));
     Num(out, "\\pichgoal", PxToTwips(hPx));
+    largestPicture = qMax(largestPicture, qint64(bytes.size()));
+    if (m_binaryPictures) {
+        // Half the size of hexadecimal: the bytes as they are, counted, so that no reader takes
+        // them for RTF.
+        Num(out, "\\bin", bytes.size());
+        out.append(' ');
+        out.append(bytes);
+        out.append('}');
+        return;
+    }
     out.append("\r\n");
     static const char hex[] = "0123456789abcdef";
     const qsizetype start = out.size();
@@ -583,7 +596,16 @@ namespace Rtf {
 
 QByteArray Write(const ReportDocument &doc)
 {
-    return Writer(doc).write();
+    return Writer(doc, false).write();
+}
+
+QByteArray Write(const ReportDocument &doc, bool binaryPictures, qint64 *largestPicture)
+{
+    Writer writer(doc, binaryPictures);
+    QByteArray out = writer.write();
+    if (largestPicture)
+        *largestPicture = writer.largestPicture;
+    return out;
 }
 
 } // namespace Rtf
