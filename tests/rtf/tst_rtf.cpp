@@ -641,6 +641,12 @@ void TestRtf::hostileInput_data()
     for (int i = 0; i < 20000; ++i)
         runs += "{\\b a}{\\i b}";
     QTest::newRow("one paragraph of 40000 runs") << runs + "}" << true << QString();
+    {
+        // A list whose items all left it (Qt then deletes it), met again by a later paragraph.
+        QFile f(QStringLiteral(VELT_SOURCE_DIR "/tests/rtf/data/list-emptied-then-reused.rtf"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow("list emptied, then reused") << f.readAll() << true << QString();
+    }
     QTest::newRow("picture data too large") << QByteArray("{\\rtf1 a{\\pict\\pngblip ") + QByteArray(70000, 'f') + "}b}" << true << QStringLiteral("ab");
 }
 
