@@ -5,6 +5,7 @@
 #include "console/core/SeriesLists.h"
 #include "console/core/MainWindowLayout.h"
 #include "console/SystemTray.h"
+#include "console/HelpWindow.h"
 #include "console/frmAbout.h"
 #include "console/core/frmMainIcons.h"
 #include "platform/core/ConsoleColours.h"
@@ -20,6 +21,7 @@
 #include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
@@ -31,7 +33,6 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -119,8 +120,8 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     };
     if (!OpenSettingsDialog)
         OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
-    if (!ShellOpen)
-        ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!ShowHelpPage)
+        ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     if (!OpenViewer)
         OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
     if (!ShowDeleteImageConfirmation)
@@ -302,7 +303,7 @@ void frmMain::showExamenRow()
 
 void frmMain::showStudyRow()
 {
-    Label6->setText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString());
+    Label6->setText(PersonNameText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString()));
 }
 
 void frmMain::ApplyButtonColours()

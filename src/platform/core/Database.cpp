@@ -522,13 +522,11 @@ QString EscapeLike(const QString &text)
     return out;
 }
 
-int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+NumberKind NumberKindOf(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return sqlite3_bind_null(statement, index);
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return sqlite3_bind_int64(statement, index, value.toBool() ? -1 : 0);
+        return NumberKind::YesNo;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -540,10 +538,30 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
+        return NumberKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
+        return NumberKind::Real;
+    default:
+        return NumberKind::None;
+    }
+}
+
+int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (NumberKindOf(value)) {
+    case NumberKind::YesNo:
+        return sqlite3_bind_int64(statement, index, value.toBool() ? -1 : 0);
+    case NumberKind::Integer:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case NumberKind::Real:
         return sqlite3_bind_double(statement, index, value.toDouble());
+    case NumberKind::None:
+        break;
+    }
+    switch (value.typeId()) {
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         return sqlite3_bind_text(statement, index, bytes.constData(), static_cast<int>(bytes.size()),

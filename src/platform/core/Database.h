@@ -153,6 +153,11 @@ bool Execute(const QString &path, const QString &sql, const QVariantList &values
 // matches literally in "LIKE ? ESCAPE '\'".
 QString EscapeLike(const QString &text);
 
+// How a value goes into the database as a number: a bool as Yes/No (-1 / 0), the integer types
+// (char types included) as an integer, double and float as a real; None for any other value.
+enum class NumberKind { None, YesNo, Integer, Real };
+NumberKind NumberKindOf(const QVariant &value);
+
 // How the console writes values into the database: bool as -1 / 0 (Yes/No columns), QDate as
 // "yyyy-MM-dd" text, QString as UTF-8 text, QByteArray as text of those raw bytes, integers and
 // floating point numbers as such, a null or invalid QVariant as NULL. Returns the SQLite result code.
