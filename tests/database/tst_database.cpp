@@ -7,11 +7,13 @@
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "platform/core/MsgBox.h"
+#include "platform/core/ServerActivity.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -710,6 +712,38 @@ private Q_SLOTS:
         QCOMPARE(st.step(), SQLITE_ROW);
         QCOMPARE(st.value(0).toString(), key);
         QCOMPARE(st.value(1).toString(), QStringLiteral("lefevre"));
+    }
+
+    // The watch on the server's writes sees another connection's write and not the console's own,
+    // and lets a piece of work go at once on a database nobody has written for long.
+    void serverActivitySeesOnlyTheServersWrites()
+    {
+        QTemporaryDir dir;
+        PacsSim::Server server(dir.filePath(QStringLiteral("conquest.db")), dir.filePath(QStringLiteral("images")));
+        QVERIFY(server.CreateDatabase());
+        QVERIFY(OpenConquestDatabase(server.dbPath(), false).ok);
+        QFile file(server.dbPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+
+        ServerActivity watch(server.dbPath());
+        QVERIFY(watch.Idle());
+        QCOMPARE(watch.WaitForGap(0).holdMs, int(ServerActivity::kIdleHoldMs));
+        // The console's own write, noted as such, leaves the server idle.
+        QString error;
+        QVERIFY2(Database::Execute(server.dbPath(), QStringLiteral("INSERT INTO DICOMCompteur (Numero) VALUES (1)"), {}, &error),
+                 qPrintable(error));
+        watch.AfterOwnWrite();
+        QVERIFY(watch.Idle());
+        // A write of the server's own connection is seen.
+        {
+            RawDb other(server.dbPath());
+            QCOMPARE(other.exec(QStringLiteral("INSERT INTO DICOMPatients (PatientID, PatientNam) VALUES ('A1', 'SEEN^ONE')")),
+                     SQLITE_OK);
+        }
+        QVERIFY(!watch.Idle());
+        Database::Close(server.dbPath());
     }
 
     void namesCompareTheFrenchWay()
