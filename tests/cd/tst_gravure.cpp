@@ -361,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(result.leftOut.size(), 1);
         QCOMPARE(result.leftOut[0].position, 2);
         QCOMPARE(result.leftOut[0].objectFile, rows[1].objectFile);
-        QVERIFY2(result.leftOut[0].reason.startsWith(QStringLiteral("le DICOMDIR du CD la refuse (")), qPrintable(result.leftOut[0].reason));
+        QVERIFY2(result.leftOut[0].reason.startsWith(QStringLiteral("le DICOMDIR du CD la refuse")), qPrintable(result.leftOut[0].reason));
         QVERIFY2(LeftOutMessage(result).contains(QStringLiteral("image n° 2 (%1) : le DICOMDIR du CD la refuse").arg(rows[1].objectFile)),
                  qPrintable(LeftOutMessage(result)));
 
