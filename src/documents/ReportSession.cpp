@@ -172,6 +172,9 @@ QString ReportSession::Print(const QString &printerName, const QString &restoreN
         if (message.isEmpty()) {
             printer.setDocName(jobName);
             printer.setFullPage(true);
+            // Reports print as they show, coloured text and pictures included: Qt starts a printer
+            // whose driver description it cannot read (driverless queues) in grey.
+            printer.setColorMode(QPrinter::Color);
             printer.setPageLayout(QPageLayout(QPageSize(doc.page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
                                               QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
             if (!ReportLayout::Print(doc, &printer))

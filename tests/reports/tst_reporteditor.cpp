@@ -34,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextImageFormat>
 #include <QTextCursor>
+#include <QScrollBar>
 #include <QToolBar>
 #include <csignal>
 #include <sys/resource.h>
@@ -685,6 +686,98 @@ private Q_SLOTS:
         w.mnuRedo->trigger();
         QCOMPARE(bodyText(w), QString());
         m_boxes.answer = MsgBox::AnswerNo;
+    }
+
+    // A report from another word processor: its page footer and its fields are shown on every page
+    // with that page's number, edited in place like the header, and saved back as they were.
+    void pageFooterAndFieldsEditedInPlace()
+    {
+        ReportFile = m_reports.filePath(QStringLiteral("footer.rtf"));
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\margb1134\\footery567"
+                         "{\\header Cabinet\\par}"
+                         "{\\footer\\pard\\qc\\fs40 Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} sur {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}"
+                         "Premi\\'e8re page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\page Deuxi\\'e8me\\page Troisi\\'e8me\\par}";
+        writeBytes(ReportFile, rtf);
+        frmWord w;
+        QVERIFY(loadAndShow(w));
+        PagedTextEdit *pages = w.TXTextControl1;
+        QCOMPARE(pages->PageCount(), 3);
+        const double pageHeight = w.Session().doc.page.paperMm.height() * PagedTextEdit::UnitsPerMm();
+        for (int page = 0; page < 3; ++page) {
+            const QRectF footer = pages->FooterRect(page);
+            QVERIFY(!footer.isEmpty());
+            QVERIFY(footer.bottom() <= (page + 1) * pageHeight - 10 * PagedTextEdit::UnitsPerMm());
+            QVERIFY(footer.top() > page * pageHeight + pages->TextRect().bottom() - 1);
+        }
+        // Each page's footer shows its own number: the footers of two pages differ as drawn, their
+        // headers (no field) do not.
+        const auto shown = [&](const QRectF &area) {
+            pages->verticalScrollBar()->setValue(int(area.top()) - 50);
+            QCoreApplication::processEvents();
+            const QPointF at = area.topLeft() - QPointF(pages->horizontalScrollBar()->value(), pages->verticalScrollBar()->value());
+            const QRect inView(at.toPoint(), QSize(int(area.width()), int(area.height())));
+            return pages->viewport()->grab(inView).toImage();
+        };
+        QCOMPARE(shown(pages->HeaderRect(0)), shown(pages->HeaderRect(1)));
+        const QImage first = shown(pages->FooterRect(0));
+        QVERIFY(first != shown(pages->FooterRect(1)));
+        QVERIFY(shown(pages->FooterRect(1)) != shown(pages->FooterRect(2)));
+        QCOMPARE(shown(pages->FooterRect(0)), first);
+
+        // Edited in place on the second page.
+        const QRectF footer = pages->FooterRect(1);
+        pages->verticalScrollBar()->setValue(int(footer.top()) - 50);
+        QCoreApplication::processEvents();
+        const QPoint click = footer.center().toPoint() - QPoint(pages->horizontalScrollBar()->value(), pages->verticalScrollBar()->value());
+        QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, click);
+        QVERIFY(pages->FooterActive());
+        QVERIFY(!pages->HeaderActive());
+        QCOMPARE(w.ActiveEditor(), pages->FooterEditor());
+        pages->FooterEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(pages->FooterEditor(), QStringLiteral(" fin"));
+        QVERIFY(w.Modified());
+        QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("Page \uFFFC sur \uFFFC fin"));
+        pages->LeaveHeader();
+        QVERIFY(!pages->FooterActive());
+        QCOMPARE(w.ActiveEditor(), pages);
+
+        // Printed: every page its footer and number; saved: the footer and its fields as fields.
+        PrintCapture capture({QStringLiteral("Laser")});
+        w.mnuPrint->trigger();
+        QVERIFY(m_boxes.isEmpty());
+        const QStringList printed = PdfPages::textLines(capture.documents.first().pdf);
+        for (int page = 1; page <= 3; ++page)
+            QVERIFY2(printed.contains(QStringLiteral("Page %1 sur 3 fin").arg(page)), qPrintable(printed.join(QLatin1Char('|'))));
+        QVERIFY(printed.contains(QStringLiteral("Première page 1")));
+        w.mnuSave->trigger();
+        QVERIFY(!w.isVisible());
+        const QByteArray saved = readBytes(ReportFile);
+        QCOMPARE(saved.count("\\fldinst"), 3);
+        ReportDocument back;
+        QVERIFY(Rtf::Read(saved, back).ok);
+        QCOMPARE(back.footer()->toPlainText(), QStringLiteral("Page \uFFFC sur \uFFFC fin"));
+        QCOMPARE(back.header()->toPlainText(), QStringLiteral("Cabinet"));
+    }
+
+    // Coloured text prints in colour, on a printer that Qt would start in grey.
+    void printsInColour()
+    {
+        PrintCapture capture({QStringLiteral("Couleur")});
+        ReportFile = m_reports.filePath(QStringLiteral("colour.rtf"));
+        writeBytes(ReportFile, "{\\rtf1\\ansi{\\colortbl;\\red220\\green0\\blue0;}\\fs96\\cf1 ROUGE ROUGE\\par}");
+        frmWord w;
+        QVERIFY(w.Form_Load(nullptr));
+        w.mnuPrint->trigger();
+        QVERIFY(m_boxes.isEmpty());
+        const QImage page = PdfPages::colourPageImage(capture.documents.first().pdf, 1, 36);
+        QVERIFY(!page.isNull());
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
     void pageHeaderEditedInPlace()

@@ -1,14 +1,22 @@
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 
 #include <QFont>
 
 ReportDocument::ReportDocument()
     : m_body(std::make_unique<QTextDocument>())
     , m_header(std::make_unique<QTextDocument>())
+    , m_footer(std::make_unique<QTextDocument>())
+    , m_firstHeader(std::make_unique<QTextDocument>())
+    , m_firstFooter(std::make_unique<QTextDocument>())
 {
     // Reports are written in Arial 12 unless their file says otherwise.
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(12);
     m_body->setDefaultFont(font);
-    m_header->setDefaultFont(font);
+    ReportFields::Install(m_body.get());
+    for (QTextDocument *band : bands()) {
+        band->setDefaultFont(font);
+        ReportFields::Install(band);
+    }
 }
