@@ -64,6 +64,9 @@ void PagedTextEdit::setReport(ReportDocument *report)
         disconnect(m_report->body()->documentLayout(), nullptr, this, nullptr);
     }
     m_report = report;
+    ReportFields::Install(report->body());
+    for (QTextDocument *band : report->bands())
+        ReportFields::Install(band);
     const QFont bodyFont = report->body()->defaultFont();
     setDocument(report->body());
     setFont(bodyFont);

@@ -1,5 +1,4 @@
 #include "documents/core/ReportDocument.h"
-#include "documents/core/ReportFields.h"
 
 #include <QFont>
 
@@ -14,9 +13,7 @@ ReportDocument::ReportDocument()
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(12);
     m_body->setDefaultFont(font);
-    ReportFields::Install(m_body.get());
-    for (QTextDocument *band : bands()) {
+    // No layout yet: reading a file into documents laid out as they fill would cost a layout per edit.
+    for (QTextDocument *band : bands())
         band->setDefaultFont(font);
-        ReportFields::Install(band);
-    }
 }

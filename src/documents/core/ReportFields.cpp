@@ -153,6 +153,8 @@ void Install(QTextDocument *doc)
     if (!doc || doc->findChild<FieldHandler *>(QLatin1String(kHandlerName), Qt::FindDirectChildrenOnly))
         return;
     doc->documentLayout()->registerHandler(kObjectType, new FieldHandler(doc));
+    if (HasFields(doc))
+        doc->markContentsDirty(0, doc->characterCount()); // laid out before: the fields take their room now
 }
 
 bool HasFields(const QTextDocument *doc)

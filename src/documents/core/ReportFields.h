@@ -28,7 +28,8 @@ QTextCharFormat Format(const QString &instruction, const QTextCharFormat &look);
 // The text a field shows on page (1-based) of a document of pages pages, at the time now.
 QString Value(const QString &instruction, int page, int pages, const QDateTime &now = QDateTime::currentDateTime());
 
-// Lets the document draw its fields (once per document; copies made by clone() need it too).
+// Lets the document draw its fields (once per document; copies made by clone() need it too). The
+// document gets its layout here: install only on documents about to be shown or printed.
 void Install(QTextDocument *doc);
 // True when the document holds at least one field.
 bool HasFields(const QTextDocument *doc);
