@@ -13,8 +13,10 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +137,23 @@ bool ReportSession::Open(QString *error)
         doc.header()->clear();
         QTextCursor(doc.header()).insertText(QStringLiteral("     "));
         HeaderWarning = read.error;
+        return true;
+    }
+    // A letterhead with a page footer of its own (the practice's address at the foot of the page)
+    // gives it to the report that has none.
+    if (doc.footer()->isEmpty()) {
+        ReportDocument letterhead;
+        if (Rtf::Read(bytes, letterhead).ok && !letterhead.footer()->isEmpty()) {
+            QTextCursor(doc.footer()).insertFragment(QTextDocumentFragment(letterhead.footer()));
+            for (QTextBlock b = doc.footer()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) {
+                        const QUrl name(it.fragment().charFormat().toImageFormat().name());
+                        doc.footer()->addResource(QTextDocument::ImageResource, name,
+                                                  letterhead.footer()->resource(QTextDocument::ImageResource, name));
+                    }
+            doc.footer()->setModified(false);
+        }
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "documents/PagedTextEdit.h"
 #include "documents/ReportDialogs.h"
 #include "documents/ReportSession.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/TemplateFolder.h"
 #include "documents/TextRuler.h"
 #include "documents/frmTTSelect.h"
@@ -686,6 +687,48 @@ private Q_SLOTS:
         w.mnuRedo->trigger();
         QCOMPARE(bodyText(w), QString());
         m_boxes.answer = MsgBox::AnswerNo;
+    }
+
+    // A letterhead's page footer (its fields and pictures included) goes to the reports without one;
+    // a report keeps its own.
+    void letterheadFooterGoesToTheReport()
+    {
+        ReportDocument letterhead;
+        QTextCursor(letterhead.body()).insertText(QStringLiteral("Cabinet"));
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        letterhead.footer()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png")), logo);
+        QTextCursor f(letterhead.footer());
+        QTextImageFormat image;
+        image.setName(QStringLiteral("logo.png"));
+        image.setWidth(8);
+        image.setHeight(8);
+        f.insertImage(image);
+        f.insertText(QStringLiteral(" 12 rue des Écoles — page "));
+        f.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(QStringLiteral("PAGE"), QTextCharFormat()));
+        writeBytes(program(QStringLiteral("entete.rtf")), Rtf::Write(letterhead));
+        {
+            ReportFile = m_reports.filePath(QStringLiteral("new.rtf"));
+            frmWord w;
+            QVERIFY(w.Form_Load(nullptr));
+            QCOMPARE(w.Session().doc.header()->toPlainText(), QStringLiteral("Cabinet"));
+            QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("\uFFFC 12 rue des Écoles — page \uFFFC"));
+            QVERIFY(!w.Modified());
+            QVERIFY(!w.TXTextControl1->FooterRect(0).isEmpty());
+            w.mnuSave->trigger();
+            ReportDocument saved;
+            QVERIFY(Rtf::Read(readBytes(ReportFile), saved).ok);
+            QVERIFY(Rtf::Write(saved).contains("\\pngblip"));
+            QVERIFY(Rtf::Write(saved).contains("\\fldinst"));
+        }
+        {
+            ReportFile = m_reports.filePath(QStringLiteral("own.rtf"));
+            writeBytes(ReportFile, "{\\rtf1{\\footer Pied du compte-rendu\\par}Texte\\par}");
+            frmWord w;
+            QVERIFY(w.Form_Load(nullptr));
+            QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("Pied du compte-rendu"));
+            m_boxes.answer = MsgBox::AnswerNo;
+        }
     }
 
     // A report from another word processor: its page footer and its fields are shown on every page
