@@ -15,7 +15,8 @@ for arg in "$@"; do
   esac
 done
 bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh"
+# Only what the demo runs: the tests and benchmarks are scripts/test.sh's business.
+VELT_TARGETS=velt_demo bash "$here/scripts/build.sh"
 build="${VELT_BUILD_DIR:-$here/build}"
 # The console runs as at a French practice: French texts and regional settings ("97,50 mm").
 if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
@@ -39,7 +40,16 @@ server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: starting the console under Xvfb (set DISPLAY to see it)." >&2
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bin/$edition"
+  # A desktop has a window manager: it maximises the viewer and gives the dialogs their title bars.
+  # Openbox plays that part on the demo's own X server, and goes with it.
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    openbox >"$1/openbox.log" 2>&1 &
+    wm=$!
+    sleep 1
+    rc=0
+    "$2" || rc=$?
+    kill "$wm" 2>/dev/null || true
+    exit "$rc"' demo "$demo" "$build/bin/$edition"
 else
   "$build/bin/$edition"
 fi

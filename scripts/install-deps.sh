@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-qpa-plugins libgl1-mesa-dev
   libdcmtk-dev dcmtk libopenjp2-7-dev libopenjp2-tools libjpeg62-turbo-dev
-  sqlite3 poppler-utils xvfb xauth
+  sqlite3 poppler-utils xvfb xauth openbox
   fonts-liberation fonts-dejavu-core
   cups printer-driver-cups-pdf
   libreoffice-writer-nogui

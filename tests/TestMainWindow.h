@@ -54,15 +54,25 @@ protected:
 
     // Lets the arrival watch list the series and fill its names, runs the changes on the database
     // (as the server or another station would), then opens the series from the not-burned list.
-    void openSeries(const QString &series, const QStringList &changes = {})
+    // False (with the reason in the log) when a change fails or the series is not listed: the caller
+    // checks it, QVERIFY(openSeries(...)), so that a test stops where its set-up went wrong.
+    [[nodiscard]] bool openSeries(const QString &series, const QStringList &changes = {})
     {
         m_window->TimerSurvey_Timer();
         m_window->TimerSurvey_Timer();
         RawDb db(m_server->dbPath());
-        for (const QString &sql : changes)
-            QCOMPARE(db.exec(sql), SQLITE_OK);
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        for (const QString &sql : changes) {
+            if (db.exec(sql) != SQLITE_OK) {
+                qWarning("openSeries: the change failed: %s", qPrintable(sql));
+                return false;
+            }
+        }
+        if (!m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series)) {
+            qWarning("openSeries: series %s is not in the list", qPrintable(series));
+            return false;
+        }
         m_window->Button8_Click(2);
+        return true;
     }
 
     // The print record of a stored image: Printed and PrintDate.

@@ -1,6 +1,6 @@
 #pragma once
 // Test main: offscreen widgets and a throw-away home, settings and data folder for every run.
-#if __has_include(<QApplication>)
+#ifdef VELT_TEST_WIDGETS
 #include <QApplication>
 #define VELT_TEST_APPLICATION QApplication
 #else
@@ -63,7 +63,7 @@ constexpr int kModalWaitMs = kGenerousWaitMs;
 constexpr int kServerStoreWaitBoundMs = 10000;
 } // namespace TestSupport
 
-#if __has_include(<QApplication>)
+#ifdef VELT_TEST_WIDGETS
 // Runs action on the first modal dialog of type T that opens (polls, since the dialog opens later).
 // The wait is bounded: when no such dialog has opened within kModalWaitMs the test fails and the
 // modal window then open, if any, is closed so that the test does not hang.

@@ -1,7 +1,7 @@
 // Times reading and writing a 20-page report (page header, page footer with the page number and
-// count, a table, two pictures) as RTF with our reader and writer, side by side with Qt's HTML
-// reader (setHtml) and writer (toHtml) on the same document, runs interleaved; prints medians and
-// the ratios against the bounds.
+// count, tables, one inside a cell, lists, two pictures) as RTF with our reader and writer, side by
+// side with Qt's HTML reader (setHtml) and writer (toHtml) on the same document, runs interleaved;
+// prints medians and the ratios against the bounds.
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
 
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -90,6 +91,37 @@ void BuildReport(ReportDocument &doc, int paragraphs)
                         r == 0 ? QStringList{QStringLiteral("Organe"), QStringLiteral("Mesure"), QStringLiteral("Aspect")}.at(col)
                                : QStringLiteral("Valeur %1.%2").arg(r).arg(col),
                         r == 0 ? bold : plain);
+            c.movePosition(QTextCursor::End);
+        }
+        if (i == paragraphs / 4) {
+            // a numbered list with bulleted items under its entries, and a table inside a cell
+            QTextListFormat numbered;
+            numbered.setStyle(QTextListFormat::ListDecimal);
+            QTextListFormat bullets;
+            bullets.setStyle(QTextListFormat::ListDisc);
+            bullets.setIndent(2);
+            QTextList *outer = nullptr;
+            for (int item = 0; item < 20; ++item) {
+                c.insertBlock(QTextBlockFormat());
+                if (!outer)
+                    outer = c.createList(numbered);
+                else
+                    outer->add(c.block());
+                c.insertText(QStringLiteral("Conclusion %1 : examen sans particularité.").arg(item + 1), plain);
+                c.insertBlock(QTextBlockFormat());
+                c.createList(bullets);
+                c.insertText(QStringLiteral("Contrôle à prévoir."), plain);
+            }
+            c.insertBlock(QTextBlockFormat());
+            QTextTableFormat tf;
+            tf.setBorder(1);
+            tf.setCellSpacing(0);
+            QTextTable *t = c.insertTable(2, 2, tf);
+            QTextCursor inner = t->cellAt(1, 1).firstCursorPosition();
+            inner.insertText(QStringLiteral("Mesures :"), plain);
+            QTextTable *nested = inner.insertTable(3, 2, tf);
+            for (int r = 0; r < 3; ++r)
+                nested->cellAt(r, 1).firstCursorPosition().insertText(QStringLiteral("%1 mm").arg(r * 7 + 3), plain);
             c.movePosition(QTextCursor::End);
         }
         if (i == paragraphs / 2 || i == 2 * paragraphs / 3) {

@@ -613,8 +613,9 @@ bool frmMain::RunShortcutKey(QKeyEvent *event)
             // Enter typed into a calendar (its year box included) or the name box is theirs.
             if (focusInListEditor())
                 return false;
-            if (!Button8[2]->isHidden())
-                OpenExamination(2);
+            // The selection of the list the user is in, never that of another list.
+            if (const int list = listInUse(); !Button8[list]->isHidden())
+                OpenExamination(list);
             return true;
         }
         if (page == 2) {
@@ -625,8 +626,7 @@ bool frmMain::RunShortcutKey(QKeyEvent *event)
     case Qt::Key_Escape:
         if (page != 2)
             return false;
-        ExamOpen = false;
-        SelectTab(1);
+        CloseExamination();
         return true;
     case Qt::Key_F12:
         if (page != 2)
@@ -651,6 +651,22 @@ bool frmMain::focusInListEditor() const
             return true;
     }
     return false;
+}
+
+int frmMain::listHolding(const QWidget *widget) const
+{
+    for (int list = 0; list < 3 && widget; ++list) {
+        if (Shape2[list] && (Shape2[list] == widget || Shape2[list]->isAncestorOf(widget)))
+            return list;
+    }
+    return -1;
+}
+
+int frmMain::listInUse() const
+{
+    const QWidget *focus = m_keyReceiver ? m_keyReceiver.data() : QApplication::focusWidget();
+    const int list = listHolding(focus);
+    return list >= 0 ? list : m_lastListUsed;
 }
 
 void frmMain::PopupSystrayMenu()
@@ -718,6 +734,17 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease:
         m_previewedKey = nullptr;
         break;
+    case QEvent::FocusIn: {
+        // The user went into a list (Tab, a click): Enter opens that list's selection from now on. The
+        // focus the window hands out by itself (when shown, when a page changes) uses no list.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+            || reason == Qt::ShortcutFocusReason) {
+            if (const int list = listHolding(static_cast<QWidget *>(watched)); list >= 0)
+                m_lastListUsed = list;
+        }
+        break;
+    }
     case QEvent::MouseButtonPress: {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         if (watched == Label1) {

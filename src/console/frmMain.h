@@ -286,6 +286,11 @@ private:
     void PopupSystrayMenu();
     // The focus is in an editor of page 1's lists (a calendar, its month and year boxes, the name box).
     bool focusInListEditor() const;
+    // The list of page 1 (0 by date, 1 by name, 2 not burned) whose section holds widget; -1 for none.
+    int listHolding(const QWidget *widget) const;
+    // The list Enter opens on page 1: the one the focus is in, else the last one the focus was in.
+    int listInUse() const;
+    int m_lastListUsed = 2; // the not-burned list until the user goes into another
     int m_currentTab = 1;
     const QEvent *m_previewedKey = nullptr;
     QPointer<QWidget> m_keyReceiver; // the control a key being previewed was sent to

@@ -85,7 +85,7 @@ void frmMain::DeleteExamination()
     if (!problems.isEmpty())
         ReportFailure(this, QStringLiteral("Détruire un dossier..."), problems);
     if (!result.ok)
-        return; // nothing was deleted: the examination stays open
+        return; // nothing was deleted (refused, still arriving, or the database said no): the examination stays open
     ExamOpen = false;
     CurrentSeriesInst.clear();
     SelectTab(1);
@@ -102,8 +102,8 @@ void frmMain::DeleteSelectedImage()
         return;
     const QString objectFile = ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
     const QString sopInstance = ConnExamen.Value(QStringLiteral("SOPInstanc")).toString();
-    QString folder = ConquestImageDir;
-    DeleteImageJpegPath = JpegCompanionPath(AddBackslash(folder) + objectFile, QStringLiteral(".jpeg"));
+    // The JPEG copy that the deletion would remove (the third of the image's files).
+    DeleteImageJpegPath = ExamDeletion::ImageFiles(ConquestImageDir, objectFile).value(2);
     if (ShowDeleteImageConfirmation)
         ShowDeleteImageConfirmation(this);
     if (!DeleteImageConfirmed)

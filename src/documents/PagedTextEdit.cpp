@@ -175,8 +175,8 @@ QRectF PagedTextEdit::bandRect(BandKind band, int page) const
     const PageSetup &setup = m_report->page;
     const double u = UnitsPerMm();
     const double paperHeight = setup.paperMm.height() * u;
-    const double top = band == Header ? page * paperHeight + setup.headerTopMm * u
-                                      : (page + 1) * paperHeight - setup.footerBottomMm * u - height;
+    const double top = band == Header ? page * PageHeight() + setup.headerTopMm * u
+                                      : page * PageHeight() + paperHeight - setup.footerBottomMm * u - height;
     return QRectF(setup.marginsMm.left() * u, top, (setup.paperMm.width() - setup.marginsMm.left() - setup.marginsMm.right()) * u,
                   height);
 }
@@ -189,6 +189,12 @@ QRectF PagedTextEdit::HeaderRect(int page) const
 QRectF PagedTextEdit::FooterRect(int page) const
 {
     return bandRect(Footer, page);
+}
+
+double PagedTextEdit::PageHeight() const
+{
+    // Exactly as the layout keeps it: page n then starts at n times the height, however long the report.
+    return m_report ? RtfUnits::LayoutExact(m_report->page.paperMm.height() * UnitsPerMm()) : 0;
 }
 
 int PagedTextEdit::PageCount() const
@@ -204,7 +210,7 @@ void PagedTextEdit::ApplyPageGeometry()
     const PageSetup &page = m_report->page;
     const double u = UnitsPerMm();
     const QRectF text = TextRect();
-    const QSizeF paper(page.paperMm.width() * u, page.paperMm.height() * u);
+    const QSizeF paper(page.paperMm.width() * u, PageHeight());
     setLineWrapColumnOrWidth(int(paper.width()));
     QTextDocument *doc = document();
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
@@ -236,7 +242,7 @@ void PagedTextEdit::resizeEvent(QResizeEvent *event)
     // The text edit lays the document out as one endless sheet on each resize: paginate it again.
     if (m_report && !m_applying && m_report->body() == document()) {
         const double u = UnitsPerMm();
-        document()->setPageSize(QSizeF(m_report->page.paperMm.width() * u, m_report->page.paperMm.height() * u));
+        document()->setPageSize(QSizeF(m_report->page.paperMm.width() * u, PageHeight()));
     }
     centrePaper();
     placeBandEditors();
@@ -273,7 +279,7 @@ void PagedTextEdit::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(viewport());
     const double u = UnitsPerMm();
-    const double pageHeight = m_report->page.paperMm.height() * u;
+    const double pageHeight = PageHeight();
     const double pageWidth = m_report->page.paperMm.width() * u;
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();
@@ -305,7 +311,7 @@ void PagedTextEdit::mousePressEvent(QMouseEvent *event)
     const QPointF at = toDocument(event->position().toPoint());
     LeaveHeader();
     if (m_report && !isReadOnly()) {
-        const double pageHeight = m_report->page.paperMm.height() * UnitsPerMm();
+        const double pageHeight = PageHeight();
         const int page = int(at.y() / pageHeight);
         if (HeaderRect(page).contains(at)) {
             EditHeader(page);

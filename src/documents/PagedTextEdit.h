@@ -23,6 +23,8 @@ public:
     static double UnitsPerMm();
 
     int PageCount() const;
+    // The height of a page in document coordinates (the paper's); page n starts at n times it.
+    double PageHeight() const;
     // The page header's place on a page (0-based), in document coordinates; empty without a header.
     QRectF HeaderRect(int page) const;
     // The page footer's place on a page (0-based), in document coordinates; empty without a footer.

@@ -115,6 +115,7 @@ bool ReportSession::Open(QString *error)
             why = QStringLiteral("Le compte-rendu %1 ne peut pas être lu : %2").arg(QDir::toNativeSeparators(m_reportFile), read.error);
             return false;
         }
+        ReadWarning = read.warning;
     }
     if (editingHeader || !doc.header()->isEmpty())
         return true;
@@ -130,6 +131,8 @@ bool ReportSession::Open(QString *error)
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
         read = Rtf::Insert(bytes, cursor);
+        if (read.ok && !read.warning.isEmpty())
+            HeaderWarning = QStringLiteral("L'entête %1 : %2").arg(QDir::toNativeSeparators(HeaderFile()), read.warning);
         if (!read.ok)
             read.error = QStringLiteral("L'entête %1 ne peut pas être lue : %2").arg(QDir::toNativeSeparators(HeaderFile()), read.error);
     }
@@ -158,11 +161,31 @@ bool ReportSession::Open(QString *error)
     return true;
 }
 
-bool ReportSession::Save(QString *error) const
+bool ReportSession::Save(QString *error, bool *tooLarge, const Rtf::Limits &limits) const
 {
     QString ignored;
     QString &why = error ? *error : ignored;
-    const QByteArray rtf = Rtf::Write(doc);
+    if (tooLarge)
+        *tooLarge = false;
+    // What is saved must open again: pictures in hexadecimal while the file stays within what the
+    // reader takes, else as they are; beyond that nothing replaces the stored report.
+    qint64 largestPicture = 0;
+    QByteArray rtf = Rtf::Write(doc, false, &largestPicture);
+    if (rtf.size() > limits.maxInputBytes)
+        rtf = Rtf::Write(doc, true, &largestPicture);
+    const auto mb = [](qint64 bytes) { return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)); };
+    if (largestPicture > limits.maxPictureBytes || rtf.size() > limits.maxInputBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        why = largestPicture > limits.maxPictureBytes
+                  ? QStringLiteral("Une image du compte-rendu est trop volumineuse (%1 Mo, %2 Mo au plus) : elle ne pourrait pas être relue. "
+                                   "Le compte-rendu enregistré n'est pas remplacé ; réduisez ou retirez cette image.")
+                        .arg(mb(largestPicture), mb(limits.maxPictureBytes))
+                  : QStringLiteral("Le compte-rendu est trop volumineux (%1 Mo, %2 Mo au plus) : il ne pourrait pas être relu. "
+                                   "Le compte-rendu enregistré n'est pas remplacé ; réduisez ou retirez des images.")
+                        .arg(mb(rtf.size()), mb(limits.maxInputBytes));
+        return false;
+    }
     QSaveFile file(m_reportFile);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -196,8 +219,9 @@ QString ReportSession::Print(const QString &printerName, const QString &restoreN
             printer.setColorMode(QPrinter::Color);
             printer.setPageLayout(QPageLayout(QPageSize(doc.page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
                                               QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-            if (!ReportLayout::Print(doc, &printer))
-                message = PrintTarget::PrintFailedText();
+            QString refused;
+            if (!ReportLayout::Print(doc, &printer, &refused))
+                message = refused.isEmpty() ? PrintTarget::PrintFailedText() : refused;
         }
     }
     Printers::Select(restoreName);

@@ -39,11 +39,14 @@ public:
     // A header document that cannot be read leaves the five blanks and its reason in HeaderWarning.
     bool Open(QString *error);
     QString HeaderWarning;
+    // The report was read but part of it was left out (the reason for the user); "" otherwise.
+    QString ReadWarning;
 
     // Writes the whole document as RTF into a new file in the report's folder and, only once that is
     // written and flushed, puts it in place of the report. False with error otherwise (the previous
-    // file stays as it was).
-    bool Save(QString *error) const;
+    // file stays as it was). A document whose file the reader would refuse (limits) is not written:
+    // tooLarge is then set and error is the reason for the user.
+    bool Save(QString *error, bool *tooLarge = nullptr, const Rtf::Limits &limits = {}) const;
 
     // Prints every page, one sheet each, in one job: on the printer named printerName when installed,
     // else on the current one; the printer named restoreName is made current again afterwards. ""

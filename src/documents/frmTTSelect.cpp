@@ -5,6 +5,7 @@
 #include "shared/core/Globals.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,10 +63,18 @@ frmTTSelect::frmTTSelect(QWidget *parent)
     resize(380, 360);
 
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { Text1->setText(item->text()); });
+    // Moving in the list with the keyboard chooses as a click does; Enter then is "Ok".
+    // (The list's focus alone makes an item current without choosing it: only a selection counts.)
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> chosen = List1->selectedItems();
+        if (!chosen.isEmpty())
+            Text1->setText(chosen.first()->text());
+    });
     connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         Text1->setText(item->text());
         Command1_Click();
     });
+    List1->installEventFilter(this);
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString &text) { Command3->setEnabled(!text.isEmpty()); });
     connect(Command1, &QPushButton::clicked, this, &frmTTSelect::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmTTSelect::Command2_Click);
@@ -90,6 +99,20 @@ void frmTTSelect::showEvent(QShowEvent *event)
         Text1->setFocus();
     else
         List1->setFocus();
+}
+
+bool frmTTSelect::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list's focus shows a current template without choosing it: the first arrow chooses that
+    // one rather than moving past it.
+    if (watched == List1 && event->type() == QEvent::KeyPress && List1->selectedItems().isEmpty() && List1->count() > 0) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            List1->setCurrentRow(qMax(0, List1->currentRow()), QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmTTSelect::Command1_Click()

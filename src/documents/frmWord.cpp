@@ -2,12 +2,14 @@
 
 #include "documents/PagedTextEdit.h"
 #include "documents/ReportDialogs.h"
+#include "documents/core/EditorPlacement.h"
 #include "documents/core/TemplateFolder.h"
 #include "documents/TextRuler.h"
 #include "documents/core/TxFormat.h"
 #include "documents/frmTTSelect.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
+#include "platform/core/WindowSystem.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/Globals.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTextList>
@@ -213,6 +216,10 @@ void frmWord::buildButtonBar()
     BoldAction = toggle("BoldAction", QStringLiteral("G"), QStringLiteral("Gras"));
     ItalicAction = toggle("ItalicAction", QStringLiteral("I"), QStringLiteral("Italique"));
     UnderlineAction = toggle("UnderlineAction", QStringLiteral("S"), QStringLiteral("Souligné"));
+    // The usual keys of French and English word processors act as the buttons do.
+    BoldAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_B)});
+    ItalicAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    UnderlineAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     QFont f = BoldAction->font();
     f.setBold(true);
     BoldAction->setFont(f);
@@ -350,14 +357,48 @@ void frmWord::setModifiedFromChange()
 
 void frmWord::placeOverMainWindow()
 {
-    // Over the main window, below its tab strip, as wide as it.
+    // Over the main window, below its tab strip, as wide as it, the editor's frame inside the screen.
     QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
     if (!main)
         return;
     const QTabBar *tabs = main->findChild<QTabBar *>(QStringLiteral("VeltTab1"));
     const int tabHeight = tabs ? tabs->height() : 0;
-    const QRect frame = main->geometry();
-    setGeometry(frame.x(), frame.y() + tabHeight, frame.width(), qMax(200, frame.height() - tabHeight));
+    // The frame is known once the window system has drawn it; until then the window has none.
+    const QRect client = geometry();
+    const QRect outer = frameGeometry();
+    m_placedFrame = isVisible() ? QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                                           outer.bottom() - client.bottom())
+                                : QMargins();
+    const QScreen *screen = main->screen();
+    setGeometry(EditorGeometry(main->frameGeometry(), tabHeight, m_placedFrame, WindowSystem::AreasOf(screen).available));
+}
+
+bool frmWord::event(QEvent *event)
+{
+    const bool done = QDialog::event(event);
+    // The window system draws the frame after the window shows: place it again once it is known.
+    if (!m_placing && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        const QRect client = geometry();
+        const QRect outer = frameGeometry();
+        const QMargins frame(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                             outer.bottom() - client.bottom());
+        if (frame != m_placedFrame) {
+            m_placing = true;
+            placeOverMainWindow();
+            m_placing = false;
+        }
+    }
+    return done;
+}
+
+void frmWord::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The first keys typed go into the text.
+    if (TXTextControl1->HeaderActive())
+        TXTextControl1->HeaderEditor()->setFocus();
+    else
+        TXTextControl1->setFocus();
 }
 
 bool frmWord::Form_Load(QString *error)
@@ -386,6 +427,8 @@ bool frmWord::Form_Load(QString *error)
         for (QAction *action : mnuChamps)
             if (action)
                 action->setEnabled(false);
+        for (QAction *action : {BoldAction, ItalicAction, UnderlineAction})
+            action->setEnabled(false);
         TXButtonBar1->hide();
         TXRuler1->setEnabled(false);
         TXTextControl1->setReadOnly(true);
@@ -407,8 +450,9 @@ void frmWord::ShowModal(QWidget *owner)
         MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
         return;
     }
-    if (!editor.Session().HeaderWarning.isEmpty())
-        MsgBox::Show(editor.Session().HeaderWarning, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
+    for (const QString &warning : {editor.Session().ReadWarning, editor.Session().HeaderWarning})
+        if (!warning.isEmpty())
+            MsgBox::Show(warning, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
     if (OnShown)
         QMetaObject::invokeMethod(&editor, [&editor] { OnShown(&editor); }, Qt::QueuedConnection);
     editor.exec();
@@ -448,13 +492,22 @@ void frmWord::SaveAndClose()
 {
     if (IsViewerEdition)
         return;
-    QString error;
-    if (!m_session->Save(&error)) {
-        MsgBox::Show(QStringLiteral("Erreur de sauvegarde.  "), kTitle, MsgBox::Critical, MsgBox::Ok, this);
+    if (!saveReport())
         return; // the editor stays open; the previous file is as it was
-    }
     m_modified = false; // saved: closing has nothing more to ask
     close();
+}
+
+bool frmWord::saveReport()
+{
+    QString error;
+    bool tooLarge = false;
+    if (m_session->Save(&error, &tooLarge))
+        return true;
+    if (tooLarge) // why, before the usual message
+        MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+    MsgBox::Show(QStringLiteral("Erreur de sauvegarde.  "), kTitle, MsgBox::Critical, MsgBox::Ok, this);
+    return false;
 }
 
 void frmWord::mnuPrint_Click()
@@ -473,18 +526,21 @@ void frmWord::mnuQuit_Click()
 
 void frmWord::reject()
 {
-    close(); // Esc closes through the same steps as "Quitter..."
+    // Esc reaches here through QDialog: it never closes the editor, so typed text is never lost to it.
 }
 
 void frmWord::closeEvent(QCloseEvent *event)
 {
     if (!IsViewerEdition && m_modified) {
+        // Cancel (also Esc) keeps the editor open with its text.
         const auto answer = MsgBox::Show(QStringLiteral("Le contenu du compte-rendu a changé. Voulez-vous le sauvegarder ?"), kTitle,
-                                         MsgBox::Question, MsgBox::YesNo, this);
+                                         MsgBox::Question, MsgBox::YesNoCancel, this);
+        if (answer != MsgBox::AnswerYes && answer != MsgBox::AnswerNo) {
+            event->ignore();
+            return;
+        }
         if (answer == MsgBox::AnswerYes) {
-            QString error;
-            if (!m_session->Save(&error)) {
-                MsgBox::Show(QStringLiteral("Erreur de sauvegarde.  "), kTitle, MsgBox::Critical, MsgBox::Ok, this);
+            if (!saveReport()) {
                 event->ignore();
                 return;
             }
@@ -510,15 +566,23 @@ void frmWord::InsertMergeField(int slot)
 
 bool frmWord::insertFile(const QString &path, qint16 format)
 {
+    // The insertion and the merge that follows are one step for Undo.
+    QTextCursor step(TXTextControl1->document());
+    step.beginEditBlock();
     QTextCursor cursor = TXTextControl1->textCursor();
     const Rtf::ReadResult read = TxText::InsertFile(path, format, cursor);
+    if (read.ok) {
+        TXTextControl1->setTextCursor(cursor);
+        if (!TemplateMode)
+            RemplacerChampParValeur();
+    }
+    step.endEditBlock();
     if (!read.ok) {
         MsgBox::Show(read.error, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
         return false;
     }
-    TXTextControl1->setTextCursor(cursor);
-    if (!TemplateMode)
-        RemplacerChampParValeur();
+    if (!read.warning.isEmpty())
+        MsgBox::Show(read.warning, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
     return true;
 }
 
@@ -564,8 +628,8 @@ void frmWord::InsertTextFile()
     if (ChooseTextFile) {
         path = ChooseTextFile(this);
     } else {
-        QString folder = ReportProgramFolder();
-        QFileDialog dialog(this, QStringLiteral("Insérer un Texte"), AddBackslash(folder) + QStringLiteral("CR"),
+        // The folder "CR" beside the program, with the separators of this system.
+        QFileDialog dialog(this, QStringLiteral("Insérer un Texte"), TemplateFolder(ReportProgramFolder()).Folder(),
                            QStringLiteral("Format RTF (*.rtf);;Texte (*.txt);;Tous (*.*)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly, true);

@@ -4,6 +4,7 @@
 #include "documents/ReportSession.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -103,11 +104,16 @@ public:
     QPointer<FindReplaceDialog> FindDialog;
 
 protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
     void SaveAndClose();
+    // Saves the report; a failure is told ("Erreur de sauvegarde.  ", after its reason when the
+    // report is too large to be read again).
+    bool saveReport();
     void InsertMergeField(int slot);
     void InsertTemplate();  // a template of the folder "CR", chosen in the template chooser
     void InsertTextFile();  // an RTF or text file chosen in a file dialog
@@ -126,5 +132,7 @@ private:
     std::unique_ptr<ReportSession> m_session;
     bool m_modified = false;
     bool m_loading = true;
+    bool m_placing = false;
+    QMargins m_placedFrame; // the frame counted by the last placement
     QString m_proposedTextFile;
 };

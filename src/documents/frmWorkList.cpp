@@ -2,6 +2,7 @@
 
 #include "platform/core/DataControl.h"
 #include "platform/core/IconPainting.h"
+#include "platform/core/Logging.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "shared/core/Settings.h"
@@ -178,10 +179,16 @@ void frmWorkList::Form_Load()
 void frmWorkList::loadPractitioners()
 {
     QStringList names;
-    if (!WorkList::ReadPractitioners(PractitionerFile(), &names))
+    const WorkList::ListRead read = WorkList::ReadPractitioners(PractitionerFile(), &names);
+    // A list cut at its bounds is not written back at closing, so that the names beyond them stay in the file.
+    m_listCut = read == WorkList::ListRead::Cut;
+    if (m_listCut)
+        qCWarning(lcShared, "%s: more than %d names or %lld bytes, only those are listed",
+                  qPrintable(PractitionerFile()), WorkList::kMaxPractitioners, WorkList::kPractitionerFileBytes);
+    if (read != WorkList::ListRead::Read && read != WorkList::ListRead::Cut)
         return;
-    for (const QString &name : names)
-        addPractitioner(name);
+    WorkList::SortPractitioners(names);
+    Combo1[6]->addItems(names);
     Combo1[6]->setCurrentIndex(-1); // no value until one is chosen below
     if (!LastWorklistPractitioner.isEmpty()) {
         const int at = Combo1[6]->findText(LastWorklistPractitioner, Qt::MatchFixedString | Qt::MatchCaseSensitive);
@@ -197,15 +204,17 @@ int frmWorkList::addPractitioner(const QString &name)
 {
     QCollator collator(QLocale(QLocale::French, QLocale::France));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    int at = Combo1[6]->count();
-    for (int i = 0; i < Combo1[6]->count(); ++i) {
-        if (collator.compare(name, Combo1[6]->itemText(i)) < 0) {
-            at = i;
-            break;
-        }
+    // After the equal names: the first entry that sorts after the new one.
+    int low = 0, high = Combo1[6]->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (collator.compare(name, Combo1[6]->itemText(middle)) < 0)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    Combo1[6]->insertItem(at, name);
-    return at;
+    Combo1[6]->insertItem(low, name);
+    return low;
 }
 
 WorkList::Boxes frmWorkList::boxes() const
@@ -263,9 +272,18 @@ void frmWorkList::Command1_Click()
 
 void frmWorkList::AskNewPractitioner()
 {
-    const QString name = MsgBox::Input(QStringLiteral("Saisir le nom du praticien"), QStringLiteral("Nouveau Praticien"),
-                                       QString(), this);
-    if (name.isEmpty())
+    const QString typed = MsgBox::Input(QStringLiteral("Saisir le nom du praticien"), QStringLiteral("Nouveau Praticien"),
+                                        QString(), this);
+    if (typed.isEmpty())
+        return;
+    // The list holds the name as the worklist line sends it and the file keeps it.
+    QString refusal;
+    const QString name = WorkList::PractitionerEntry(typed, &refusal);
+    if (!refusal.isEmpty()) {
+        MsgBox::Show(refusal, QStringLiteral("Nouveau Praticien"), MsgBox::Exclamation, MsgBox::Ok, this);
+        return;
+    }
+    if (name.trimmed().isEmpty())
         return;
     Combo1[6]->setCurrentIndex(addPractitioner(name));
 }
@@ -287,6 +305,17 @@ void frmWorkList::SendPatient()
         return;
     case WorkList::Outcome::BadBirthDate:
         Text1[5]->setFocus();
+        return;
+    case WorkList::Outcome::NotLatin:
+        MsgBox::Show(result.message, QStringLiteral("Erreur"), MsgBox::Exclamation, MsgBox::Ok, this);
+        switch (result.box) {
+        case WorkList::Box::FamilyName: Text1[0]->setFocus(); break;
+        case WorkList::Box::GivenName: Text1[1]->setFocus(); break;
+        case WorkList::Box::BirthDate: Text1[5]->setFocus(); break;
+        case WorkList::Box::Practitioner: Combo1[6]->setFocus(); break;
+        case WorkList::Box::PatientId:
+        case WorkList::Box::None: break;
+        }
         return;
     case WorkList::Outcome::CounterFailed:
     case WorkList::Outcome::WriteFailed:
@@ -319,5 +348,6 @@ void frmWorkList::Form_Unload()
     QStringList names;
     for (int i = 0; i < Combo1[6]->count(); ++i)
         names.append(Combo1[6]->itemText(i));
-    WorkList::WritePractitioners(PractitionerFile(), names); // failures are ignored
+    if (!m_listCut)
+        WorkList::WritePractitioners(PractitionerFile(), names); // failures are ignored
 }

@@ -58,4 +58,5 @@ private:
 
     const DataControl *m_patient;
     bool m_unloaded = false;
+    bool m_listCut = false; // the practitioner file held more than the form reads
 };

@@ -34,21 +34,21 @@ constexpr int kPageShownLeft = 210 / kTwipsPerPixel;     // pages stand 210 twip
 constexpr int kPageHiddenLeft = -21000 / kTwipsPerPixel; // and out of sight when not selected
 constexpr int kMostLabels = 5;                           // labels per print: 1 to 5
 
-// The stored text, with the default the dialog shows for an absent key.
+// The stored text, with the default an absent key gives every reader.
 QString readForDialog(const StoredSetting &setting)
 {
-    return ReadSetting(setting, SettingReader::Dialog);
+    return ReadSetting(setting);
 }
 
-// A check box shows a stored number: 0 clear, 2 greyed, anything else ticked.
+// A check box shows what its Yes/No setting is in effect: ticked for yes (greyed for a stored 2, which
+// stays 2 when saved), clear for no.
 void setCheckFromStored(QCheckBox *box, const QString &stored)
 {
-    const qint16 n = ToSmallInt(stored);
-    if (n == 2) {
+    if (ToSmallInt(stored) == 2) {
         box->setTristate(true);
         box->setCheckState(Qt::PartiallyChecked);
     } else {
-        box->setCheckState(n != 0 ? Qt::Checked : Qt::Unchecked);
+        box->setCheckState(SettingYesNo(stored) ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -430,15 +430,10 @@ void frmOptions::Form_Load()
     choosePrinter(Combo1[0], readForDialog(ImagePrinter));
     choosePrinter(Combo1[1], readForDialog(EtiquettePrinter));
     choosePrinter(Combo1[2], readForDialog(CR_Printer));
-    // The label count: its entry, else the entry of its number, else one label.
-    const QString count = readForDialog(NbEtiquette);
-    int countIndex = Combo2->findText(count, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (countIndex < 0) {
-        const qint16 n = ToSmallInt(count);
-        countIndex = (n >= 1 && n <= kMostLabels) ? n - 1 : 0;
-    }
-    Combo2->setCurrentIndex(countIndex);
-    chooseOption(Option2, readForDialog(FormatEtiquette));
+    // The label count and type as the labels are printed: the entry of the count in effect, and the
+    // header option for type 0 only, every other type printing as the second.
+    Combo2->setCurrentIndex(SettingNumber(NbEtiquette, readForDialog(NbEtiquette)) - 1);
+    Option2[SettingNumber(FormatEtiquette, readForDialog(FormatEtiquette)) == 0 ? 0 : 1]->setChecked(true);
 
     if (IsViewerEdition) {
         Frame2->setEnabled(false);

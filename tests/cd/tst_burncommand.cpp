@@ -10,7 +10,9 @@
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
+#include "shared/frmOptions.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,7 +41,7 @@ private Q_SLOTS:
         spec.rows = spec.columns = 32;
         m_series = storeImages(spec, 3, SeriesFiles::EverySecondV2);
         QVERIFY(!m_series.isEmpty());
-        openSeries(m_series);
+        QVERIFY(openSeries(m_series));
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(m_window->TimerSurvey.Interval(), 0);
         PrintLabels = true;
@@ -119,6 +121,23 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(BurnStagingPath + QLatin1Char('/') + entry), qPrintable(entry));
         const QStringList isos = QDir(m_isoFolder).entryList({QStringLiteral("*.iso")}, QDir::Files);
         QCOMPARE(isos.size(), write ? 1 : 0);
+    }
+
+    // A station whose settings never held the automatic-labels key: the settings dialog shows them
+    // off, and a burn prints none (the copy follows what the dialog shows).
+    void automaticLabelsAsTheDialogShowsThem()
+    {
+        QCOMPARE(ReadSetting(SettingKeys::EtiquetteAutoPrint, QStringLiteral("<absent>")), QStringLiteral("<absent>"));
+        {
+            frmOptions dialog(m_window.get());
+            QCOMPARE(dialog.Check4->checkState(), Qt::Unchecked);
+        }
+        LabelCount = 3;
+        PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
+        whenModal<frmNero>([](frmNero *window) { window->ImageButton->click(); });
+        m_window->Button10->click();
+        QVERIFY(seriesBurned());
+        QCOMPARE(capture.documents.size(), 0);
     }
 
     void failedPreparationTellsAndKeepsTheExaminationOpen()

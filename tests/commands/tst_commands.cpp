@@ -1,5 +1,6 @@
 // The examination commands: burned marks, deleting an examination or an image with their files, the
 // updater and the help; the tools window's day list, viewer and printed mark; the print window.
+#include "OrdinaryUser.h"
 #include "TestMainWindow.h"
 #include "TestSupport.h"
 
@@ -22,6 +23,9 @@
 #include "platform/PictureBox.h"
 #include <QLabel>
 #include <QToolButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -33,6 +37,16 @@ QStringList FilesUnder(const QString &folder)
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+// Sets a file's (or folder's) modification time back by seconds, the entry itself when it is a link.
+void Backdate(const QString &path, int seconds)
+{
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    QVERIFY2(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0, qPrintable(path));
 }
 
 } // namespace
@@ -48,6 +62,9 @@ class TestCommands : public QObject, MainWindowFixture
         spec.patientName = name;
         spec.rows = spec.columns = 32;
         const QString series = storeImages(spec, count, SeriesFiles::EverySecondV2);
+        // Stored a while ago: the server has finished with the series.
+        for (qsizetype i = m_images.size() - count; i >= 0 && i < m_images.size(); ++i)
+            Backdate(m_images[i].filePath, 2 * ExamDeletion::kReceivingSeconds);
         if (!series.isEmpty() && !acqDate.isEmpty())
             RawDb(m_server->dbPath()).exec(QStringLiteral("UPDATE DICOMImages SET AcqDate = ? WHERE SeriesInst = ?"),
                                            {acqDate, series});
@@ -57,7 +74,7 @@ class TestCommands : public QObject, MainWindowFixture
     void open(const QString &series)
     {
         m_window->SelectTab(1);
-        openSeries(series);
+        QVERIFY(openSeries(series));
         QVERIFY(ExamOpen);
     }
 
@@ -81,24 +98,38 @@ private Q_SLOTS:
     }
 
     // Deleting the examination: its image and series rows in one go, then its report, images, sidecars
-    // and JPEG copies; the study and patient rows and the other examinations stay.
+    // and JPEG copies; the study and patient rows and the other examinations stay. All or nothing: a
+    // file that cannot go (its real place outside the image folder, links followed, or a folder that
+    // keeps it) or a series still arriving refuses the whole deletion with a message, nothing changed.
     void deleteExamination_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("every file present") << "all";
-        QTest::newRow("sidecars and a copy missing") << "missing";
-        QTest::newRow("no image row") << "norows";
-        QTest::newRow("a row naming a file outside the image folder") << "hostile";
-        QTest::newRow("answer No") << "no";
+        QTest::addColumn<QString>("refusal"); // empty: the deletion goes through
+        QTest::newRow("every file present") << "all" << "";
+        QTest::newRow("sidecars and a copy missing") << "missing" << "";
+        QTest::newRow("no image row") << "norows" << "";
+        QTest::newRow("answer No") << "no" << "";
+        QTest::newRow("image folder reached through a link") << "imagedirlink" << "";
+        QTest::newRow("image folder whose path holds .v2") << "v2folder" << "";
+        QTest::newRow("an image row with an empty ObjectFile") << "emptyobjectfile" << "";
+        QTest::newRow("a row naming a file outside the image folder") << "hostile" << "hors du dossier des images";
+        QTest::newRow("a folder link in the patient folder leading elsewhere") << "linkedfolder" << "hors du dossier des images";
+        QTest::newRow("an image file that is a link to a file elsewhere") << "linkedimage" << "hors du dossier des images";
+        QTest::newRow("a patient folder the user may not write") << "readonly" << "protégé en écriture";
+        QTest::newRow("an image received less than a minute ago") << "receiving" << "en cours de réception";
+        QTest::newRow("an image row whose file is still being written") << "notwritten" << "en cours de réception";
     }
     void deleteExamination()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, refusal);
+        if (kind == QStringLiteral("readonly"))
+            VELT_RUN_AS_ORDINARY_USER_WHEN_ROOT(); // root deletes whatever the folder's rights say
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         const QString other = storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
         open(series);
-        const QString folder = QFileInfo(m_images[0].filePath).absolutePath();
-        const QString report = folder + QLatin1Char('/') + series + QStringLiteral(".rtf");
+        const QString patientFolder = QFileInfo(m_images[0].filePath).absolutePath();
+        const QString report = patientFolder + QLatin1Char('/') + series + QStringLiteral(".rtf");
         writeBytes(report, "{\\rtf1 compte rendu}");
         for (int i = 0; i < 3; ++i) {
             if (kind != QStringLiteral("missing") || i == 0)
@@ -109,25 +140,105 @@ private Q_SLOTS:
         const QString outside = m_dir.filePath(QStringLiteral("outside/keep.dcm"));
         writeBytes(outside, "keep me");
         RawDb db(m_server->dbPath());
+        QString imageDir = m_server->imageDir();
+        QStringList kept; // files elsewhere that must stay
+        const QString lastFile = QFileInfo(m_images[2].filePath).fileName();
         if (kind == QStringLiteral("norows"))
             QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMImages WHERE SeriesInst = ?"), {series}), SQLITE_OK);
-        if (kind == QStringLiteral("hostile"))
+        if (kind == QStringLiteral("hostile")) {
             QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
-                             {QDir(m_server->imageDir()).relativeFilePath(outside), m_images[2].sopUid}), SQLITE_OK);
+                             {QDir(imageDir).relativeFilePath(outside), m_images[2].sopUid}), SQLITE_OK);
+            kept << outside;
+        }
+        if (kind == QStringLiteral("linkedfolder")) {
+            // P1/link -> elsewhere/, and the last image's row reaches its file through it.
+            const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::rename(m_images[2].filePath, elsewhere + QLatin1Char('/') + lastFile));
+            QVERIFY(QFile::link(elsewhere, patientFolder + QStringLiteral("/link")));
+            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
+                             {QFileInfo(patientFolder).fileName() + QStringLiteral("/link/") + lastFile, m_images[2].sopUid}),
+                     SQLITE_OK);
+            kept << elsewhere + QLatin1Char('/') + lastFile;
+        }
+        if (kind == QStringLiteral("linkedimage")) {
+            QVERIFY(QFile::remove(m_images[2].filePath));
+            QVERIFY(QFile::link(outside, m_images[2].filePath));
+            kept << outside;
+        }
+        if (kind == QStringLiteral("imagedirlink")) {
+            imageDir = m_dir.filePath(QStringLiteral("images-link/"));
+            QVERIFY(QFile::link(QDir::cleanPath(m_server->imageDir()), QDir::cleanPath(imageDir)));
+            ConquestImageDir = imageDir;
+        }
+        if (kind == QStringLiteral("v2folder")) {
+            imageDir = QFileInfo(QDir::cleanPath(m_server->imageDir())).absolutePath() + QStringLiteral("/pacs.v2/");
+            QVERIFY(QDir().rename(QDir::cleanPath(m_server->imageDir()), QDir::cleanPath(imageDir)));
+            ConquestImageDir = imageDir;
+        }
+        if (kind == QStringLiteral("emptyobjectfile"))
+            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = NULL WHERE SOPInstanc = ?"), {m_images[2].sopUid}),
+                     SQLITE_OK);
+        if (kind == QStringLiteral("readonly"))
+            QVERIFY(QFile::setPermissions(patientFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (kind == QStringLiteral("receiving")) {
+            // The server stored the last image a moment ago.
+            Backdate(m_images[2].filePath, 0);
+        }
+        if (kind == QStringLiteral("notwritten")) {
+            // A fourth image whose rows are in and whose file the server is writing.
+            PacsSim::ImageSpec spec;
+            spec.patientId = QStringLiteral("P1");
+            spec.seriesUid = series;
+            spec.imageNumber = 4;
+            spec.writeFile = false;
+            QVERIFY(m_server->Store(spec));
+        }
         if (kind == QStringLiteral("no"))
             m_boxes.answer = MsgBox::AnswerNo;
-        const QStringList otherFiles = FilesUnder(QFileInfo(m_images[3].filePath).absolutePath());
+        const auto inFolder = [&](const QString &path) { return QDir(imageDir).filePath(QDir(m_server->imageDir()).relativeFilePath(path)); };
+        const QString otherFolder = QFileInfo(inFolder(m_images[3].filePath)).absolutePath();
+        const QStringList otherFiles = FilesUnder(otherFolder);
         const int studies = db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt();
+        const int imageRows = db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt();
+        QStringList present; // the examination's files on disk before the deletion
+        for (int i = 0; i < 3; ++i) {
+            for (const QString &file : ExamDeletion::ImageFiles(imageDir, m_images[i].objectFile))
+                if (QFileInfo(file).exists() || QFileInfo(file).isSymLink())
+                    present << file;
+        }
+        present << inFolder(report);
 
         m_window->Button23_Click();
+        if (kind == QStringLiteral("readonly"))
+            QFile::setPermissions(patientFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         QCOMPARE(m_boxes.first().title, QStringLiteral("Détruire un dossier..."));
         QCOMPARE(m_boxes.first().defaultButton, MsgBox::AnswerNo);
         QVERIFY(m_boxes.first().text.contains(QStringLiteral("IRREMEDIABLE et DEFINITIVE.")));
-        if (kind == QStringLiteral("no")) {
+        for (const QString &file : kept)
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+        QVERIFY(QFile::exists(outside));
+        QCOMPARE(FilesUnder(otherFolder), otherFiles);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {other}).toInt(), 1);
+        if (kind == QStringLiteral("no") || !refusal.isEmpty()) {
+            // Nothing changed: the examination is still open, with every row and file.
             QVERIFY(ExamOpen);
-            QVERIFY(QFile::exists(report) && QFile::exists(m_images[0].filePath));
+            QCOMPARE(m_window->ShownPage(), 2);
             QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 1);
+            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), imageRows);
+            for (const QString &file : present)
+                QVERIFY2(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), qPrintable(file));
+            if (kind == QStringLiteral("no")) {
+                QCOMPARE(m_boxes.size(), 1);
+                return;
+            }
+            QCOMPARE(m_boxes.size(), 2);
+            QVERIFY2(m_boxes.last().text.contains(QStringLiteral("Rien n'a été supprimé")), qPrintable(m_boxes.last().text));
+            QVERIFY2(m_boxes.last().text.contains(refusal), qPrintable(m_boxes.last().text));
+            const QString named = kind == QStringLiteral("hostile") ? QStringLiteral("keep.dcm") : lastFile;
+            if (kind != QStringLiteral("receiving") && kind != QStringLiteral("notwritten"))
+                QVERIFY2(m_boxes.last().text.contains(named), qPrintable(m_boxes.last().text));
             return;
         }
         QVERIFY(!ExamOpen);
@@ -136,25 +247,16 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), 0);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 0);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt(), studies);
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {other}).toInt(), 1);
-        QCOMPARE(FilesUnder(QFileInfo(m_images[3].filePath).absolutePath()), otherFiles);
-        QVERIFY(QFile::exists(outside));
+        QCOMPARE(m_boxes.size(), 1); // missing companions, an empty name, a folder's ".v2" pass without a word
         if (kind == QStringLiteral("norows")) {
             QVERIFY(QFile::exists(report)); // no row names the folder: nothing is deleted from disk
-            QCOMPARE(m_boxes.size(), 1);
             return;
         }
-        QVERIFY(!QFile::exists(report));
-        const int deletedImages = kind == QStringLiteral("hostile") ? 2 : 3;
-        for (int i = 0; i < deletedImages; ++i) {
-            for (const QString &file : ExamDeletion::ImageFiles(m_server->imageDir(), m_images[i].objectFile))
+        QVERIFY(!QFile::exists(inFolder(report)));
+        const int named = kind == QStringLiteral("emptyobjectfile") ? 2 : 3;
+        for (int i = 0; i < named; ++i) {
+            for (const QString &file : ExamDeletion::ImageFiles(imageDir, m_images[i].objectFile))
                 QVERIFY2(!QFile::exists(file), qPrintable(file));
-        }
-        if (kind == QStringLiteral("hostile")) {
-            QCOMPARE(m_boxes.size(), 2); // the row left alone is named
-            QVERIFY(m_boxes.last().text.contains(QStringLiteral("keep.dcm")));
-        } else {
-            QCOMPARE(m_boxes.size(), 1); // missing companions pass without a word
         }
     }
 
@@ -180,12 +282,15 @@ private Q_SLOTS:
     void deleteImage_data()
     {
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("Yes") << true;
-        QTest::newRow("No") << false;
+        QTest::addColumn<bool>("linkedElsewhere"); // the image's sidecar is a link to a file outside
+        QTest::newRow("Yes") << true << false;
+        QTest::newRow("No") << false << false;
+        QTest::newRow("Yes, its sidecar a link to a file outside the image folder") << true << true;
     }
     void deleteImage()
     {
         QFETCH(bool, confirm);
+        QFETCH(bool, linkedElsewhere);
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         open(series);
         m_window->ConnExamen.setAbsolutePosition(1); // the .v2 image
@@ -196,17 +301,31 @@ private Q_SLOTS:
             QVERIFY(question.No->isDefault());
             (confirm ? question.Yes : question.No)->click();
         };
-        writeBytes(m_images[1].filePath + QStringLiteral(".dgr"), QByteArray(164 * 50, '\0'));
+        const QString sidecar = m_images[1].filePath + QStringLiteral(".dgr");
+        const QString outside = m_dir.filePath(QStringLiteral("outside/measures.dgr"));
+        writeBytes(linkedElsewhere ? outside : sidecar, QByteArray(164 * 50, '\0'));
+        if (linkedElsewhere)
+            QVERIFY(QFile::link(outside, sidecar));
         m_window->Button6_Click();
         QCOMPARE(DeleteImageJpegPath, Paths::ToNative(companion(m_images[1].filePath, QStringLiteral(".jpeg"))));
         QCOMPARE(shownPicture, DeleteImageJpegPath);
         QCOMPARE(DeleteImageConfirmed, confirm);
-        QVERIFY(m_boxes.isEmpty());
+        const bool deleted = confirm && !linkedElsewhere;
+        if (linkedElsewhere) {
+            // Refused whole: the link and the file it leads to, the row and the image stay.
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes[0].text.contains(QStringLiteral("Rien n'a été supprimé")) && m_boxes[0].text.contains(sidecar)
+                         && m_boxes[0].text.contains(QStringLiteral("hors du dossier des images")),
+                     qPrintable(m_boxes[0].text));
+            QVERIFY(QFileInfo(sidecar).isSymLink() && QFile::exists(outside));
+        } else {
+            QVERIFY(m_boxes.isEmpty());
+        }
         for (const QString &file : ExamDeletion::ImageFiles(m_server->imageDir(), m_images[1].objectFile))
-            QCOMPARE(QFile::exists(file), !confirm);
-        QCOMPARE(m_window->ConnExamen.RecordCount(), confirm ? 2 : 3);
-        QCOMPARE(m_window->Thumbnail[1]->Tag, confirm ? m_images[2].objectFile : m_images[1].objectFile);
-        QVERIFY(!m_window->Thumbnail[2]->HasPicture() == confirm);
+            QCOMPARE(QFile::exists(file), !deleted);
+        QCOMPARE(m_window->ConnExamen.RecordCount(), deleted ? 2 : 3);
+        QCOMPARE(m_window->Thumbnail[1]->Tag, deleted ? m_images[2].objectFile : m_images[1].objectFile);
+        QVERIFY(!m_window->Thumbnail[2]->HasPicture() == deleted);
         QVERIFY(QFile::exists(m_images[0].filePath) && QFile::exists(m_images[2].filePath));
     }
 

@@ -15,7 +15,9 @@
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -173,10 +175,74 @@ private Q_SLOTS:
         QCOMPARE(m_window->DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
+    // Enter on page 1 opens the selection of the list the user is in (the focus's list, else the last
+    // list the user went into), never that of the not-burned list behind the user's back.
+    void enterOpensTheListTheUserIsIn_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("list"); // whose selection opens
+        QTest::newRow("name typed, Tab, Down, Enter") << "type" << 1;
+        QTest::newRow("a row clicked in the by-date list") << "click0" << 0;
+        QTest::newRow("a row clicked in the by-name list, then the focus outside the lists") << "click1away" << 1;
+        QTest::newRow("a row clicked in the not-burned list") << "click2" << 2;
+        QTest::newRow("nothing done yet: the not-burned list") << "none" << 2;
+    }
+    void enterOpensTheListTheUserIsIn()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, list);
+        storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        storeSeries(QStringLiteral("P2"), "GARCIA^LUC", 1);
+        storeSeries(QStringLiteral("P3"), "GARNIER^ANNE", 2);
+        m_window->TimerSurvey_Timer();
+        m_window->TimerSurvey_Timer();
+        m_window->CalendarVB1_DateClick();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        const auto awayFromTheLists = [this] {
+            auto *away = new QPushButton(m_window->Fond[1]);
+            away->show();
+            away->setFocus(); // a control of no list
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(away));
+        };
+        const auto clickRow = [this](int grid, int row) {
+            DataGrid *view = m_window->TDBGrid1[grid];
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        };
+        const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        if (steps == QLatin1String("type")) {
+            QTest::mouseClick(m_window->Text1, Qt::LeftButton);
+            QTest::keyClicks(m_window->Text1, QStringLiteral("gar"));
+            QCOMPARE(m_window->ConnPatientSeries.RecordCount(), 2);
+            key(Qt::Key_Tab);
+            key(Qt::Key_Down);
+        } else if (steps == QLatin1String("click0")) {
+            clickRow(0, 2);
+        } else if (steps == QLatin1String("click1away")) {
+            m_window->Text1->setText(QStringLiteral("gar"));
+            clickRow(1, 1);
+            awayFromTheLists();
+        } else if (steps == QLatin1String("click2")) {
+            clickRow(2, 1);
+        } else {
+            awayFromTheLists();
+        }
+        DataControl *lists[3] = {&m_window->ConnSeriesData, &m_window->ConnPatientSeries, &m_window->ConnPatientNotBurned};
+        const QString expected = lists[list]->Value(QStringLiteral("SeriesInst")).toString();
+        QVERIFY(!expected.isEmpty());
+        key(Qt::Key_Return);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(m_window->ShownPage(), 2);
+        QCOMPARE(CurrentSeriesInst, expected);
+        if (steps == QLatin1String("type"))
+            QVERIFY(m_window->NomPatient->text().startsWith(QStringLiteral("GAR")));
+    }
+
     void seriesWithoutImagesIsRefused()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
-        openSeries(series);
+        QVERIFY(openSeries(series));
         QCOMPARE(m_window->ShownPage(), 2);
         // Its image rows disappear, then it is opened again from page 1.
         RawDb db(m_server->dbPath());
@@ -277,7 +343,7 @@ private Q_SLOTS:
     void thumbnailsSelectTheirImage()
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
-        openSeries(series);
+        QVERIFY(openSeries(series));
         m_window->Thumbnail_Click(2);
         QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
         QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 2);
@@ -293,11 +359,21 @@ private Q_SLOTS:
         QVERIFY(shownPath.endsWith(m_images[0].objectFile));
     }
 
+    void closingReturnsToTheLists_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Fermer button") << false;
+        QTest::newRow("Esc key") << true;
+    }
     void closingReturnsToTheLists()
     {
+        QFETCH(bool, byEscape);
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
-        openSeries(series);
-        m_window->Button3_Click();
+        QVERIFY(openSeries(series));
+        if (byEscape)
+            QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        else
+            m_window->Button3_Click();
         QVERIFY(!ExamOpen);
         QVERIFY(CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);

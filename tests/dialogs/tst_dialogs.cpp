@@ -179,19 +179,20 @@ private Q_SLOTS:
             *row("stored 2 for IsEtiquette reads yes") << QList<Stored>{{"Print", "IsEtiquette", "2"}} << reload << "PrintLabels" << QVariant(true);
             *row("stored 2 for EtiquetteAutoPrint reads yes") << QList<Stored>{{"Print", "EtiquetteAutoPrint", "2"}} << reload << "LabelAutoPrint" << QVariant(true);
             *row("text without a number reads no") << QList<Stored>{{"Print", "Inverse", "oui"}} << reload << "PrintInverse" << QVariant(false);
-            *row("empty NbEtiquette gives 0, not the default") << QList<Stored>{{"Print", "NbEtiquette", ""}} << reload << "LabelCount" << QVariant(0);
+            *row("empty NbEtiquette gives one label, as the dialog shows") << QList<Stored>{{"Print", "NbEtiquette", ""}} << reload << "LabelCount" << QVariant(1);
+            *row("NbEtiquette without an entry gives one label") << QList<Stored>{{"Print", "NbEtiquette", "7"}} << reload << "LabelCount" << QVariant(1);
             *row("absent NbEtiquette gives 1") << QList<Stored>{} << reload << "LabelCount" << QVariant(1);
             *row("leading number after blanks, half to even") << QList<Stored>{{"Print", "NbEtiquette", "  2.5 étiquettes"}} << reload << "LabelCount" << QVariant(2);
             *row("3.5 rounds to 4") << QList<Stored>{{"Print", "NbEtiquette", "3.5"}} << reload << "LabelCount" << QVariant(4);
             *row("empty FujiPraticien stays empty") << QList<Stored>{{"WorkList", "FujiPraticien", ""}} << reload << "PractitionerInitials" << QVariant(QString());
             *row("absent FujiPraticien gives VD") << QList<Stored>{} << reload << "PractitionerInitials" << QVariant(QStringLiteral("VD"));
             *row("absent printer gives the start-up printer") << QList<Stored>{} << reload << "ReportPrinterName" << QVariant(QStringLiteral("Imprimante Test"));
-            *row("absent EtiquetteAutoPrint reads yes") << QList<Stored>{} << reload << "LabelAutoPrint" << QVariant(true);
+            *row("absent EtiquetteAutoPrint reads no, as the dialog shows") << QList<Stored>{} << reload << "LabelAutoPrint" << QVariant(false);
             *row("absent LetOnTop reads yes") << QList<Stored>{} << reload << "AlwaysOnTop" << QVariant(true);
             *row("ImagePath is read") << QList<Stored>{{"Image", "ImagePath", "D:\\Photos"}} << reload << "WatchedImageDir" << QVariant(QStringLiteral("D:\\Photos"));
         }
         QTest::newRow("start-up: absent FormatEtiquette gives 1") << QList<Stored>{} << false << "LabelFormat" << QVariant(1);
-        QTest::newRow("reload: absent FormatEtiquette gives 0") << QList<Stored>{} << true << "LabelFormat" << QVariant(0);
+        QTest::newRow("reload: absent FormatEtiquette gives 1") << QList<Stored>{} << true << "LabelFormat" << QVariant(1);
         QTest::newRow("start-up: PositionLeft not read") << QList<Stored>{{"Windows", "PositionLeft", "-60"}} << false << "WindowLeft" << QVariant(0);
         QTest::newRow("start-up: PositionTop not read") << QList<Stored>{{"Windows", "PositionTop", "450"}} << false << "WindowTop" << QVariant(0);
         QTest::newRow("reload: PositionLeft read") << QList<Stored>{{"Windows", "PositionLeft", "-60"}} << true << "WindowLeft" << QVariant(-60);
@@ -270,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(stored("Windows", "PositionLeft"), kAbsent);
         QCOMPARE(stored("Windows", "PositionTop"), kAbsent);
 
-        // The copies were reloaded; the dialog's own default for automatic labels wins over the copy's.
+        // The copies were reloaded: automatic labels off, as the dialog showed them.
         QCOMPARE(LabelAutoPrint, false);
         QCOMPARE(LabelFormat, qint16(1));
         QCOMPARE(LabelCount, qint16(1));
@@ -504,6 +505,45 @@ private Q_SLOTS:
                                     "Windows/PositionTop", "WorkList/FujiCheminNetpix", "WorkList/FujiPraticien"}));
     }
 
+    // What the dialog shows is what is in effect: for every stored text, an absent key included, each
+    // control shows the value that the start-up load gives the copy the program acts on.
+    void dialogShowsWhatIsInEffect_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // kAbsent: no key
+        const QStringList values{kAbsent, "0", "1", "2", "-1", "0.4", "0.5", "1.5", "7", "", "oui", " 3", "5"};
+        for (const auto &[section, key] : {std::pair{"Print", "Inverse"}, {"Print", "IsEtiquette"}, {"Print", "EtiquetteAutoPrint"},
+                                           {"Windows", "LetOnTop"}, {"Print", "NbEtiquette"}, {"Print", "FormatEtiquette"}}) {
+            for (const QString &value : values)
+                QTest::addRow("%s = \"%s\"", key, qPrintable(value)) << section << key << value;
+        }
+    }
+    void dialogShowsWhatIsInEffect()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        if (value != kAbsent)
+            WriteSetting(section, key, value);
+        LoadSettings();
+        frmOptions dialog;
+        const auto ticked = [](const QCheckBox *box) { return box->checkState() != Qt::Unchecked; };
+        if (key == QLatin1String("Inverse"))
+            QCOMPARE(ticked(dialog.Check1), PrintInverse);
+        else if (key == QLatin1String("IsEtiquette"))
+            QCOMPARE(ticked(dialog.Check3), PrintLabels);
+        else if (key == QLatin1String("EtiquetteAutoPrint"))
+            QCOMPARE(ticked(dialog.Check4), LabelAutoPrint);
+        else if (key == QLatin1String("LetOnTop"))
+            QCOMPARE(ticked(dialog.Check2), AlwaysOnTop);
+        else if (key == QLatin1String("NbEtiquette"))
+            QCOMPARE(dialog.Combo2->currentText(), QString::number(LabelCount));
+        else
+            // Type 0 prints the header line; every other type prints as the second option.
+            QCOMPARE(dialog.Option2[0]->isChecked() ? 0 : dialog.Option2[1]->isChecked() ? 1 : -1, LabelFormat == 0 ? 0 : 1);
+    }
+
     void oddStoredValues_data()
     {
         QTest::addColumn<QString>("section");
@@ -518,8 +558,8 @@ private Q_SLOTS:
         QTest::newRow("label count without entry: one") << "Print" << "NbEtiquette" << "7" << "1";
         QTest::newRow("empty label count: one") << "Print" << "NbEtiquette" << "" << "1";
         QTest::newRow("label count by its number") << "Print" << "NbEtiquette" << "3.0" << "3";
-        QTest::newRow("label type without option: none") << "Print" << "FormatEtiquette" << "2" << "2";
-        QTest::newRow("negative label type: none") << "Print" << "FormatEtiquette" << "-1" << "2";
+        QTest::newRow("label type without option: the second, as labels print") << "Print" << "FormatEtiquette" << "2" << "1";
+        QTest::newRow("negative label type: the second, as labels print") << "Print" << "FormatEtiquette" << "-1" << "1";
         QTest::newRow("placement without option: none") << "Windows" << "Position" << "9" << "5";
         QTest::newRow("empty printer stays") << "Print" << "CR_Printer" << "" << "";
         QTest::newRow("printer of other case kept as stored") << "Print" << "ImagePrinter" << "laser a" << "laser a";

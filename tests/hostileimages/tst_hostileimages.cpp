@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <functional>
 
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kRunBoundMs = 60000;             // a run that takes longer fails the test
 constexpr rlim_t kAddressSpace = rlim_t(4) << 30; // a child that needs more cannot allocate it
+constexpr rlim_t kSmallAddressSpace = rlim_t(1536) << 20; // for files that must not make a reader reserve much
 
 struct Run {
     bool finished = false;
@@ -56,7 +58,7 @@ constexpr bool kAddressSanitizer = false;
 // Runs a program of the program folder with a bounded address space; killed when it runs past the bound.
 // AddressSanitizer reserves terabytes of address space for itself at start: in that build its allocator
 // refuses any single allocation beyond the bound instead.
-Run RunBounded(const QString &name, const QStringList &arguments)
+Run RunBounded(const QString &name, const QStringList &arguments, rlim_t addressSpace = kAddressSpace)
 {
     QProcess process;
     if (kAddressSanitizer) {
@@ -64,11 +66,11 @@ Run RunBounded(const QString &name, const QStringList &arguments)
         const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            options + (options.isEmpty() ? "" : ":")
-                               + QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(kAddressSpace >> 20));
+                               + QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(addressSpace >> 20));
         process.setProcessEnvironment(environment);
     } else {
-        process.setChildProcessModifier([] {
-            const rlimit limit{kAddressSpace, kAddressSpace};
+        process.setChildProcessModifier([addressSpace] {
+            const rlimit limit{addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         });
     }
@@ -133,23 +135,56 @@ bool WriteRawImage(const QString &path, int width, int height, int bitsAllocated
     return file.saveFile(QFile::encodeName(path).constData(), EXS_LittleEndianExplicit).good();
 }
 
-// An 8 x 8 16-bit image whose pixel data is the one fragment given, in the transfer syntax given.
-bool WriteEncapsulatedImage(const QString &path, E_TransferSyntax xfer, const QByteArray &fragment)
+// An 8 x 8 16-bit image whose pixel data is the fragments given, one a frame, in the transfer syntax given.
+bool WriteEncapsulatedImage(const QString &path, E_TransferSyntax xfer, const QList<QByteArray> &fragments)
 {
     DcmFileFormat file;
     if (!LoadServerImage(file, path, 8, 8))
         return false;
     auto *sequence = new DcmPixelSequence(DCM_PixelSequenceTag);
     sequence->insert(new DcmPixelItem(DCM_PixelItemTag)); // empty offset table
-    auto *item = new DcmPixelItem(DCM_PixelItemTag);
-    item->putUint8Array(reinterpret_cast<const Uint8 *>(fragment.constData()), static_cast<unsigned long>(fragment.size()));
-    sequence->insert(item);
+    for (const QByteArray &fragment : fragments) {
+        auto *item = new DcmPixelItem(DCM_PixelItemTag);
+        item->putUint8Array(reinterpret_cast<const Uint8 *>(fragment.constData()), static_cast<unsigned long>(fragment.size()));
+        sequence->insert(item);
+    }
     auto *pixels = new DcmPixelData(DCM_PixelData);
     pixels->putOriginalRepresentation(xfer, nullptr, sequence);
     DcmDataset *dataset = file.getDataset();
     dataset->insert(pixels, true);
     ApplyChanges(dataset, {{DCM_WindowCenter, {}}, {DCM_WindowWidth, {}}, {DCM_RescaleSlope, {}}, {DCM_RescaleIntercept, {}}});
+    if (fragments.size() > 1)
+        ApplyChanges(dataset, {{DCM_NumberOfFrames, QByteArray::number(fragments.size())}});
     return file.saveFile(QFile::encodeName(path).constData(), xfer).good();
+}
+
+bool WriteEncapsulatedImage(const QString &path, E_TransferSyntax xfer, const QByteArray &fragment)
+{
+    return WriteEncapsulatedImage(path, xfer, QList<QByteArray>{fragment});
+}
+
+// The RLE fragment of an 8 x 8 16-bit frame: a header with the given words (segment count, then offsets), then the
+// segments as given.
+QByteArray RleFragment(const QList<Uint32> &header, const QList<QByteArray> &segments)
+{
+    QByteArray fragment(64, '\0');
+    for (int i = 0; i < header.size(); ++i)
+        for (int b = 0; b < 4; ++b)
+            fragment[4 * i + b] = static_cast<char>(header.at(i) >> (8 * b));
+    for (const QByteArray &segment : segments)
+        fragment += segment;
+    if (fragment.size() % 2)
+        fragment += char(0x80); // the no-op code keeps the fragment even
+    return fragment;
+}
+
+// One literal run of 64 bytes: the high bytes (0) or the low bytes (1) of the values i * 4 + (i / 16) * 256.
+QByteArray RleLiteralSegment(int segment)
+{
+    QByteArray bytes(1, static_cast<char>(63));
+    for (int i = 0; i < 64; ++i)
+        bytes.append(static_cast<char>(segment == 0 ? i / 16 : (i * 4) & 0xff));
+    return bytes;
 }
 
 // An 8 x 8 16-bit image compressed with RLE by hand: one fragment holding the header, then the high bytes and the low
@@ -167,6 +202,50 @@ bool WriteRleImage(const QString &path, const QList<Uint32> &header)
             fragment.append(static_cast<char>(segment == 0 ? i / 16 : (i * 4) & 0xff)); // value i * 4 + (i / 16) * 256
     }
     return WriteEncapsulatedImage(path, EXS_RLELossless, fragment);
+}
+
+// One explicit little-endian element: tag, VR, length (the value's own unless declared is given), value.
+QByteArray ExplicitElement(Uint16 group, Uint16 element, const char *vr, const QByteArray &value, qint64 declared = -1)
+{
+    QByteArray bytes;
+    auto put16 = [&bytes](Uint16 v) { bytes.append(static_cast<char>(v & 0xff)).append(static_cast<char>(v >> 8)); };
+    auto put32 = [&](Uint32 v) { put16(static_cast<Uint16>(v & 0xffff)); put16(static_cast<Uint16>(v >> 16)); };
+    put16(group);
+    put16(element);
+    bytes.append(vr, 2);
+    const Uint32 length = declared >= 0 ? static_cast<Uint32>(declared) : static_cast<Uint32>(value.size());
+    if (qstrcmp(vr, "OB") == 0 || qstrcmp(vr, "OW") == 0 || qstrcmp(vr, "UT") == 0) {
+        put16(0);
+        put32(length);
+    } else {
+        put16(static_cast<Uint16>(length));
+    }
+    return bytes + value;
+}
+
+// A 9 KB Part 10 file whose pixel data declares 3 GB, its dataset plain or deflated.
+QByteArray DeclaredThreeGigabytes(bool deflated)
+{
+    const QByteArray syntax = deflated ? QByteArray("1.2.840.10008.1.2.1.99") : QByteArray("1.2.840.10008.1.2.1");
+    QByteArray meta = ExplicitElement(0x0002, 0x0001, "OB", QByteArray("\0\1", 2))
+                      + ExplicitElement(0x0002, 0x0002, "UI", QByteArray("1.2.840.10008.5.1.4.1.1.7", 26))
+                      + ExplicitElement(0x0002, 0x0003, "UI", QByteArray("1.2.3.4", 8))
+                      + ExplicitElement(0x0002, 0x0010, "UI", syntax + QByteArray(syntax.size() % 2, '\0'));
+    QByteArray length(4, '\0');
+    qToLittleEndian<Uint32>(static_cast<Uint32>(meta.size()), length.data());
+    meta = ExplicitElement(0x0002, 0x0000, "UL", length) + meta;
+    auto us = [](Uint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); }; // little-endian machine
+    QByteArray dataset = ExplicitElement(0x0008, 0x0016, "UI", QByteArray("1.2.840.10008.5.1.4.1.1.7", 26))
+                         + ExplicitElement(0x0010, 0x0010, "PN", "DOE^JOHN")
+                         + ExplicitElement(0x0028, 0x0002, "US", us(1))
+                         + ExplicitElement(0x0028, 0x0004, "CS", "MONOCHROME2 ")
+                         + ExplicitElement(0x0028, 0x0010, "US", us(64)) + ExplicitElement(0x0028, 0x0011, "US", us(64))
+                         + ExplicitElement(0x0028, 0x0100, "US", us(16)) + ExplicitElement(0x0028, 0x0101, "US", us(16))
+                         + ExplicitElement(0x0028, 0x0102, "US", us(15)) + ExplicitElement(0x0028, 0x0103, "US", us(0))
+                         + ExplicitElement(0x7FE0, 0x0010, "OW", QByteArray(9000, 'x'), 0xC0000000);
+    if (deflated) // qCompress: four length bytes, the zlib header (2), the raw deflate stream, its checksum (4)
+        dataset = qCompress(dataset, 9).mid(6).chopped(4);
+    return QByteArray(128, '\0') + "DICM" + meta + dataset;
 }
 
 // Mean grey of a column of a picture.
@@ -193,6 +272,10 @@ private Q_SLOTS:
     void wideValuesAtThePointerAndInARegion();
     void rleSegmentOffsetBeyondFragment_data();
     void rleSegmentOffsetBeyondFragment();
+    void rleFrameCutShort_data();
+    void rleFrameCutShort();
+    void declaredLengthBeyondTheFile_data();
+    void declaredLengthBeyondTheFile();
     void jpegTemMarkerBeforeFrameHeader_data();
     void jpegTemMarkerBeforeFrameHeader();
     void fullSizeConverterNamesTheJpegLimit();
@@ -440,6 +523,93 @@ void TestHostileImages::rleSegmentOffsetBeyondFragment()
         QVERIFY2(converted.finished && !converted.crashed && (converted.exitCode == 0) == shown,
                  qPrintable(converter + QStringLiteral(": ") + Describe(converted)));
     }
+}
+
+// An RLE frame whose segments end before the image does (its framing intact) was filled in by the decoder and shown,
+// converted and copied for the disc as if sound, garbled: refused as damaged by the control and every converter. A
+// later frame cut short leaves the first frame shown, but the disc copy, which decodes every frame, is refused.
+void TestHostileImages::rleFrameCutShort_data()
+{
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<bool>("firstFrameSound");
+    QTest::addColumn<bool>("everyFrameSound");
+    const QByteArray high = RleLiteralSegment(0), low = RleLiteralSegment(1);
+    const QByteArray sound = RleFragment({2, 64, 129}, {high, low});
+    QTest::newRow("sound") << QList<QByteArray>{sound} << true << true;
+    QTest::newRow("low bytes cut inside their run") << QList<QByteArray>{RleFragment({2, 64, 129}, {high, low.left(33)})}
+                                                     << false << false;
+    QTest::newRow("low bytes two short") << QList<QByteArray>{RleFragment({2, 64, 129}, {high, low.left(63)})} << false << false;
+    QTest::newRow("low bytes in a run of half the image")
+        << QList<QByteArray>{RleFragment({2, 64, 129}, {high, QByteArray::fromHex("e110")})} << false << false;
+    QTest::newRow("no segment for the low bytes") << QList<QByteArray>{RleFragment({1, 64}, {high})} << false << false;
+    QTest::newRow("second of two frames cut")
+        << QList<QByteArray>{sound, RleFragment({2, 64, 129}, {high, low.left(20)})} << true << false;
+}
+
+void TestHostileImages::rleFrameCutShort()
+{
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(bool, firstFrameSound);
+    QFETCH(bool, everyFrameSound);
+    const QString path = m_dir.filePath(QStringLiteral("rle-cut.dcm"));
+    QVERIFY(WriteEncapsulatedImage(path, EXS_RLELossless, frames));
+    const QString png = m_dir.filePath(QStringLiteral("rle-cut.png"));
+    QFile::remove(png);
+    const Run run = RunBounded(QStringLiteral("velt-render"), {path, png});
+    QVERIFY2(run.finished && !run.crashed, qPrintable(Describe(run)));
+    if (firstFrameSound) {
+        QVERIFY2(run.exitCode == 0, qPrintable(Describe(run)));
+        const QImage image(png);
+        QVERIFY(qGray(image.pixel(0, 0)) < 8 && qGray(image.pixel(7, 7)) > 247);
+    } else {
+        QVERIFY2(run.exitCode == 1 && run.standardError.contains(QStringLiteral("Image illisible : données RLE corrompues (image incomplète)")),
+                 qPrintable(Describe(run)));
+    }
+    for (const QString &converter : {QStringLiteral("dcm2jpeg.sys"), QStringLiteral("dcm2jpg.sys")}) {
+        const Run converted = RunBounded(converter, {QStringLiteral("-s"), QStringLiteral("y"), path});
+        QVERIFY2(converted.finished && !converted.crashed && (converted.exitCode == 0) == firstFrameSound,
+                 qPrintable(converter + QStringLiteral(": ") + Describe(converted)));
+    }
+    const QString copy = m_dir.filePath(QStringLiteral("rle-cut-copy.dcm"));
+    QFile::remove(copy);
+    const Run copied = RunBounded(QStringLiteral("fuji2dcm.sys"), {QStringLiteral("-s"), QStringLiteral("y"), QStringLiteral("-I"),
+                                                                   path, QStringLiteral("-D"), copy});
+    QVERIFY2(copied.finished && !copied.crashed && (copied.exitCode == 0) == everyFrameSound, qPrintable(Describe(copied)));
+    QCOMPARE(QFile::exists(copy), everyFrameSound);
+    if (!everyFrameSound)
+        QVERIFY2(copied.standardError.contains(QStringLiteral("données RLE corrompues (image incomplète)")), qPrintable(Describe(copied)));
+}
+
+// An element declaring 3 GB in a 9 KB file is refused from its declared length, before the file is read: DCMTK
+// reserved the declared length of a deflated dataset before it found the stream short. Every reader says why, within
+// an address space far below the declaration.
+void TestHostileImages::declaredLengthBeyondTheFile_data()
+{
+    QTest::addColumn<bool>("deflated");
+    QTest::newRow("plain dataset") << false;
+    QTest::newRow("deflated dataset") << true;
+}
+
+void TestHostileImages::declaredLengthBeyondTheFile()
+{
+    QFETCH(bool, deflated);
+    const QString path = m_dir.filePath(QStringLiteral("declared-3GB.dcm"));
+    writeBytes(path, DeclaredThreeGigabytes(deflated));
+    QVERIFY(QFileInfo(path).size() < 10000);
+    const QString reason = QStringLiteral("l'élément (7fe0,0010) annonce 3221225472 octets");
+    const QString copy = m_dir.filePath(QStringLiteral("declared-copy.dcm"));
+    const QList<QPair<QString, QStringList>> readers{
+        {QStringLiteral("velt-render"), {path, m_dir.filePath(QStringLiteral("declared.png"))}},
+        {QStringLiteral("dcm2jpeg.sys"), {QStringLiteral("-s"), QStringLiteral("y"), path}},
+        {QStringLiteral("dcm2jpg.sys"), {QStringLiteral("-s"), QStringLiteral("y"), path}},
+        {QStringLiteral("fuji2dcm.sys"), {QStringLiteral("-s"), QStringLiteral("y"), QStringLiteral("-I"), path, QStringLiteral("-D"), copy}}};
+    for (const auto &[reader, arguments] : readers) {
+        const Run run = RunBounded(reader, arguments, kSmallAddressSpace);
+        const QString what = reader + QStringLiteral(": ") + Describe(run);
+        QVERIFY2(run.finished && !run.crashed && run.exitCode == 1, qPrintable(what));
+        QVERIFY2(run.standardError.contains(reason), qPrintable(what));
+    }
+    QVERIFY(!QFile::exists(copy));
 }
 
 // A TEM marker (FF01) before the frame header of a JPEG stream made the decoder loop for ever while it looked for the

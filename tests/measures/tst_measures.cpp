@@ -4,6 +4,7 @@
 #include "viewer/core/MeasureArithmetic.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 
 Q_DECLARE_METATYPE(Fixed4)
 
@@ -133,10 +134,11 @@ private Q_SLOTS:
         QFETCH(Fixed4, value);
         QFETCH(QString, distance);
         QFETCH(QString, angle);
+        // A failed comparison returns at once: the guard puts the default locale back for the next rows.
+        const auto restore = qScopeGuard([saved = QLocale()] { QLocale::setDefault(saved); });
         QLocale::setDefault(QLocale(locale));
         QCOMPARE(DistanceLabel(value), distance);
         QCOMPARE(AngleLabel(value), angle);
-        QLocale::setDefault(QLocale::c());
     }
 };
 

@@ -43,7 +43,7 @@ class TestPrintExamen : public QObject, MainWindowFixture
             QVERIFY(m_server->Store(spec, &stored));
             m_images.append(stored);
         }
-        openSeries(spec.seriesUid);
+        QVERIFY(openSeries(spec.seriesUid));
         QCOMPARE(m_window->ConnExamen.RecordCount(), sizes.size());
         m_boxes.clear();
     }

@@ -44,7 +44,7 @@ class TestReportCommands : public QObject, MainWindowFixture
 
     void open(const QString &series)
     {
-        openSeries(series);
+        QVERIFY(openSeries(series));
         QVERIFY(ExamOpen);
     }
 
@@ -95,9 +95,9 @@ private Q_SLOTS:
             shown = true;
             QCOMPARE(w->windowTitle(), QStringLiteral("Editer un compte-rendu... HÉLÈNE LÉVY"));
             QCOMPARE(Paths::ToNative(ReportFile), expectedFile);
-            // Over the main window, below its tab strip.
-            QCOMPARE(w->geometry().top(), m_window->geometry().top() + m_window->VeltTab1->height());
-            QCOMPARE(w->width(), m_window->width());
+            // Over the main window, below its tab strip: the editor's frame, title bar included.
+            QCOMPARE(w->frameGeometry().top(), m_window->geometry().top() + m_window->VeltTab1->height());
+            QCOMPARE(w->frameGeometry().width(), m_window->width());
             QVERIFY(w->Session().doc.header()->toPlainText().contains(QStringLiteral("Cabinet d'Imagerie Médicale des Lilas")));
             QVERIFY(!w->TXTextControl1->HeaderRect(0).isEmpty());
             w->TXTextControl1->setFocus();

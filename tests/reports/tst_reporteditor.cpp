@@ -446,7 +446,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Le contenu du compte-rendu a changé. Voulez-vous le sauvegarder ?"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDICOM"));
-        QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
+        QCOMPARE(m_boxes[0].buttons, MsgBox::YesNoCancel);
         ReportDocument back;
         QVERIFY(Rtf::Read(readBytes(ReportFile), back).ok);
         QCOMPARE(back.body()->toPlainText(), saved ? QStringLiteral("Ancien et nouveau") : QStringLiteral("Ancien"));

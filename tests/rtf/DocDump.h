@@ -3,10 +3,12 @@
 // layer keeps, so that two documents compare as strings and a failing comparison shows where.
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
+#include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 
 namespace DocDump {
@@ -58,6 +60,8 @@ inline void Frame(QStringList &out, const QTextDocument *doc, QTextFrame *frame,
 inline void Block(QStringList &out, const QTextDocument *doc, const QTextBlock &b, const QString &indent)
 {
     QString line = indent + Para(b.blockFormat());
+    if (const QTextList *list = b.textList())
+        line += QStringLiteral("<%1 %2>").arg(list->format().indent()).arg(RtfLists::Label(list, b));
     bool any = false;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
@@ -77,28 +81,42 @@ inline void Block(QStringList &out, const QTextDocument *doc, const QTextBlock &
     out.append(line);
 }
 
+inline void Table(QStringList &out, const QTextDocument *doc, QTextTable *t, const QString &indent)
+{
+    QStringList widths;
+    for (const QTextLength &l : t->format().columnWidthConstraints())
+        widths.append(Twips(l.rawValue()));
+    out.append(indent + QStringLiteral("table %1x%2 border%3 widths %4").arg(t->rows()).arg(t->columns())
+                            .arg(t->format().border() > 0).arg(widths.join(QLatin1Char(','))));
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            QString head = indent + QStringLiteral(" cell %1,%2").arg(r).arg(c);
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            if (cf.hasProperty(QTextFormat::TableCellTopBorder))
+                head += QStringLiteral(" borders %1,%2,%3,%4").arg(Twips(cf.topBorder()), Twips(cf.leftBorder()),
+                                                                 Twips(cf.bottomBorder()), Twips(cf.rightBorder()));
+            out.append(head);
+            for (auto ci = cell.begin(); !ci.atEnd(); ++ci) {
+                if (auto *inner = qobject_cast<QTextTable *>(ci.currentFrame()))
+                    Table(out, doc, inner, indent + QStringLiteral("  "));
+                else if (ci.currentFrame())
+                    Frame(out, doc, ci.currentFrame(), indent + QStringLiteral("  "));
+                else if (ci.currentBlock().isValid())
+                    Block(out, doc, ci.currentBlock(), indent + QStringLiteral("  "));
+            }
+        }
+}
+
 inline void Frame(QStringList &out, const QTextDocument *doc, QTextFrame *frame, const QString &indent)
 {
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame())) {
-            QStringList widths;
-            for (const QTextLength &l : t->format().columnWidthConstraints())
-                widths.append(Twips(l.rawValue()));
-            out.append(indent + QStringLiteral("table %1x%2 border%3 widths %4").arg(t->rows()).arg(t->columns())
-                                    .arg(t->format().border() > 0).arg(widths.join(QLatin1Char(','))));
-            for (int r = 0; r < t->rows(); ++r)
-                for (int c = 0; c < t->columns(); ++c) {
-                    out.append(indent + QStringLiteral(" cell %1,%2").arg(r).arg(c));
-                    const QTextTableCell cell = t->cellAt(r, c);
-                    for (auto ci = cell.begin(); !ci.atEnd(); ++ci)
-                        if (ci.currentBlock().isValid())
-                            Block(out, doc, ci.currentBlock(), indent + QStringLiteral("  "));
-                }
-        } else if (it.currentFrame()) {
+        if (auto *t = qobject_cast<QTextTable *>(it.currentFrame()))
+            Table(out, doc, t, indent);
+        else if (it.currentFrame())
             Frame(out, doc, it.currentFrame(), indent);
-        } else {
+        else
             Block(out, doc, it.currentBlock(), indent);
-        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
 #include "documents/core/RtfUnits.h"
+#include "documents/core/TxFormat.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -145,6 +146,11 @@ private Q_SLOTS:
     void readsFields();
     void roundTripKeepsFootersAndFields();
     void readsTables();
+    void readsLists_data();
+    void readsLists();
+    void longListsKeepTheirNumbers();
+    void readsNestedTables();
+    void htmlListsAndHeadingsKeepTheirLook();
     void readsPicturesAndKeepsTheirBytes();
     void readsPageSetUp();
     void hostileInput_data();
@@ -475,8 +481,8 @@ void TestRtf::readsTables()
     const QStringList lines = DocDump::Lines(doc).mid(2);
     const QStringList expected = {
         "[l]{Arial 12}Avant",
-        "table 3x3 border1 widths 2000,3000,3000",
-        " cell 0,0", "  [l]{Arial 12 b}Organe",
+        "table 3x3 border0 widths 2000,3000,2000",
+        " cell 0,0 borders 10,0,0,0", "  [l]{Arial 12 b}Organe",
         " cell 0,1", "  [l]{Arial 12}Mesure",
         " cell 0,2", "  [l]empty{Arial 12}",
         " cell 1,0", "  [l]{Arial 12}Foie", "  [l]{Arial 12}normal",
@@ -491,6 +497,185 @@ void TestRtf::readsTables()
     ReportDocument back;
     QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
     QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+}
+
+// Word's list table: bullets, numbers with letters below them, upper roman from IV, the AbiWord
+// kind of label that names the outer level's number.
+const QByteArray kListTable =
+    "{\\*\\listtable"
+    "{\\list{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}"
+    "{\\listlevel\\levelnfc23{\\leveltext\\'01o;}{\\levelnumbers;}\\fi-360\\li1440}\\listid10}"
+    "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+    "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid20}"
+    "{\\list{\\listlevel\\levelnfc1\\levelstartat4{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}\\fi-360\\li720}\\listid30}"
+    "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}}\\listid40}"
+    "{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid50}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}{\\listoverride\\listid30\\ls3}"
+    "{\\listoverride\\listid40\\ls4}{\\listoverride\\listid50\\ls5}}";
+
+void TestRtf::readsLists_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected"); // body lines of the dump
+
+    const QString bullet = QString(QChar(0x2022));
+    const QString circle = QStringLiteral("o");
+    QTest::newRow("\\ls and \\ilvl: two levels, the inner one starting again")
+        << Doc(kListTable
+               + "{\\listtext 1.\\tab}\\pard\\ls2\\ilvl0\\li720\\fi-360 Un\\par"
+                 "{\\listtext a)\\tab}\\pard\\ls2\\ilvl1\\li1440\\fi-360 Sous un\\par"
+                 "{\\listtext b)\\tab}\\pard\\ls2\\ilvl1\\li1440\\fi-360 Sous deux\\par"
+                 "\\pard Texte entre\\par"
+                 "{\\listtext 2.\\tab}\\pard\\ls2\\ilvl0\\li720\\fi-360 Deux\\par"
+                 "{\\listtext a)\\tab}\\pard\\ls2\\ilvl1\\li1440\\fi-360 Encore\\par")
+        << QStringList{"[l li120]<1 1.>{Arial 12}Un", "[l li240]<2 a)>{Arial 12}Sous un", "[l li240]<2 b)>{Arial 12}Sous deux",
+                       "[l]{Arial 12}Texte entre", "[l li120]<1 2.>{Arial 12}Deux", "[l li240]<2 a)>{Arial 12}Encore"};
+    QTest::newRow("bullets, roman from IV, a level without number")
+        << Doc(kListTable
+               + "\\pard\\ls1\\ilvl0\\li720 Puce\\par\\pard\\ls1\\ilvl1\\li1440 Rond\\par"
+                 "\\pard\\ls3 Quatre\\par\\pard\\ls3 Cinq\\par\\pard\\ls5\\li720 Sans num\\'e9ro\\par")
+        << QStringList{"[l li120]<1 " + bullet + ">{Arial 12}Puce", "[l li240]<2 " + circle + ">{Arial 12}Rond",
+                       "[l li120]<1 (IV)>{Arial 12}Quatre", "[l li120]<1 (V)>{Arial 12}Cinq", QStringLiteral("[l li720]{Arial 12}Sans numéro")};
+    QTest::newRow("label naming the outer level's number")
+        << Doc(kListTable + "\\pard\\ls4\\ilvl0 A\\par\\pard\\ls4\\ilvl1 B\\par\\pard\\ls4\\ilvl1 C\\par\\pard\\ls4\\ilvl0 D\\par")
+        << QStringList{"[l]<1 1.>{Arial 12}A", "[l]<2 1.1.>{Arial 12}B", "[l]<2 1.2.>{Arial 12}C", "[l]<1 2.>{Arial 12}D"};
+    QTest::newRow("\\pn: Word 95 numbering, bullets, letters from C, outline level")
+        << Doc("{\\pntext 1.\\tab}{\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}\\li720 Un\\par"
+               "{\\pntext 2.\\tab}{\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}\\li720 Deux\\par"
+               "\\pard Texte\\par"
+               "{\\*\\pn\\pnlvlbody\\pnucltr\\pnstart3{\\pntxta )}}\\li720 C\\par"
+               "{\\*\\pn\\pnlvl2\\pnlcrm\\pnstart1{\\pntxtb (}{\\pntxta )}}\\li1440 petit\\par"
+               "\\pard{\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\li720 Puce\\par"
+               "\\pard{\\pn\\pnlvlcont}\\li720 Suite\\par")
+        << QStringList{"[l li120]<1 1.>{Arial 12}Un", "[l li120]<1 2.>{Arial 12}Deux", "[l]{Arial 12}Texte",
+                       "[l li120]<1 C)>{Arial 12}C", "[l li240]<2 (i)>{Arial 12}petit",
+                       "[l li120]<1 " + QString(QChar(0xB7)) + ">{Arial 12}Puce", "[l li720]{Arial 12}Suite"};
+    QTest::newRow("\\ls without a list table is plain text, \\listtext left out")
+        << Doc("{\\listtext 1.\\tab}\\pard\\ls7\\li720 Seul\\par")
+        << QStringList{"[l li720]{Arial 12}Seul"};
+    QTest::newRow("list in a table cell")
+        << Doc(kListTable + "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\ls2 a\\par\\pard\\intbl\\ls2 b\\cell\\pard\\intbl c\\cell\\row")
+        << QStringList{"[l]empty{Arial 12}", "table 1x2 border0 widths 3000,3000", " cell 0,0", "  [l li120]<1 1.>{Arial 12}a",
+                       "  [l li120]<1 2.>{Arial 12}b", " cell 0,1", "  [l]{Arial 12}c", "[l]empty{Arial 12}"};
+}
+
+void TestRtf::readsLists()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(content, doc).ok);
+    QStringList lines = DocDump::Lines(doc);
+    lines = lines.mid(lines.indexOf(QStringLiteral("body:")) + 1);
+    if (lines != expected)
+        qDebug().noquote() << lines.join(QLatin1Char('\n'));
+    QCOMPARE(lines, expected);
+    // Written back as a list table with a label for readers without lists; read again the same.
+    const QByteArray written = Rtf::Write(doc);
+    if (expected.join(QString()).contains(QLatin1Char('<')))
+        QVERIFY(written.contains("{\\*\\listtable") && written.contains("\\ls1\\ilvl") && written.contains("{\\listtext"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(written, back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+    QCOMPARE(Rtf::Write(back), written);
+}
+
+void TestRtf::longListsKeepTheirNumbers()
+{
+    // Long lists are read in runs (Qt's lists cost the square of their length to build); the numbers
+    // run on through them, and through a second writing.
+    QByteArray rtf = kListTable;
+    for (int i = 1; i <= 700; ++i)
+        rtf += "\\pard\\ls3 Item " + QByteArray::number(i) + "\\par";
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(Doc(rtf), doc).ok);
+    const auto lastLabel = [](const QTextDocument *d) {
+        QTextBlock b = d->lastBlock();
+        while (b.isValid() && !b.textList())
+            b = b.previous();
+        return b.isValid() ? RtfLists::Label(b.textList(), b) + QLatin1Char(' ') + b.text() : QString();
+    };
+    QCOMPARE(lastLabel(doc.body()), QStringLiteral("(DCCIII) Item 700")); // from IV
+    const QByteArray written = Rtf::Write(doc);
+    QVERIFY(written.contains("{\\listtext\\pard\\plain\\f0\\fs24 (DCCIII)\\tab}"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(written, back).ok);
+    QCOMPARE(lastLabel(back.body()), QStringLiteral("(DCCIII) Item 700"));
+}
+
+void TestRtf::readsNestedTables()
+{
+    // Word's form: the nested row's definition comes after its cells; \nonesttables is for old readers.
+    const QByteArray content = Doc(
+        "\\trowd\\trgaph100\\cellx3000\\clbrdrl\\brdrs\\brdrw20\\clbrdrb\\brdrs\\cellx8000"
+        "\\pard\\intbl Foie\\cell Avant\\par"
+        "\\pard\\intbl\\itap2 A\\nestcell B\\nestcell{\\*\\nesttableprops\\trowd\\itap2\\trgaph50"
+        "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx2000"
+        "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx4500\\nestrow}{\\nonesttables\\par}"
+        "\\pard\\intbl\\itap2 C\\nestcell\\nestcell{\\*\\nesttableprops\\trowd\\itap2\\cellx2000\\cellx4500\\nestrow}{\\nonesttables\\par}"
+        "\\pard\\intbl Apr\\'e8s\\cell\\row"
+        "\\pard Fin\\par");
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(content, doc).ok);
+    const QStringList expected = {
+        "[l]empty{Arial 12}",
+        "table 1x2 border0 widths 3000,5000",
+        " cell 0,0", "  [l]{Arial 12}Foie",
+        " cell 0,1 borders 0,20,10,0", "  [l]{Arial 12}Avant",
+        "  table 2x2 border1 widths 2000,2500",
+        "   cell 0,0", "    [l]{Arial 12}A",
+        "   cell 0,1", "    [l]{Arial 12}B",
+        "   cell 1,0", "    [l]{Arial 12}C",
+        "   cell 1,1", "    [l]empty{Arial 12}",
+        QStringLiteral("  [l]{Arial 12}Après"),
+        "[l]{Arial 12}Fin",
+    };
+    QStringList lines = DocDump::Lines(doc).mid(2);
+    if (lines != expected)
+        qDebug().noquote() << lines.join(QLatin1Char('\n'));
+    QCOMPARE(lines, expected);
+    const QByteArray written = Rtf::Write(doc);
+    QVERIFY(written.contains("\\itap2") && written.contains("\\nestcell") && written.contains("\\nesttableprops")
+            && written.contains("\\nestrow}{\\nonesttables\\par}"));
+    QVERIFY(written.contains("\\clbrdrl\\brdrs\\brdrw20\\clbrdrb\\brdrs\\brdrw10\\cellx8000"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(written, back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+    // Deeper than the reader goes: the content stays, in the deepest table kept.
+    QByteArray deep = "{\\rtf1 ";
+    for (int level = 1; level <= 12; ++level)
+        deep += "\\pard\\intbl\\itap" + QByteArray::number(level) + " L" + QByteArray::number(level) + "\\par";
+    ReportDocument deepDoc;
+    QVERIFY(Rtf::Read(deep + "}", deepDoc).ok);
+    QCOMPARE(BodyText(deepDoc).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 12);
+}
+
+void TestRtf::htmlListsAndHeadingsKeepTheirLook()
+{
+    const QByteArray html = "<h1>Titre</h1><h3>Sous-titre</h3><ol type=\"a\"><li>un<ul><li>puce</li></ul></li><li>deux</li></ol>"
+                            "<ol><li>premier</li></ol><p>Fin</p>";
+    ReportDocument doc;
+    QTextCursor c(doc.body());
+    QVERIFY(TxText::InsertContent(html, TxText::TxFormatHtml, c).ok);
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    const auto labels = [](const QTextDocument *d) {
+        QStringList out;
+        for (QTextBlock b = d->begin(); b.isValid(); b = b.next())
+            if (b.textList())
+                out.append(QStringLiteral("%1 %2 %3").arg(b.textList()->format().indent()).arg(RtfLists::Label(b.textList(), b), b.text()));
+        return out;
+    };
+    QCOMPARE(labels(back.body()), labels(doc.body()));
+    QCOMPARE(labels(back.body()).value(0), QStringLiteral("1 a. un"));
+    QCOMPARE(labels(back.body()).size(), 4);
+    QVERIFY(labels(back.body()).value(1).startsWith(QLatin1String("2 ")));
+    // Headings keep the size Qt's HTML reader gives them (2 and 1.2 times the text's).
+    const double base = doc.body()->defaultFont().pointSizeF();
+    QTextCursor title(back.body()->find(QStringLiteral("Titre")));
+    QCOMPARE(title.charFormat().fontPointSize(), base * 2);
+    QTextCursor sub(back.body()->find(QStringLiteral("Sous-titre")));
+    QCOMPARE(sub.charFormat().fontPointSize(), qRound(base * 1.2 * 2) / 2.0); // RTF counts half points
 }
 
 void TestRtf::readsPicturesAndKeepsTheirBytes()

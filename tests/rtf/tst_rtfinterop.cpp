@@ -6,6 +6,7 @@
 #include "LibreOffice.h"
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
+#include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 #include "printing/PdfPages.h"
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
 #include <QTextTable>
 #include <QtTest>
 
@@ -128,6 +130,11 @@ private Q_SLOTS:
     void libreOfficeReadsOurFiles();
     void opensFootersAndFields();
     void libreOfficePrintsTheSameAfterOurRoundTrip();
+    void opensListsOfOtherWordProcessors_data();
+    void opensListsOfOtherWordProcessors();
+    void opensTablesOfOtherWordProcessors_data();
+    void opensTablesOfOtherWordProcessors();
+    void libreOfficePrintsTheSameWordsAfterOurRoundTrip();
 };
 
 void TestRtfInterop::opensLibreOfficeReport()
@@ -270,7 +277,7 @@ void TestRtfInterop::libreOfficeReadsOurFiles()
 // Files LibreOffice and AbiWord wrote: footers, first-page bands and fields as they hold them.
 void TestRtfInterop::opensFootersAndFields()
 {
-    for (const char *writer : {"lo", "abi"}) {
+    for (const char *writer : {"lo", "abw"}) {
         const QString name = QLatin1String(writer);
         ReportDocument doc;
         QVERIFY(Rtf::Read(ReadFile(Data(name + QStringLiteral("-footer.rtf"))), doc).ok);
@@ -298,15 +305,15 @@ void TestRtfInterop::opensFootersAndFields()
     }
 }
 
-// The judge: LibreOffice prints, page by page, the same words from our round trip of a file as from
-// the file itself.
+// LibreOffice prints, page by page and in order, the same words from our round trip of a file with
+// page headers, footers and fields as from the file itself.
 void TestRtfInterop::libreOfficePrintsTheSameAfterOurRoundTrip()
 {
     QTemporaryDir dir;
     if (qEnvironmentVariableIsSet("VELT_KEEP_INTEROP"))
         dir.setAutoRemove(false);
-    const QStringList fixtures{QStringLiteral("lo-footer"), QStringLiteral("abi-footer"), QStringLiteral("lo-firstpage"),
-                               QStringLiteral("abi-firstpage"), QStringLiteral("lo-report")};
+    const QStringList fixtures{QStringLiteral("lo-footer"), QStringLiteral("abw-footer"), QStringLiteral("lo-firstpage"),
+                               QStringLiteral("abw-firstpage")};
     QStringList files;
     for (const QString &name : fixtures) {
         const QByteArray original = ReadFile(Data(name + QStringLiteral(".rtf")));
@@ -349,6 +356,146 @@ void TestRtfInterop::libreOfficePrintsTheSameAfterOurRoundTrip()
     QCOMPARE(footer.size(), 3);
     for (int page = 0; page < 3; ++page)
         QVERIFY(footer.at(page).join(QLatin1Char(' ')).endsWith(QStringLiteral("Page %1 sur 3").arg(page + 1)));
+}
+
+namespace {
+
+// Every list item as "indent label text".
+QStringList ListItems(const QTextDocument *doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (const QTextList *list = b.textList())
+            out.append(QStringLiteral("%1 %2 %3").arg(list->format().indent()).arg(RtfLists::Label(list, b), b.text().trimmed()));
+    return out;
+}
+
+// The words of a PDF in reading order, sorted (tables laid out a little differently may change the
+// order in which pdftotext takes their columns, not the words).
+QStringList PdfWords(const QString &pdf)
+{
+    QStringList words = QString::fromUtf8(PdfPages::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}))
+                            .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+} // namespace
+
+void TestRtfInterop::opensListsOfOtherWordProcessors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("items");
+    const QString bullet = QString(QChar(0xB7)); // the Symbol font's bullet, as LibreOffice writes it
+    QTest::newRow("LibreOffice") << QStringLiteral("lo-lists.rtf")
+        << QStringList{"1 " + bullet + " Acquisition hélicoïdale", "1 " + bullet + " Injection de produit de contraste",
+                       "2 o Iomeron 350", "2 o 80 ml", "1 " + bullet + " Reconstructions multiplanaires",
+                       "1 1. Parenchyme pulmonaire", "2 a) Pas de nodule", "2 b) Pas d'épanchement", "1 2. Médiastin normal",
+                       "2 a) Pas d'adénopathie", "1 3. Plèvre normale", "1 IV. Quatrième point", "1 V. Cinquième point",
+                       "1 (A) Alpha", "1 (B) Bêta", "1 i. premier", "1 ii. second"};
+    const QString disc = QString(QChar(0x2022));
+    QTest::newRow("AbiWord") << QStringLiteral("abw-lists.rtf")
+        << QStringList{"1 " + disc + " Acquisition hélicoïdale", "1 " + disc + " Injection de produit de contraste",
+                       "2 " + disc + " Iomeron 350", "2 " + disc + " 80 ml", "1 " + disc + " Reconstructions multiplanaires",
+                       "1 1. Parenchyme pulmonaire", "2 1.1. Pas de nodule", "2 1.2. Pas d'épanchement", "1 2. Médiastin normal",
+                       "1 1. Quatrième point", "1 2. Cinquième point", "1 1. premier", "1 2. second", "1 1. Alpha", "1 2. Bêta"};
+}
+
+void TestRtfInterop::opensListsOfOtherWordProcessors()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, items);
+    ReportDocument doc;
+    const Rtf::ReadResult r = Rtf::Read(ReadFile(Data(file)), doc);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(ListItems(doc.body()), items);
+    // The labels written for readers without lists are not text of ours.
+    QVERIFY(!doc.body()->toPlainText().contains(QStringLiteral("1.\t")));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(ListItems(back.body()), items);
+}
+
+void TestRtfInterop::opensTablesOfOtherWordProcessors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected"); // dump lines of the first table
+    QTest::newRow("LibreOffice: widths and borders on some sides") << QStringLiteral("lo-tables.rtf")
+        << QStringList{"table 3x3 border0 widths 2018,4862,2720", " cell 0,0 borders 0,0,10,0", " cell 0,1 borders 0,0,10,0",
+                       " cell 0,2 borders 0,0,10,0", " cell 1,0", " cell 1,1", " cell 1,2 borders 0,10,0,0",
+                       "table 1x4 border1 widths 1337,1798,3407,3663"}; // the full-width table brought to the text's width
+    QTest::newRow("AbiWord: widths, borders all round") << QStringLiteral("abw-tables.rtf")
+        << QStringList{"table 3x3 border1 widths 3032,2997,2996", "table 2x2 border1 widths 4530,4495"};
+    QTest::newRow("LibreOffice: table in a cell") << QStringLiteral("lo-nested.rtf")
+        << QStringList{"  table 2x2 border1 widths 2500,1499"};
+    QTest::newRow("AbiWord: table in a cell") << QStringLiteral("abw-nested.rtf")
+        << QStringList{"  table 2x2 border1 widths 2485,1471"};
+}
+
+void TestRtfInterop::opensTablesOfOtherWordProcessors()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    ReportDocument doc;
+    const Rtf::ReadResult r = Rtf::Read(ReadFile(Data(file)), doc);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QStringList lines = DocDump::Lines(doc);
+    lines.removeIf([](const QString &l) { return l.contains(QLatin1Char('[')); }); // tables and cells only
+    const QString dump = lines.join(QLatin1Char('\n'));
+    for (const QString &line : expected)
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" not in\n") + dump));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+    if (file.contains(QLatin1String("nested"))) {
+        QTextTable *outer = FirstTable(doc.body());
+        QVERIFY(outer);
+        QTextTable *inner = nullptr;
+        const QTextTableCell cell = outer->cellAt(1, 1);
+        for (auto it = cell.begin(); !it.atEnd() && !inner; ++it)
+            inner = qobject_cast<QTextTable *>(it.currentFrame());
+        QVERIFY(inner);
+        QCOMPARE(CellText(inner, 0, 1), QStringLiteral("14 cm"));
+        QCOMPARE(CellText(inner, 1, 0), QStringLiteral("Lobe gauche"));
+    }
+}
+
+void TestRtfInterop::libreOfficePrintsTheSameWordsAfterOurRoundTrip()
+{
+    // Files LibreOffice and AbiWord wrote, read and written again by us, then printed by LibreOffice
+    // next to the originals. (LibreOffice's own file with a table in a cell is left out: LibreOffice
+    // itself loses the inner table's second column when it prints it.)
+    const QStringList names = {QStringLiteral("lo-lists"), QStringLiteral("abw-lists"), QStringLiteral("lo-tables"),
+                               QStringLiteral("abw-tables"), QStringLiteral("abw-nested"), QStringLiteral("source-nested"),
+                               QStringLiteral("lo-report"), QStringLiteral("lo-template")};
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("VELT_KEEP_INTEROP"))
+        dir.setAutoRemove(false);
+    QStringList files;
+    for (const QString &name : names) {
+        const QByteArray original = ReadFile(Data(name + QStringLiteral(".rtf")));
+        QVERIFY(!original.isEmpty());
+        QFile copy(dir.filePath(name + QStringLiteral(".rtf")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(original);
+        copy.close();
+        ReportDocument doc;
+        QVERIFY(Rtf::Read(original, doc).ok);
+        QFile ours(dir.filePath(name + QStringLiteral("-ours.rtf")));
+        QVERIFY(ours.open(QIODevice::WriteOnly));
+        ours.write(Rtf::Write(doc));
+        ours.close();
+        files << copy.fileName() << ours.fileName();
+    }
+    QVERIFY(Convert(files, QStringLiteral("pdf"), dir.path(), dir.filePath(QStringLiteral("profile"))));
+    for (const QString &name : names) {
+        const QStringList theirs = PdfWords(dir.filePath(name + QStringLiteral(".pdf")));
+        const QStringList ours = PdfWords(dir.filePath(name + QStringLiteral("-ours.pdf")));
+        QVERIFY2(theirs.size() > 10, qPrintable(name));
+        if (ours != theirs)
+            qWarning().noquote() << name << "\n" << theirs.join(QLatin1Char(' ')) << "\n" << ours.join(QLatin1Char(' '));
+        QCOMPARE(ours, theirs);
+    }
 }
 
 QTEST_MAIN(TestRtfInterop)

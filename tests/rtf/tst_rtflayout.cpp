@@ -68,6 +68,7 @@ private Q_SLOTS:
     void printsFootersAndFieldsOnEveryPage();
     void tallFooterLiftsTheBodyEnd();
     void printFailureIsReported();
+    void fullWidthTableKeepsItsRightEdge();
     void formatFromExtension_data();
     void formatFromExtension();
     void insertsFilesByFormat_data();
@@ -165,7 +166,7 @@ void TestRtfLayout::printsFootersAndFieldsOnEveryPage_data()
                .replace("{\\header ", "{\\footer\\pard\\qc Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} sur {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}{\\header ")
         << QStringList{QStringLiteral("Cabinet"), QStringLiteral("Page%1 texte"), QStringLiteral("Ligne %1")}
         << QStringList{QStringLiteral("Page %1 sur %2")};
-    for (const char *writer : {"lo", "abi"}) {
+    for (const char *writer : {"lo", "abw"}) {
         QTest::addRow("footer written by %s", writer)
             << ReadFile(Data(QStringLiteral("%1-footer.rtf").arg(QLatin1String(writer))))
             << QStringList{QStringLiteral("Cabinet de radiologie du Parc")} << QStringList{QStringLiteral("Page %1 sur %2")};
@@ -176,7 +177,7 @@ void TestRtfLayout::printsFootersAndFieldsOnEveryPage_data()
     // AbiWord writes its \\titlepg before the \\sectd that ends it: every page as the next ones, as
     // LibreOffice prints it.
     QTest::newRow("first page of its own written by AbiWord")
-        << ReadFile(Data(QStringLiteral("abi-firstpage.rtf"))) << QStringList{QStringLiteral("Compte-rendu (suite)")}
+        << ReadFile(Data(QStringLiteral("abw-firstpage.rtf"))) << QStringList{QStringLiteral("Compte-rendu (suite)")}
         << QStringList{QStringLiteral("Page %1")};
 }
 
@@ -254,6 +255,41 @@ void TestRtfLayout::printFailureIsReported()
     QPdfWriter writer(QStringLiteral("/nonexistent-folder/report.pdf"));
     QVERIFY(!ReportLayout::Print(doc, &writer));
     QVERIFY(!ReportLayout::Print(doc, nullptr));
+}
+
+void TestRtfLayout::fullWidthTableKeepsItsRightEdge()
+{
+    // A4 with 2 cm margins: the table's cells fill the 17 cm between them, borders all round.
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\margl1134\\margr1134 Avant\\par";
+    const QByteArray box = "\\clbrdrt\\brdrs\\brdrw20\\clbrdrl\\brdrs\\brdrw20\\clbrdrb\\brdrs\\brdrw20\\clbrdrr\\brdrs\\brdrw20";
+    for (int row = 0; row < 6; ++row)
+        rtf += "\\trowd\\trgaph108" + box + "\\cellx4819" + box + "\\cellx9638\\pard\\intbl a\\cell\\pard\\intbl\\qr b\\cell\\row";
+    rtf += "\\pard Apr\\'e8s\\par}";
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(rtf, doc).ok);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        QVERIFY(ReportLayout::Print(doc, &writer));
+    }
+    // The right border is a dark column over the table's height, at the right margin or beyond.
+    const int dpi = 100;
+    const QImage page = PdfPages::pageImage(pdf, 1, dpi);
+    QVERIFY(!page.isNull());
+    const QRect table = PdfPages::darkArea(page);
+    QVERIFY2(table.height() > 20, qPrintable(QStringLiteral("%1").arg(table.height())));
+    const int margin = qRound(190.0 / 25.4 * dpi);
+    int rightEdge = -1;
+    for (int x = margin - 15; x < margin + 25 && x < page.width(); ++x) {
+        int dark = 0;
+        for (int y = table.top(); y <= table.bottom(); ++y)
+            dark += qGray(page.pixel(x, y)) < 160;
+        if (dark > table.height() * 8 / 10)
+            rightEdge = x;
+    }
+    QVERIFY2(rightEdge >= margin - 3, qPrintable(QStringLiteral("right border at %1, margin at %2").arg(rightEdge).arg(margin)));
 }
 
 void TestRtfLayout::formatFromExtension_data()

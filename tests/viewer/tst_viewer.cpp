@@ -61,7 +61,7 @@ class TestViewer : public QObject, MainWindowFixture
         spec.rows = spec.columns = 64;
         const QString series = storeImages(spec, count);
         QVERIFY(!series.isEmpty());
-        openSeries(series, changes);
+        QVERIFY(openSeries(series, changes));
         QCOMPARE(m_window->ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }

@@ -84,7 +84,7 @@ class TestViewerPrint : public QObject, MainWindowFixture
         spec.columns = columns;
         const QString series = storeImages(spec, count);
         QVERIFY(!series.isEmpty());
-        openSeries(series, {QStringLiteral("UPDATE DICOMImages SET Printed = 0, PrintDate = NULL")});
+        QVERIFY(openSeries(series, {QStringLiteral("UPDATE DICOMImages SET Printed = 0, PrintDate = NULL")}));
         QCOMPARE(m_window->ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }

@@ -25,9 +25,12 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using Boxes = WorkList::Boxes;
 Q_DECLARE_METATYPE(WorkList::Boxes)
 Q_DECLARE_METATYPE(WorkList::Outcome)
+Q_DECLARE_METATYPE(WorkList::Box)
 
 namespace {
 const QDateTime kSent(QDate(2026, 3, 5), QTime(9, 7, 42));
@@ -117,8 +120,23 @@ private Q_SLOTS:
                                << QByteArray("DOE^JOHN,M,P0001,15/02/1970,Dr Martin,Dr Martin,09:07,05/03/2026,VD000000042,CR,\r\n");
         QTest::newRow("Windows-1252 letters") << boxesOf(QStringLiteral("LEFÈVRE"), QStringLiteral("CÉLINE"), "F", "P2", "30/09/1981", QStringLiteral("Dr Éloi €"))
                                               << QByteArray("LEF\xC8VRE^C\xC9LINE,F,P2,30/09/1981,Dr \xC9loi \x80,Dr \xC9loi \x80,09:07,05/03/2026,VD000000042,CR,\r\n");
-        QTest::newRow("outside Windows-1252") << boxesOf(QStringLiteral("ŁUKASZ"), "A", "O", "P3", "01/01/2000", "")
-                                              << QByteArray("?UKASZ^A,O,P3,01/01/2000,,,09:07,05/03/2026,VD000000042,CR,\r\n");
+        // Letters the code page lacks go as their Latin base, never as '?'.
+        QTest::newRow("letters with a Latin base")
+            << boxesOf(QStringLiteral("ŁUKASZ ŻÓŁW"), QStringLiteral("Tarō"), "O", "P3", "01/01/2000", QStringLiteral("Dr Nguyễn Đức"))
+            << QByteArray("LUKASZ Z\xD3LW^Taro,O,P3,01/01/2000,Dr Nguyen Duc,Dr Nguyen Duc,09:07,05/03/2026,VD000000042,CR,\r\n");
+        QTest::newRow("Ễ, ș, ğ, ı, ħ, ŋ")
+            << boxesOf(QStringLiteral("ỄȘĞ"), QStringLiteral("ıħŋ"), "O", "P3", "01/01/2000", "")
+            << QByteArray("ESG^ihn,O,P3,01/01/2000,,,09:07,05/03/2026,VD000000042,CR,\r\n");
+        QTest::newRow("letter typed with its accent apart") << boxesOf("DOE", QStringLiteral("E\u0301LODIE"), "F", "P3", "01/01/2000", "")
+                                                            << QByteArray("DOE^\xC9LODIE,F,P3,01/01/2000,,,09:07,05/03/2026,VD000000042,CR,\r\n");
+        QTest::newRow("full-width letters and comma, invisible marks")
+            << boxesOf(QStringLiteral("ＤＯＥ，ＪＲ"), QStringLiteral("JO\u200BHN\u200E"), "M", "P3", "01/01/2000", "")
+            << QByteArray("DOE JR^JOHN,M,P3,01/01/2000,,,09:07,05/03/2026,VD000000042,CR,\r\n");
+        // Control characters from a database value never reach the line: NUL dropped, the others blanks.
+        QTest::newRow("NUL and control characters")
+            << boxesOf(QStringLiteral("DOE") + QChar(0), QStringLiteral("JO\tHN\x1b"), "M", QStringLiteral("P") + QChar(0) + QStringLiteral("9\x7f"),
+                       "01/01/2000", QStringLiteral("Dr\x01" "A\u0085"))
+            << QByteArray("DOE^JO HN ,M,P9 ,01/01/2000,Dr A ,Dr A ,09:07,05/03/2026,VD000000042,CR,\r\n");
         QTest::newRow("empty practitioner list") << boxesOf("DOE", "JANE", "F", "VD000000007", "1970-02-15", "")
                                                  << QByteArray("DOE^JANE,F,VD000000007,1970-02-15,,,09:07,05/03/2026,VD000000042,CR,\r\n");
         QTest::newRow("64-character cut") << boxesOf(QString(40, QLatin1Char('N')), QString(30, QLatin1Char('G')), "M", "P4", "15/02/1970", "Dr A")
@@ -135,6 +153,41 @@ private Q_SLOTS:
         QCOMPARE(line, bytes);
         QCOMPARE(line.count(','), 10);
         QCOMPARE(line.count('\n'), 1);
+        QVERIFY(!line.contains('?'));
+        QCOMPARE(WorkList::NonLatinBox(boxes, nullptr), WorkList::Box::None);
+    }
+
+    // A name that still holds a character with no Latin spelling is refused before any number is
+    // drawn, with a message naming the box and asking for a Latin spelling.
+    void nonLatinTextIsRefused_data()
+    {
+        QTest::addColumn<Boxes>("boxes");
+        QTest::addColumn<WorkList::Box>("box");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("family name") << boxesOf(QStringLiteral("山田"), "TARO", "M", WorkList::kNoPatientId, "01/01/2000", "Dr A")
+                                     << WorkList::Box::FamilyName << QStringLiteral("山, 田");
+        QTest::newRow("given name") << boxesOf("IVANOV", QStringLiteral("Иван"), "M", "P1", "01/01/2000", "Dr A")
+                                    << WorkList::Box::GivenName << QStringLiteral("И, в, а, н");
+        QTest::newRow("Latin letters around one Greek") << boxesOf(QStringLiteral("ŁAβ"), "X", "M", "P1", "01/01/2000", "")
+                                                        << WorkList::Box::FamilyName << QStringLiteral("β");
+        QTest::newRow("identifier from the database") << boxesOf("DOE", "JOHN", "M", QStringLiteral("P😀"), "01/01/2000", "")
+                                                      << WorkList::Box::PatientId << QStringLiteral("😀");
+        QTest::newRow("practitioner") << boxesOf("DOE", "JOHN", "M", "P1", "01/01/2000", QStringLiteral("Dr 王"))
+                                      << WorkList::Box::Practitioner << QStringLiteral("王");
+    }
+    void nonLatinTextIsRefused()
+    {
+        QFETCH(Boxes, boxes);
+        QFETCH(WorkList::Box, box);
+        QFETCH(QString, shown);
+        const WorkList::SendResult r = sender().Send(boxes, kSent);
+        QCOMPARE(r.outcome, WorkList::Outcome::NotLatin);
+        QCOMPARE(r.box, box);
+        QVERIFY2(r.message.contains(QStringLiteral("(%1)").arg(shown)) && r.message.contains(QStringLiteral("caractères latins")),
+                 qPrintable(r.message));
+        QVERIFY(filesIn(m_netpix).isEmpty());
+        QCOMPARE(counterRow(WorkList::kPatientCounter), QString());
+        QCOMPARE(counterRow(WorkList::kAccessionCounter), QString());
     }
 
     void fileName_data()
@@ -290,7 +343,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing folder") << QStringLiteral("Ce dossier n'existe pas.");
-        QTest::newRow("a file in the folder's place") << QStringLiteral("Ce dossier n'existe pas.");
+        QTest::newRow("a file in the folder's place") << QStringLiteral("Ce chemin n'est pas un dossier.");
+        QTest::newRow("a pipe in the folder's place") << QStringLiteral("Ce chemin n'est pas un dossier.");
         QTest::newRow("read-only folder") << QStringLiteral("Ce dossier n'est pas accessible en écriture.");
     }
     void failedWriteTellsTheFolderAndSpendsTheNumbers()
@@ -301,6 +355,8 @@ private Q_SLOTS:
         QString folder = m_netpix + QStringLiteral("sub");
         if (QByteArray(QTest::currentDataTag()).startsWith("a file"))
             writeBytes(folder, "not a folder");
+        if (QByteArray(QTest::currentDataTag()).startsWith("a pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(folder).constData(), 0644), 0);
         if (reason.contains(QStringLiteral("écriture"))) {
             QVERIFY(QDir().mkpath(folder));
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -316,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(counterRow(WorkList::kAccessionCounter), QStringLiteral("1=1"));
         // A second attempt once the folder is there reuses the identifier and draws a new accession number.
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (QFileInfo(folder).isFile())
+        if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
             QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));
         r = s.Send(b, kSent);
@@ -327,17 +383,176 @@ private Q_SLOTS:
         QCOMPARE(counterRow(WorkList::kPatientCounter), QStringLiteral("1=1"));
     }
 
+    // Whatever lies at the file's name is replaced by the new file, never written through nor opened: a
+    // link (the file it leads to stays as it was), a read-only file, an empty folder, a pipe.
+    void sendReplacesWhatLiesAtTheName_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("link to a file elsewhere") << QStringLiteral("link");
+        QTest::newRow("link to no file") << QStringLiteral("dangling link");
+        QTest::newRow("read-only file") << QStringLiteral("read-only file");
+        QTest::newRow("empty folder") << QStringLiteral("empty folder");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+    }
+    void sendReplacesWhatLiesAtTheName()
+    {
+        QFETCH(QString, leftover);
+        const QString name = m_netpix + QStringLiteral("FUJI0001.txt");
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere%1.txt").arg(m_serial));
+        if (leftover == QLatin1String("link")) {
+            writeBytes(elsewhere, "another patient's file");
+            QVERIFY(QFile::link(elsewhere, name));
+        } else if (leftover == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(elsewhere, name));
+        } else if (leftover == QLatin1String("read-only file")) {
+            writeBytes(name, "old line");
+            QVERIFY(QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        } else if (leftover == QLatin1String("empty folder")) {
+            QVERIFY(QDir().mkdir(name));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0644), 0);
+        }
+        Boxes b = boxesOf("DOE", "JOHN", "M", "P1", "15/02/1970", "");
+        const WorkList::SendResult r = sender().Send(b, kSent);
+        QVERIFY2(r.outcome == WorkList::Outcome::Sent, qPrintable(r.message));
+        const QFileInfo written(name);
+        QVERIFY(written.isFile() && !written.isSymLink());
+        QCOMPARE(readBytes(name), QByteArray("DOE^JOHN,M,P1,15/02/1970,,,09:07,05/03/2026,VD000000001,CR,\r\n"));
+        QCOMPARE(filesIn(m_netpix), QStringList{QStringLiteral("FUJI0001.txt")}); // nothing else left behind
+        if (leftover == QLatin1String("link"))
+            QCOMPARE(readBytes(elsewhere), QByteArray("another patient's file"));
+        else
+            QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+
+    // What cannot be replaced is named with the real reason, and left as it was.
+    void leftoverThatStaysIsNamed_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder holding files") << QStringLiteral("Un dossier non vide porte déjà le nom du fichier (FUJI0001.txt)");
+        QTest::newRow("read-only file in a read-only folder") << QStringLiteral("Ce dossier n'est pas accessible en écriture");
+    }
+    void leftoverThatStaysIsNamed()
+    {
+        QFETCH(QString, reason);
+        const bool readOnly = QByteArray(QTest::currentDataTag()).startsWith("read-only");
+        if (readOnly)
+            VELT_RUN_AS_ORDINARY_USER_WHEN_ROOT();
+        const QString name = m_netpix + QStringLiteral("FUJI0001.txt");
+        if (readOnly) {
+            writeBytes(name, "old line");
+            QVERIFY(QFile::setPermissions(name, QFileDevice::ReadOwner));
+            QVERIFY(QFile::setPermissions(m_netpix, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            QVERIFY(QDir().mkpath(name));
+            writeBytes(name + QStringLiteral("/kept.txt"), "kept");
+        }
+        Boxes b = boxesOf("DOE", "JOHN", "M", "P1", "15/02/1970", "");
+        const WorkList::SendResult r = sender().Send(b, kSent);
+        QFile::setPermissions(m_netpix, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(r.outcome, WorkList::Outcome::WriteFailed);
+        QVERIFY2(r.message.contains(reason) && !r.message.contains(QStringLiteral("disque plein")), qPrintable(r.message));
+        if (readOnly)
+            QCOMPARE(readBytes(name), QByteArray("old line"));
+        else
+            QCOMPARE(readBytes(name + QStringLiteral("/kept.txt")), QByteArray("kept"));
+        QCOMPARE(QDir(m_netpix).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("FUJI0001.txt")});
+    }
+
     // ---- Practitioner file ---------------------------------------------------------------------------
     void practitionerFileRoundTrip()
     {
         const QString path = frmWorkList::PractitionerFile();
         QStringList names;
-        QVERIFY(!WorkList::ReadPractitioners(path, &names));
+        QCOMPARE(WorkList::ReadPractitioners(path, &names), WorkList::ListRead::Missing);
         writeBytes(path, "Dr \xC9lise\r\nDr Zo\xE9\r\n");
-        QVERIFY(WorkList::ReadPractitioners(path, &names));
+        QCOMPARE(WorkList::ReadPractitioners(path, &names), WorkList::ListRead::Read);
         QCOMPARE(names, (QStringList{QStringLiteral("Dr Élise"), QStringLiteral("Dr Zoé")}));
         QVERIFY(WorkList::WritePractitioners(path, {QStringLiteral("Dr Ève"), QStringLiteral("Dr Ève")}));
         QCOMPARE(readBytes(path), QByteArray("Dr \xC8ve\r\nDr \xC8ve\r\n"));
+    }
+
+    // The practitioner file is read within bounds: a pipe or a device is not read (a pipe froze the form,
+    // a link to /dev/zero filled the memory), a file beyond the bounds is read up to them.
+    void practitionerFileWithinBounds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("names");
+        QTest::newRow("pipe") << QStringLiteral("pipe") << int(WorkList::ListRead::Refused) << 0;
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << int(WorkList::ListRead::Refused) << 0;
+        QTest::newRow("folder") << QStringLiteral("folder") << int(WorkList::ListRead::Refused) << 0;
+        QTest::newRow("link to a list") << QStringLiteral("link") << int(WorkList::ListRead::Read) << 2;
+        QTest::newRow("more names than the bound") << QStringLiteral("many") << int(WorkList::ListRead::Cut) << WorkList::kMaxPractitioners;
+        QTest::newRow("one line beyond the size bound") << QStringLiteral("huge") << int(WorkList::ListRead::Cut) << 1;
+    }
+    void practitionerFileWithinBounds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, read);
+        QFETCH(int, names);
+        const QString path = frmWorkList::PractitionerFile();
+        const QString list = m_dir.filePath(QStringLiteral("shared%1.txt").arg(m_serial));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("link")) {
+            writeBytes(list, "Dr B\r\nDr A\r\n");
+            QVERIFY(QFile::link(list, path));
+        } else if (kind == QLatin1String("many")) {
+            QByteArray bytes;
+            for (int i = 0; i < WorkList::kMaxPractitioners + 100; ++i)
+                bytes += "Dr " + QByteArray::number(i) + "\r\n";
+            writeBytes(path, bytes);
+        } else {
+            writeBytes(path, "Dr A\r\n" + QByteArray(WorkList::kPractitionerFileBytes, 'x') + "\r\n");
+        }
+        QStringList got;
+        QCOMPARE(int(WorkList::ReadPractitioners(path, &got)), read);
+        QCOMPARE(got.size(), names);
+
+        // The form opens on what was read; at its closing a list cut at the bounds is left as it was, a
+        // pipe or a device link is replaced by a list file, a shared list reached by a link is written there.
+        const QByteArray before = kind == QLatin1String("many") || kind == QLatin1String("huge") ? readBytes(path) : QByteArray();
+        {
+            frmWorkList form(nullptr);
+            QCOMPARE(form.Combo1[6]->count(), names);
+            form.Button2_Click();
+        }
+        if (!before.isEmpty()) {
+            QCOMPARE(readBytes(path), before);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFileInfo(path).isSymLink());
+            QCOMPARE(readBytes(list), QByteArray("Dr A\r\nDr B\r\n"));
+        } else if (kind != QLatin1String("folder")) {
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            QCOMPARE(readBytes(path), QByteArray());
+        }
+        QVERIFY(QFileInfo(QStringLiteral("/dev/zero")).exists() && !QFileInfo(QStringLiteral("/dev/zero")).isFile());
+    }
+
+    // Thousands of names are listed in one sort, in the French order, equal names kept in the file's order.
+    void practitionerListSortsOnce()
+    {
+        QStringList names{QStringLiteral("dr Émile"), QStringLiteral("Dr ADAM"), QStringLiteral("Dr Zoé"), QStringLiteral("Dr Adam"),
+                          QStringLiteral("Dr Éloi"), QStringLiteral("dr adam")};
+        WorkList::SortPractitioners(names);
+        QCOMPARE(names, (QStringList{QStringLiteral("Dr ADAM"), QStringLiteral("Dr Adam"), QStringLiteral("dr adam"),
+                                     QStringLiteral("Dr Éloi"), QStringLiteral("dr Émile"), QStringLiteral("Dr Zoé")}));
+        QByteArray bytes;
+        for (int i = WorkList::kMaxPractitioners; i > 0; --i)
+            bytes += "Dr " + QByteArray::number(i).rightJustified(5, '0') + "\r\n";
+        writeBytes(frmWorkList::PractitionerFile(), bytes);
+        frmWorkList form(nullptr);
+        QCOMPARE(form.Combo1[6]->count(), WorkList::kMaxPractitioners);
+        QCOMPARE(form.Combo1[6]->itemText(0), QStringLiteral("Dr 00001"));
+        QCOMPARE(form.Combo1[6]->itemText(WorkList::kMaxPractitioners - 1), QStringLiteral("Dr %1").arg(WorkList::kMaxPractitioners, 5, 10, QLatin1Char('0')));
+        QCOMPARE(form.Combo1[6]->currentText(), QStringLiteral("Dr 00001"));
+        form.Button2_Click();
     }
 
     // ---- The form ------------------------------------------------------------------------------------
@@ -475,6 +690,41 @@ private Q_SLOTS:
         QCOMPARE(counterRow(WorkList::kPatientCounter), QStringLiteral("1=1"));
         QCOMPARE(counterRow(WorkList::kAccessionCounter), QStringLiteral("1=1"));
         form.Button2_Click();
+    }
+
+    // A name the console would receive as '?' is refused with a message and the box to correct gets the
+    // focus; a practitioner typed with "+" is listed as the line will send it, or refused likewise.
+    void formAsksForALatinSpelling()
+    {
+        frmWorkList form(nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Text1[0]->setText(QStringLiteral("山田")); // typed through an input method
+        QTest::keyClicks(form.Text1[1], QStringLiteral("TARO"));
+        QTest::keyClicks(form.Text1[5], QStringLiteral("01/01/2000"));
+        form.Button3->setFocus();
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
+        QVERIFY2(m_boxes[0].text.contains(QStringLiteral("Veuillez l'écrire en caractères latins")), qPrintable(m_boxes[0].text));
+        QVERIFY(form.isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), form.Text1[0]);
+        QCOMPARE(form.Text1[4]->text(), WorkList::kNoPatientId); // no number drawn
+        QCOMPARE(counterRow(WorkList::kPatientCounter), QString());
+        QVERIFY(filesIn(m_netpix).isEmpty());
+
+        QString answer = QStringLiteral("Dr 王");
+        MsgBox::SetInputHandler([&](const MsgBox::InputRequest &) { return answer; });
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 2);
+        QVERIFY2(m_boxes[1].text.contains(QStringLiteral("(王)")), qPrintable(m_boxes[1].text));
+        QCOMPARE(form.Combo1[6]->count(), 0);
+        answer = QStringLiteral("Dr Łukasz Żak");
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(form.Combo1[6]->currentText(), QStringLiteral("Dr Lukasz Zak"));
+        form.Button2_Click();
+        QCOMPARE(readBytes(frmWorkList::PractitionerFile()), QByteArray("Dr Lukasz Zak\r\n"));
     }
 
     // ---- The command of page 1 -----------------------------------------------------------------------

@@ -1,29 +1,48 @@
 #pragma once
-// Deleting an examination, or one of its images, with their files: the rows go in one transaction,
-// and the files only once it has committed, so that no row ever names a deleted file.
+// Deleting an examination, or one of its images, with their files. All or nothing: every file that
+// exists must be one the console may delete (its real place, links followed, inside the image folder,
+// in a folder that lets it go) before anything changes; the rows then go in one short transaction,
+// and the files once it has committed, so that no row names a deleted file and no file loses its row.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace ExamDeletion {
 
 // The files that belong to one image: the image, its measurement sidecar and its two JPEG copies.
+// The copies are named by removing ".v2" from the image's name within the image folder (never from the
+// folder's own path). An empty ObjectFile names no file.
 QStringList ImageFiles(const QString &imageDir, const QString &objectFile);
 // The report of a series: "<SeriesInst>.rtf" in the folder of its first image.
 QString ReportFile(const QString &imageDir, const QString &firstObjectFile, const QString &seriesInst);
 
+// A series whose newest image arrived less than this long ago is still being received.
+constexpr qint64 kReceivingSeconds = 60;
+
+// A file that keeps the deletion from happening, and why (in French, for the user).
+struct Refusal {
+    QString file;
+    QString reason;
+};
+
 struct Result {
-    bool ok = false;          // the rows were deleted
-    QString error;            // the database's reason when they were not (nothing was deleted then)
-    QStringList notDeleted;   // files that exist but could not be deleted
-    QStringList leftAlone;    // names that lead out of the image folder: never touched
+    bool ok = false;              // the rows were deleted
+    QString error;                // the database's reason when they were not
+    bool stillReceiving = false;  // refused: the server is still storing images of the series
+    QList<Refusal> refused;       // refused: files that cannot go (nothing was changed)
+    QStringList notDeleted;       // files that could not be deleted after all once the rows had gone
     int filesDeleted = 0;
 };
 
 // Deletes the series' image rows and its series row (study and patient rows stay), then the report,
-// and every image's files that exist. Nothing is deleted from disk when the database refuses.
-Result DeleteExamination(const QString &dbPath, const QString &imageDir, const QString &seriesInst);
+// and every image's files that exist. Refused, with nothing changed, when a file cannot go or the
+// series is still being received (an image less than kReceivingSeconds old at now, or rows that
+// changed between the first look and the deletion).
+Result DeleteExamination(const QString &dbPath, const QString &imageDir, const QString &seriesInst,
+                         const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-// Deletes the image row whose SOPInstanc is given, then its files that exist.
+// Deletes the image row whose SOPInstanc is given, then its files that exist; refused, with nothing
+// changed, when one of its files cannot go.
 Result DeleteImage(const QString &dbPath, const QString &imageDir, const QString &sopInstance);
 
 // The user-visible account of a result that went wrong; empty when all went well.

@@ -355,7 +355,10 @@ BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCapt
     if (request.images.isEmpty())
         return {};
     request.imageDir = ConquestImageDir;
-    request.structure = ReadSetting(SettingKeys::Entete, QStringLiteral("Examen radiologique"));
+    // The disc's title: the print header as the settings dialog shows it; a title of its own when empty.
+    request.structure = ReadSetting(SettingKeys::Entete);
+    if (request.structure.trimmed().isEmpty())
+        request.structure = QStringLiteral("Examen radiologique");
     request.patientCaption = patientCaption;
     request.dateCaption = dateCaption;
     request.programFolder = Paths::ProgramFolder();

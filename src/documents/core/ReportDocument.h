@@ -58,6 +58,7 @@ struct Limits {
 struct ReadResult {
     bool ok = false;
     QString error; // French text for the user when ok is false
+    QString warning; // read, but part of the file was left out: French text for the user
 };
 
 // Replaces the content of doc with the RTF file's content (body, page header and footer, page set-up).
@@ -67,6 +68,9 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
 ReadResult Insert(const QByteArray &rtf, QTextCursor &cursor, const Limits &limits = {});
 // The whole document as RTF 1 (Windows-1252, \uN for text outside it); Read(Write(d)) gives d back.
 QByteArray Write(const ReportDocument &doc);
+// The same with the pictures' bytes written as they are (\binN) instead of in hexadecimal, when
+// binaryPictures; largestPicture receives the size in bytes of the largest picture written.
+QByteArray Write(const ReportDocument &doc, bool binaryPictures, qint64 *largestPicture);
 } // namespace Rtf
 
 namespace ReportLayout {
@@ -74,6 +78,7 @@ namespace ReportLayout {
 int PageCount(const ReportDocument &doc);
 // Paints every page on the device (one sheet per page, one job), the page header on top of each and
 // the page footer at the bottom, their fields showing that page's number.
-// Returns false when the device could not start a page (printer error).
-bool Print(const ReportDocument &doc, QPagedPaintDevice *device);
+// Returns false when the device could not start a page (printer error), or when a picture cannot be
+// printed: nothing is then printed and error, when given, receives the reason for the user.
+bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error = nullptr);
 } // namespace ReportLayout

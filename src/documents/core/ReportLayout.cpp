@@ -3,11 +3,13 @@
 // bottom; the body starts below the header when the header is taller than the top margin leaves
 // room for, and ends above the footer likewise. The first page's own header and footer, when the
 // report has them, count in the room left to the body of every page, so that all pages hold the same.
+#include "documents/core/PrintPictures.h"
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
 #include "documents/core/RtfUnits.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextFrame>
@@ -19,6 +21,7 @@ using namespace RtfUnits;
 
 struct Geometry {
     double left = 0, headerTop = 0, bodyTop = 0, textWidth = 0, bodyHeight = 0, paperHeight = 0, footerBottom = 0;
+    double paperWidth = 0;
 };
 
 std::unique_ptr<QTextDocument> LaidOut(const QTextDocument *source)
@@ -67,6 +70,7 @@ Geometry Measure(const ReportDocument &doc, const Bands &bands)
     const double paperW = MmToPx(qBound(20.0, p.paperMm.width(), 600.0));
     const double paperH = MmToPx(qBound(20.0, p.paperMm.height(), 600.0));
     g.paperHeight = paperH;
+    g.paperWidth = paperW;
     g.left = MmToPx(qMax(0.0, p.marginsMm.left()));
     g.textWidth = qMax(MmToPx(10), paperW - g.left - MmToPx(qMax(0.0, p.marginsMm.right())));
     g.headerTop = MmToPx(qMax(0.0, p.headerTopMm));
@@ -80,7 +84,7 @@ Geometry Measure(const ReportDocument &doc, const Bands &bands)
     g.bodyTop = headerHeight > 0 ? qMax(marginTop, g.headerTop + headerHeight) : marginTop;
     const double bodyBottom = footerHeight > 0 ? qMin(paperH - marginBottom, paperH - g.footerBottom - footerHeight)
                                                : paperH - marginBottom;
-    g.bodyHeight = qMax(MmToPx(20), bodyBottom - g.bodyTop);
+    g.bodyHeight = LayoutExact(qMax(MmToPx(20), bodyBottom - g.bodyTop));
     return g;
 }
 
@@ -89,6 +93,20 @@ std::unique_ptr<QTextDocument> PagedBody(const ReportDocument &doc, const Geomet
     std::unique_ptr<QTextDocument> body = LaidOut(doc.body());
     body->setPageSize(QSizeF(g.textWidth, g.bodyHeight));
     return body;
+}
+
+// True when every block lies where the layout's coordinates reach (beyond, they wrap around).
+bool WithinLayoutRange(QTextDocument *doc)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    if (layout->documentSize().height() < 0)
+        return false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QRectF r = layout->blockBoundingRect(b);
+        if (r.top() < 0 || r.bottom() >= kLayoutRange - 1)
+            return false;
+    }
+    return true;
 }
 
 void Draw(QPainter &painter, QTextDocument *doc, const QRectF &clip)
@@ -111,7 +129,7 @@ int PageCount(const ReportDocument &doc)
     return qMax(1, PagedBody(doc, g)->pageCount());
 }
 
-bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
+bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
 {
     if (!device)
         return false;
@@ -130,6 +148,24 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
     pages = qMax(1, body->pageCount());
     for (QTextDocument *band : {bands.header.get(), bands.footer.get(), bands.firstHeader.get(), bands.firstFooter.get()})
         ReportFields::SetPageCount(band, pages);
+    // Past the layout's coordinates the pages would fall on each other: refused, not misprinted.
+    if (!WithinLayoutRange(body.get())) {
+        if (error)
+            *error = QStringLiteral("Le compte-rendu est trop long pour être imprimé (%1 pages au plus).")
+                         .arg(qint64(kLayoutRange / g.bodyHeight) - 1);
+        return false;
+    }
+    // Every picture prints, or nothing does and the user is told why.
+    for (QTextDocument *part : {bands.header.get(), bands.footer.get(), bands.firstHeader.get(), bands.firstFooter.get(), body.get()}) {
+        if (!part)
+            continue;
+        const QString refused = PrintPictures::Prepare(part);
+        if (!refused.isEmpty()) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+    }
 
     QPainter painter;
     if (!painter.begin(device))
@@ -153,7 +189,7 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
             ReportFields::SetPage(header, page + 1);
             painter.save();
             painter.translate(g.left, g.headerTop);
-            Draw(painter, header, QRectF(0, 0, g.textWidth, height));
+            Draw(painter, header, QRectF(-g.left, 0, g.paperWidth, height));
             painter.restore();
         }
         if (QTextDocument *footer = bands.footerOf(page, doc.page.titlePage)) {
@@ -161,13 +197,14 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device)
             ReportFields::SetPage(footer, page + 1);
             painter.save();
             painter.translate(g.left, g.paperHeight - g.footerBottom - height);
-            Draw(painter, footer, QRectF(0, 0, g.textWidth, height));
+            Draw(painter, footer, QRectF(-g.left, 0, g.paperWidth, height));
             painter.restore();
         }
         painter.translate(g.left, g.bodyTop - page * g.bodyHeight);
         // The layout draws every block that touches the clip, and PDF keeps clipped text: the
-        // block that starts the next page must not touch this one.
-        Draw(painter, body.get(), QRectF(0, page * g.bodyHeight, g.textWidth, g.bodyHeight - 1));
+        // block that starts the next page must not touch this one. Across, the whole paper: a table
+        // as wide as the text is wider by its borders, and must not lose its right edge.
+        Draw(painter, body.get(), QRectF(-g.left, page * g.bodyHeight, g.paperWidth, g.bodyHeight - 1));
         painter.restore();
     }
     return painter.end();

@@ -4,6 +4,7 @@
 // control words and starred destinations are skipped without losing the text around them.
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
+#include "documents/core/RtfLists.h"
 #include "documents/core/RtfPictures.h"
 #include "documents/core/RtfUnits.h"
 #include "platform/core/TextCodec.h"
@@ -12,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
 #include <QTextTable>
 #include <algorithm>
 #include <array>
@@ -32,11 +34,23 @@ constexpr size_t kMaxFieldNesting = 8;
 
 // Page header and footer documents, as ReportDocument::bands() lists them.
 enum Band : quint8 { HeaderBand, FooterBand, FirstHeaderBand, FirstFooterBand, kBandCount };
+constexpr int kMaxTableDepth = 8;    // tables inside cells of tables, at most this deep
+constexpr int kMaxLists = 1024;      // list definitions and overrides kept
+constexpr int kMaxLevelText = 64;    // characters of a level's label or a \pn text
+// Qt touches every item of a list when one is added: a long list goes on in a new list starting
+// at the next number, so that reading stays linear; past the last list a document may make, items
+// are plain paragraphs.
+constexpr int kMaxListItems = 256;
+constexpr int kMaxListObjects = 20000;
 
 enum class Kw : quint8 {
     Unknown,
     // destinations
     FontTable, ColorTable, Band, Picture, ShapePicture, SkipDest, Field, FieldInst, FieldResult,
+    ListTable, ListOverrideTable, LevelText, Pn, PnText, NestTableProps,
+    // lists
+    List, ListLevel, ListOverride, ListId, LevelNfc, LevelStartAt, Ls, Ilvl,
+    PnLevel, PnKind, PnStart,
     // document
     AnsiCpg, Deff, Mac, Pc, Pca,
     // font and colour tables
@@ -48,7 +62,7 @@ enum class Kw : quint8 {
     // breaks and special characters
     Par, Sect, Line, Tab, Page, Cell, Row, Char, PageNumber,
     // tables
-    Trowd, Cellx, TrGaph, TrLeft, BorderSide, BorderStyle,
+    Trowd, Cellx, TrGaph, TrLeft, CellPad, RowPad, BorderSide, BorderStyle, BorderNone, BorderWidth, Itap, NestCell, NestRow,
     // unicode and binary data
     U, Uc, Bin,
     // page set-up
@@ -76,6 +90,23 @@ const std::unordered_map<std::string_view, KwInfo> &Keywords()
         {"objdata", {Kw::SkipDest}}, {"nonshppict", {Kw::SkipDest}}, {"tc", {Kw::SkipDest}},
         {"tcn", {Kw::SkipDest}}, {"xe", {Kw::SkipDest}}, {"txe", {Kw::SkipDest}}, {"rxe", {Kw::SkipDest}},
         {"atnid", {Kw::SkipDest}}, {"atnauthor", {Kw::SkipDest}}, {"private", {Kw::SkipDest}},
+        // lists: the labels written for readers without lists are skipped, the lists make them again
+        {"listtable", {Kw::ListTable}}, {"listoverridetable", {Kw::ListOverrideTable}},
+        {"list", {Kw::List}}, {"listlevel", {Kw::ListLevel}}, {"listoverride", {Kw::ListOverride}},
+        {"listid", {Kw::ListId}}, {"levelnfc", {Kw::LevelNfc}}, {"levelnfcn", {Kw::LevelNfc}},
+        {"levelstartat", {Kw::LevelStartAt}}, {"leveltext", {Kw::LevelText}},
+        {"listname", {Kw::SkipDest}}, {"levelnumbers", {Kw::SkipDest}}, {"lfolevel", {Kw::SkipDest}},
+        {"listtext", {Kw::SkipDest}}, {"pntext", {Kw::SkipDest}}, {"listpicture", {Kw::SkipDest}},
+        {"ls", {Kw::Ls}}, {"ilvl", {Kw::Ilvl}},
+        {"pn", {Kw::Pn}}, {"pntxta", {Kw::PnText, 1}}, {"pntxtb", {Kw::PnText, 0}},
+        {"pnlvlbody", {Kw::PnLevel, 10}}, {"pnlvlblt", {Kw::PnLevel, 11}}, {"pnlvlcont", {Kw::PnLevel, 12}},
+        {"pnlvl", {Kw::PnLevel, -1}}, {"pnstart", {Kw::PnStart}},
+        {"pndec", {Kw::PnKind, 0}}, {"pnucrm", {Kw::PnKind, 1}}, {"pnlcrm", {Kw::PnKind, 2}},
+        {"pnucltr", {Kw::PnKind, 3}}, {"pnlcltr", {Kw::PnKind, 4}}, {"pnord", {Kw::PnKind, 0}},
+        {"pncard", {Kw::PnKind, 0}}, {"pnordt", {Kw::PnKind, 0}},
+        // nested tables: the copy for readers without them is skipped
+        {"itap", {Kw::Itap}}, {"nestcell", {Kw::NestCell}}, {"nestrow", {Kw::NestRow}},
+        {"nesttableprops", {Kw::NestTableProps}}, {"nonesttables", {Kw::SkipDest}},
         {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
         {"f", {Kw::F}}, {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
         {"red", {Kw::Red}}, {"green", {Kw::Green}}, {"blue", {Kw::Blue}},
@@ -96,11 +127,15 @@ const std::unordered_map<std::string_view, KwInfo> &Keywords()
         {"enspace", {Kw::Char, 0x2002}}, {"qmspace", {Kw::Char, 0x2005}}, {"bullet", {Kw::Char, 0x2022}},
         {"lquote", {Kw::Char, 0x2018}}, {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
         {"rdblquote", {Kw::Char, 0x201D}}, {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
+        {"clpadl", {Kw::CellPad}}, {"trpaddl", {Kw::RowPad}},
         {"trowd", {Kw::Trowd}}, {"cellx", {Kw::Cellx}}, {"trgaph", {Kw::TrGaph}}, {"trleft", {Kw::TrLeft}},
-        {"clbrdrt", {Kw::BorderSide}}, {"clbrdrl", {Kw::BorderSide}}, {"clbrdrb", {Kw::BorderSide}},
-        {"clbrdrr", {Kw::BorderSide}}, {"trbrdrt", {Kw::BorderSide}}, {"trbrdrl", {Kw::BorderSide}},
-        {"trbrdrb", {Kw::BorderSide}}, {"trbrdrr", {Kw::BorderSide}}, {"trbrdrh", {Kw::BorderSide}},
-        {"trbrdrv", {Kw::BorderSide}}, {"brdrs", {Kw::BorderStyle}}, {"brdrth", {Kw::BorderStyle}},
+        {"clbrdrt", {Kw::BorderSide, 0}}, {"clbrdrl", {Kw::BorderSide, 1}}, {"clbrdrb", {Kw::BorderSide, 2}},
+        {"clbrdrr", {Kw::BorderSide, 3}}, {"trbrdrt", {Kw::BorderSide, 4}}, {"trbrdrl", {Kw::BorderSide, 4}},
+        {"trbrdrb", {Kw::BorderSide, 4}}, {"trbrdrr", {Kw::BorderSide, 4}}, {"trbrdrh", {Kw::BorderSide, 4}},
+        {"trbrdrv", {Kw::BorderSide, 4}}, {"brdrt", {Kw::BorderSide, -1}}, {"brdrl", {Kw::BorderSide, -1}},
+        {"brdrb", {Kw::BorderSide, -1}}, {"brdrr", {Kw::BorderSide, -1}}, {"brdrbox", {Kw::BorderSide, -1}},
+        {"brdrnone", {Kw::BorderNone}}, {"brdrnil", {Kw::BorderNone}}, {"brdrw", {Kw::BorderWidth}},
+        {"brdrs", {Kw::BorderStyle}}, {"brdrth", {Kw::BorderStyle}},
         {"brdrsh", {Kw::BorderStyle}}, {"brdrdb", {Kw::BorderStyle}}, {"brdrdot", {Kw::BorderStyle}},
         {"brdrdash", {Kw::BorderStyle}}, {"brdrhair", {Kw::BorderStyle}}, {"brdrtriple", {Kw::BorderStyle}},
         {"u", {Kw::U}}, {"uc", {Kw::Uc}}, {"bin", {Kw::Bin}},
@@ -132,25 +167,53 @@ struct ParState {
     quint8 align = 0; // 0 left, 1 centre, 2 right, 3 justified
     bool slMult = false;
     bool inTable = false;
+    qint8 itap = -1; // nesting depth of tables (\itap); -1: as \intbl says
     bool pageBreakBefore = false;
+    qint16 ls = 0;   // list override (\ls) and level (\ilvl) of the paragraph
+    qint8 ilvl = 0;
     QTextOption::TabType tabKind = QTextOption::LeftTab; // kind of the next \tx
     QList<QTextOption::Tab> tabs;
+    // Word 95 numbering (\pn): kind 0 none, 1 numbered, 2 bullet, 3 continued paragraph
+    quint8 pnKind = 0;
+    qint8 pnLevel = 0;
+    qint8 pnNfc = 0;
+    int pnStart = 1;
+    QString pnBefore, pnAfter;
 };
 
-enum class Dest : quint8 { Text, Skip, FontTable, ColorTable, Picture, FieldInst };
-enum class Role : quint8 { None, Band, Picture, Field };
+// Depth of tables a paragraph's content goes into.
+int TableDepth(const ParState &p)
+{
+    return qBound(0, qMax(int(p.itap), p.inTable ? 1 : 0), kMaxTableDepth);
+}
+
+enum class Dest : quint8 { Text, Skip, FontTable, ColorTable, Picture, ListTable, ListOverrides, LevelText, Pn, PnText, FieldInst };
+enum class Role : quint8 { None, Band, Picture, LevelText, Pn, PnBefore, PnAfter, Field };
+
+// One table being filled, at one depth of nesting.
+struct TableLevel {
+    QTextTable *table = nullptr;
+    int row = 0, col = 0, cursorCol = -1;
+    bool rowOpen = false;
+    bool afterRow = false; // a row just ended: a paragraph at this depth adds the next row
+    int widthsFrom = 0;    // number of columns whose widths a row definition gave
+};
 
 // Where the text of one document goes, with the table being filled there.
 struct Output {
     QTextCursor cursor;
-    QTextTable *table = nullptr;
-    int row = 0, col = 0, cursorCol = -1;
-    bool rowOpen = false;
-    bool afterRow = false;       // a row just ended: an \intbl paragraph adds the next row
+    std::vector<TableLevel> tables; // the outermost first
     bool pendingBreak = false;   // a \par ended the block; the next content starts a new one
     bool blockDirty = false;     // content since the last paragraph end
     bool breakBeforeNext = false; // \page: the next paragraph starts a page
     bool blockBreakBefore = false;
+    // The list of each override and level, or of each \pn kind, with the format it was made for.
+    struct ListRun {
+        QTextList *list = nullptr;
+        QTextListFormat format;
+    };
+    QHash<qint64, ListRun> lists;
+    int listsMade = 0;
 };
 
 struct Group {
@@ -158,6 +221,7 @@ struct Group {
     Role role = Role::None;
     bool starred = false;
     quint8 band = HeaderBand; // for Role::Band
+    bool nestProps = false; // \nesttableprops: the row definition of a nested table
     int uc = 1;
     Output *out = nullptr;
     CharState chr;
@@ -170,12 +234,40 @@ struct FontInfo {
     int codePage = 0;
 };
 
+struct CellDef {
+    int x = 0;
+    std::array<qint16, 4> border{}; // top, left, bottom, right, in twips; 0: none
+};
+
 struct RowDef {
-    QList<int> cellx;
+    std::vector<CellDef> cells;
+    CellDef pending; // borders of the cell whose \cellx comes next
     int gaph = -1;
+    int cellPad = -1, rowPad = -1; // \clpadl of the first cell, \trpaddl
     int left = 0;
-    bool borderSide = false;
-    bool borders = false;
+    int side = -1;   // what the next border words describe: 0-3 a side of the pending cell, 4 the row
+    bool rowBorders = false;
+};
+
+// Space between a cell's border and its text: the row's gap, else the cells' or the row's padding
+// (LibreOffice writes those), else Word's usual gap.
+int Padding(const RowDef &def)
+{
+    return def.gaph >= 0 ? def.gaph : def.cellPad >= 0 ? def.cellPad : def.rowPad >= 0 ? def.rowPad : 108;
+}
+
+struct LevelDef {
+    int nfc = 0;
+    int font = -1; // of the bullet
+    int start = 1;
+    int li = 0;
+    QString text; // the label, U+E000 + n standing for the number of level n
+    bool hasText = false;
+};
+
+struct ListDef {
+    int id = 0;
+    std::array<LevelDef, RtfLists::kMaxLevels> levels;
 };
 
 // A \field group being read: its instruction, and the look of its text.
@@ -212,6 +304,7 @@ public:
     std::array<int, 8> page{-1, -1, -1, -1, -1, -1, -1, -1};
     static_assert(int(Kw::FooterY) - int(Kw::PaperW) == FooterY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
     bool titlePage = false;
+    bool partLeftOut = false; // groups nested beyond the depth limit were skipped
     QString defaultFamily() const { return family(m_deff); }
 
 private:
@@ -228,16 +321,28 @@ private:
     void pictureBytes();
     void pictureByte(unsigned char b);
 
-    void prepare(Output &o, bool inTable);
+    void prepare(Output &o, int depth);
     void ensureBlock(Output &o);
     void newBlock(Output &o);
+    void enterCell(Output &o, TableLevel &l);
     void openRow(Output &o);
     void closeTable(Output &o);
+    void applyRowDef(TableLevel &l, const RowDef &def, bool outermost);
     void applyBlockFormat(Output &o);
+    struct ListItem {
+        QTextList *list = nullptr; // the list to join; none yet when a new one starts
+        QTextListFormat format;
+        QTextListFormat base; // the format without a continued list's start
+        qint64 key = 0;
+        int level = 0, li = 0;
+    };
+    bool listOf(Output &o, const ParState &p, ListItem *item);
     Output *markOutput();
     void paragraphEnd();
-    void cellEnd();
-    void rowEnd();
+    void cellEnd(int level);
+    void rowEnd(int level);
+    void closePnGroup(Role role);
+    void closeLevelText();
     void finish(Output &o);
     void finishPicture();
     void insertField(const QString &instruction, const CharState &chr);
@@ -264,7 +369,7 @@ private:
     QString m_text;
     CharState m_textState;
     Output *m_textOut = nullptr;
-    bool m_textInTable = false;
+    int m_textDepth = 0;
 
     // document
     int m_ansiCpg = 1252;
@@ -273,7 +378,17 @@ private:
     int m_fontNumber = -1; // entry of the font table being read
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-    RowDef m_row;
+    RowDef m_row;     // the row definition of the outermost table
+    RowDef m_nestRow; // that of the nested table whose row ends next
+    // lists: definitions by list id, overrides (\ls) naming a definition, and what is being read
+    std::vector<ListDef> m_lists;
+    QHash<int, int> m_listById;
+    QHash<int, int> m_overrides;
+    int m_levelIndex = -1;
+    int m_overrideListId = 0;
+    QString m_levelText;
+    ParState m_pn; // the \pn group being read
+    QString m_pnText;
     PictureState m_pict;
     std::unordered_map<int, QStringDecoder> m_decoders;
     std::vector<std::pair<CharState, QTextCharFormat>> m_formatCache;
@@ -328,6 +443,9 @@ void Parser::openGroup()
 {
     m_skip = 0;
     if (m_overflow > 0 || int(m_stack.size()) >= m_limits.maxGroupDepth) {
+        // Only what a skipped destination holds is no loss.
+        if (m_overflow == 0 && m_cur.dest != Dest::Skip)
+            partLeftOut = true;
         ++m_overflow;
         return;
     }
@@ -355,6 +473,8 @@ void Parser::closeGroup()
     const Role role = m_cur.role;
     if (role == Role::Picture)
         finishPicture();
+    if (role == Role::LevelText)
+        closeLevelText();
     if (m_stack.size() == 1) {
         // The document's own group ends: its last paragraph takes the properties in force here.
         flushText();
@@ -377,6 +497,44 @@ void Parser::closeGroup()
     }
     m_cur = m_stack.back();
     m_stack.pop_back();
+    if (role == Role::Pn || role == Role::PnBefore || role == Role::PnAfter)
+        closePnGroup(role);
+}
+
+// A \pn group gives its numbering to the paragraph properties around it.
+void Parser::closePnGroup(Role role)
+{
+    if (role == Role::PnBefore) {
+        m_pn.pnBefore = m_pnText.left(kMaxLevelText);
+    } else if (role == Role::PnAfter) {
+        m_pn.pnAfter = m_pnText.left(kMaxLevelText);
+    } else if (m_cur.dest == Dest::Text) {
+        ParState &p = m_cur.par;
+        p.pnKind = m_pn.pnKind;
+        p.pnLevel = m_pn.pnLevel;
+        p.pnNfc = m_pn.pnNfc;
+        p.pnStart = m_pn.pnStart;
+        p.pnBefore = m_pn.pnBefore;
+        p.pnAfter = m_pn.pnAfter;
+    }
+}
+
+// \leveltext: its first character counts those that follow; characters below 9 stand for the
+// numbers of the levels.
+void Parser::closeLevelText()
+{
+    if (m_levelText.isEmpty() || m_lists.empty() || m_levelIndex < 0 || m_levelIndex >= RtfLists::kMaxLevels)
+        return;
+    const int n = qMin(int(m_levelText.at(0).unicode()), int(m_levelText.size()) - 1);
+    QString text = m_levelText.mid(1, n);
+    if (text.endsWith(QLatin1Char(';')) && m_levelText.at(0).unicode() > text.size())
+        text.chop(1);
+    for (QChar &ch : text)
+        if (ch.unicode() < RtfLists::kMaxLevels)
+            ch = QChar(char16_t(RtfLists::kLevelPlaceholder + ch.unicode()));
+    LevelDef &level = m_lists.back().levels[size_t(m_levelIndex)];
+    level.text = text;
+    level.hasText = true;
 }
 
 void Parser::startDestination(Dest dest)
@@ -498,12 +656,12 @@ void Parser::textBytes()
     }
     // Fast path: a run of plain characters in the document's usual code page.
     if (m_cur.dest == Dest::Text && m_skip == 0 && m_cur.out && codePage(m_cur.chr.font) == 1252) {
-        if (!m_text.isEmpty() && (m_textState != m_cur.chr || m_textOut != m_cur.out || m_textInTable != m_cur.par.inTable))
+        if (!m_text.isEmpty() && (m_textState != m_cur.chr || m_textOut != m_cur.out || m_textDepth != TableDepth(m_cur.par)))
             flushText();
         if (m_text.isEmpty()) {
             m_textState = m_cur.chr;
             m_textOut = m_cur.out;
-            m_textInTable = m_cur.par.inTable;
+            m_textDepth = TableDepth(m_cur.par);
         }
         const char *start = m_p;
         while (m_p < m_end) {
@@ -582,6 +740,14 @@ void Parser::addByte(unsigned char b)
     case Dest::Picture:
         pictureByte(b);
         return;
+    case Dest::LevelText:
+        if (m_levelText.size() < kMaxLevelText)
+            m_levelText.append(b < 0x20 ? QChar(char16_t(b)) : QChar(TextCodec::Windows1252Char(b)));
+        return;
+    case Dest::PnText:
+        if (b >= 0x20 && m_pnText.size() < kMaxLevelText)
+            m_pnText.append(QChar(TextCodec::Windows1252Char(b)));
+        return;
     case Dest::FieldInst:
         if (!m_fields.empty() && b >= 0x20) {
             FieldState &f = m_fields.back();
@@ -593,6 +759,9 @@ void Parser::addByte(unsigned char b)
                 f.instruction.append(QChar(TextCodec::Windows1252Char(b)));
         }
         return;
+    case Dest::ListTable:
+    case Dest::ListOverrides:
+    case Dest::Pn:
     case Dest::Skip:
         return;
     }
@@ -600,14 +769,20 @@ void Parser::addByte(unsigned char b)
 
 void Parser::addChar(char16_t c)
 {
+    if (m_cur.dest == Dest::LevelText || m_cur.dest == Dest::PnText) {
+        QString &s = m_cur.dest == Dest::LevelText ? m_levelText : m_pnText;
+        if (s.size() < kMaxLevelText)
+            s.append(QChar(c));
+        return;
+    }
     if (m_cur.dest != Dest::Text || !m_cur.out)
         return;
-    if (!m_text.isEmpty() && (m_textState != m_cur.chr || m_textOut != m_cur.out || m_textInTable != m_cur.par.inTable))
+    if (!m_text.isEmpty() && (m_textState != m_cur.chr || m_textOut != m_cur.out || m_textDepth != TableDepth(m_cur.par)))
         flushText();
     if (m_text.isEmpty()) {
         m_textState = m_cur.chr;
         m_textOut = m_cur.out;
-        m_textInTable = m_cur.par.inTable;
+        m_textDepth = TableDepth(m_cur.par);
     }
     m_text.append(QChar(c));
 }
@@ -628,7 +803,7 @@ void Parser::flushText()
             m_text[i] = QChar(QChar::ReplacementCharacter);
     }
     Output &o = *m_textOut;
-    prepare(o, m_textInTable);
+    prepare(o, m_textDepth);
     o.cursor.insertText(m_text, charFormat(m_textState));
     o.blockDirty = true;
     m_text.clear();
@@ -738,7 +913,9 @@ QTextBlockFormat Parser::blockFormat(const ParState &p) const
     if (p.sa)
         f.setBottomMargin(TwipsToPx(p.sa));
     if (p.sl != 0) {
-        if (p.slMult && p.sl > 0)
+        if (p.slMult && p.sl == 240)
+            ; // single spacing
+        else if (p.slMult && p.sl > 0)
             f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (!p.slMult && p.sl > 0)
             f.setLineHeight(TwipsToPx(p.sl), QTextBlockFormat::MinimumHeight);
@@ -752,30 +929,39 @@ QTextBlockFormat Parser::blockFormat(const ParState &p) const
     return f;
 }
 
-// Brings the output's cursor where the next content belongs: a cell of the open row, or the body
-// after the table.
-void Parser::prepare(Output &o, bool inTable)
+// Brings the output's cursor where the next content belongs: a cell of the open row of the table
+// at the given depth (tables opened or closed on the way), or the body after the tables.
+void Parser::prepare(Output &o, int depth)
 {
-    if (inTable) {
-        if (!o.rowOpen)
-            openRow(o);
-        if (o.cursorCol != o.col) {
-            if (o.col >= o.table->columns()) {
-                if (o.table->columns() < kMaxColumns)
-                    o.table->appendColumns(qMin(o.col, kMaxColumns - 1) - o.table->columns() + 1);
-                o.col = qMin(o.col, o.table->columns() - 1);
-            }
-            const QTextTableCell cell = o.table->cellAt(o.row, o.col);
-            o.cursor = cell.lastCursorPosition();
-            o.cursorCol = o.col;
-            o.pendingBreak = cell.firstPosition() != cell.lastPosition();
-        }
+    depth = qBound(0, depth, kMaxTableDepth);
+    while (int(o.tables.size()) > depth)
+        closeTable(o);
+    if (depth == 0) {
         ensureBlock(o);
         return;
     }
-    if (o.table)
-        closeTable(o);
+    while (int(o.tables.size()) < depth || !o.tables.back().rowOpen) {
+        if (!o.tables.empty() && o.tables.back().rowOpen)
+            enterCell(o, o.tables.back());
+        openRow(o);
+    }
+    enterCell(o, o.tables.back());
     ensureBlock(o);
+}
+
+void Parser::enterCell(Output &o, TableLevel &l)
+{
+    if (l.cursorCol == l.col)
+        return;
+    if (l.col >= l.table->columns()) {
+        if (l.table->columns() < kMaxColumns)
+            l.table->appendColumns(qMin(l.col, kMaxColumns - 1) - l.table->columns() + 1);
+        l.col = qMin(l.col, l.table->columns() - 1);
+    }
+    const QTextTableCell cell = l.table->cellAt(l.row, l.col);
+    o.cursor = cell.lastCursorPosition();
+    l.cursorCol = l.col;
+    o.pendingBreak = cell.firstPosition() != cell.lastPosition();
 }
 
 void Parser::ensureBlock(Output &o)
@@ -793,62 +979,249 @@ void Parser::newBlock(Output &o)
     o.blockDirty = false;
 }
 
+// Opens a row: the next one of the innermost table when its row just ended, else a new table one
+// level deeper (the outermost takes its columns from the row definition read before its content;
+// a nested one learns them at the end of its row).
 void Parser::openRow(Output &o)
 {
-    if (o.table && o.afterRow) {
-        o.table->appendRows(1);
-        o.row = o.table->rows() - 1;
+    if (!o.tables.empty() && o.tables.back().afterRow && !o.tables.back().rowOpen
+        && int(o.tables.size()) >= 1) {
+        TableLevel &l = o.tables.back();
+        if (l.table->rows() < 100000) {
+            l.table->appendRows(1);
+            l.row = l.table->rows() - 1;
+        }
     } else {
-        if (o.table)
-            closeTable(o);
         // The table splits the block at the cursor: after a \par it follows that paragraph, and
         // the rest of the block becomes the paragraph after the table.
         o.pendingBreak = false;
-        const int cols = qBound(1, int(m_row.cellx.size()), kMaxColumns);
+        const bool outermost = o.tables.empty();
+        const RowDef &def = outermost ? m_row : m_nestRow;
+        const int cols = outermost ? qBound(1, int(def.cells.size()), kMaxColumns) : 1;
         QTextTableFormat tf;
         tf.setCellSpacing(0);
-        tf.setCellPadding(TwipsToPx(m_row.gaph >= 0 ? m_row.gaph : 108));
-        tf.setBorder(m_row.borders ? TwipsToPx(10) : 0);
+        tf.setCellPadding(TwipsToPx(Padding(def)));
+        tf.setBorder(0);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         tf.setBorderBrush(Qt::black);
         tf.setAlignment(Qt::AlignLeft);
-        QList<QTextLength> widths;
-        int prev = m_row.left;
-        for (int i = 0; i < cols && i < m_row.cellx.size(); ++i) {
-            const int w = qMax(1, m_row.cellx.at(i) - prev);
-            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPx(w)));
-            prev = m_row.cellx.at(i);
-        }
-        if (widths.size() == cols)
-            tf.setColumnWidthConstraints(widths);
-        o.table = o.cursor.insertTable(1, cols, tf);
-        o.row = 0;
+        TableLevel l;
+        l.table = o.cursor.insertTable(1, cols, tf);
+        o.tables.push_back(l);
+        if (outermost)
+            applyRowDef(o.tables.back(), def, true);
     }
-    o.col = 0;
-    o.cursorCol = -1;
-    o.rowOpen = true;
-    o.afterRow = false;
+    TableLevel &l = o.tables.back();
+    l.col = 0;
+    l.cursorCol = -1;
+    l.rowOpen = true;
+    l.afterRow = false;
     o.pendingBreak = false;
     o.blockDirty = false;
 }
 
+// Column widths (from the first row that gives them, or one with more cells) and cell borders of
+// the row just read. Borders all round every cell are the table's border; others are kept per side.
+void Parser::applyRowDef(TableLevel &l, const RowDef &def, bool outermost)
+{
+    const int n = qMin(int(def.cells.size()), kMaxColumns);
+    if (n == 0)
+        return;
+    QTextTable *t = l.table;
+    if (t->columns() < n)
+        t->appendColumns(n - t->columns());
+    bool full = def.rowBorders;
+    bool any = def.rowBorders;
+    for (int i = 0; i < n; ++i) {
+        const auto &b = def.cells[size_t(i)].border;
+        const bool all = b[0] > 0 && b[1] > 0 && b[2] > 0 && b[3] > 0;
+        const bool some = b[0] > 0 || b[1] > 0 || b[2] > 0 || b[3] > 0;
+        full = (i == 0 ? all : full && all) || (def.rowBorders && !some);
+        any = any || some;
+    }
+    QTextTableFormat tf = t->format();
+    bool changed = false;
+    if (n > l.widthsFrom) {
+        QList<QTextLength> widths = tf.columnWidthConstraints();
+        widths.resize(t->columns(), QTextLength());
+        // A table wider than the text (LibreOffice writes full-width tables so) is brought back to
+        // the text's width, as word processors show it, instead of running off the page.
+        double scale = 1;
+        const int total = def.cells[size_t(n - 1)].x - def.left;
+        if (outermost) {
+            const int paper = page[PaperW] > 0 ? page[PaperW] : 11906;
+            const int text = paper - (page[MargL] >= 0 ? page[MargL] : 1134) - (page[MargR] >= 0 ? page[MargR] : 1134);
+            if (text >= 720 && total > text)
+                scale = double(text) / total;
+        }
+        int prev = def.left;
+        for (int i = 0; i < n; ++i) {
+            const int w = qMax(1, def.cells[size_t(i)].x - prev);
+            widths[i] = QTextLength(QTextLength::FixedLength, TwipsToPx(w * scale));
+            prev = def.cells[size_t(i)].x;
+        }
+        bool allSet = true;
+        for (const QTextLength &w : widths)
+            allSet = allSet && w.type() == QTextLength::FixedLength;
+        if (allSet)
+            tf.setColumnWidthConstraints(widths);
+        if (l.widthsFrom == 0)
+            tf.setCellPadding(TwipsToPx(Padding(def)));
+        l.widthsFrom = n;
+        changed = true;
+    }
+    if (l.row == 0 && full && tf.border() <= 0) {
+        tf.setBorder(TwipsToPx(10));
+        changed = true;
+    }
+    if (changed)
+        t->setFormat(tf);
+    if (!any || full || tf.border() > 0)
+        return;
+    for (int i = 0; i < n && i < t->columns(); ++i) {
+        QTextTableCell cell = t->cellAt(qMin(l.row, t->rows() - 1), i);
+        if (!cell.isValid())
+            continue;
+        const auto &b = def.cells[size_t(i)].border;
+        if (b[0] <= 0 && b[1] <= 0 && b[2] <= 0 && b[3] <= 0)
+            continue;
+        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        const QTextFormat::Property width[4] = {QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
+                                                QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+        const QTextFormat::Property style[4] = {QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellLeftBorderStyle,
+                                                QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellRightBorderStyle};
+        const QTextFormat::Property brush[4] = {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellLeftBorderBrush,
+                                                QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush};
+        for (int side = 0; side < 4; ++side) {
+            cf.setProperty(width[side], b[side] > 0 ? TwipsToPx(b[side]) : 0.0);
+            cf.setProperty(style[side], b[side] > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+            cf.setProperty(brush[side], QBrush(Qt::black));
+        }
+        cell.setFormat(cf);
+    }
+}
+
 void Parser::closeTable(Output &o)
 {
-    o.cursor.setPosition(o.table->lastPosition() + 1);
-    o.table = nullptr;
-    o.rowOpen = false;
-    o.afterRow = false;
+    TableLevel &l = o.tables.back();
+    o.cursor.setPosition(l.table->lastPosition() + 1);
+    o.tables.pop_back();
     o.pendingBreak = false;
     o.blockDirty = false;
-    o.cursorCol = -1;
+    if (!o.tables.empty())
+        o.tables.back().cursorCol = o.tables.back().col; // the cursor stays in the outer cell, after the table
+}
+
+bool Parser::listOf(Output &o, const ParState &p, ListItem *item)
+{
+    int *level = &item->level;
+    int *li = &item->li;
+    int nfc = 0, start = 1;
+    QString text, font;
+    qint64 key = 0;
+    if (p.ls > 0 && m_overrides.contains(p.ls)) {
+        *level = qBound(0, int(p.ilvl), RtfLists::kMaxLevels - 1);
+        const int index = m_listById.value(m_overrides.value(p.ls), -1);
+        const LevelDef def = index >= 0 ? m_lists[size_t(index)].levels[size_t(*level)] : LevelDef{};
+        if (def.font >= 0 && m_fonts.contains(def.font))
+            font = family(def.font);
+        if (def.nfc == 255)
+            return false; // a level without number
+        nfc = def.nfc;
+        start = def.start;
+        text = def.hasText ? def.text : QString(QChar(char16_t(RtfLists::kLevelPlaceholder + *level))) + QLatin1Char('.');
+        *li = p.li != 0 ? p.li : def.li;
+        key = (qint64(p.ls) << 8) | *level;
+    } else if (p.pnKind == 1 || p.pnKind == 2) {
+        *level = qBound(0, int(p.pnLevel), RtfLists::kMaxLevels - 1);
+        nfc = p.pnKind == 2 ? 23 : p.pnNfc;
+        start = p.pnStart;
+        text = p.pnBefore + QChar(char16_t(RtfLists::kLevelPlaceholder + *level)) + p.pnAfter;
+        *li = p.li;
+        key = -(1 + *level * 2 + (p.pnKind == 2 ? 1 : 0));
+    } else {
+        if (p.pnKind == 0 && TableDepth(p) == 0)
+            for (int k = 1; k <= 2 * RtfLists::kMaxLevels; ++k)
+                o.lists.remove(-k); // Word 95 numbering ends with a paragraph outside it
+        return false;
+    }
+    QTextListFormat f;
+    QChar bullet;
+    int first = -1, last = -1;
+    bool outerLevels = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text.at(i).unicode() - RtfLists::kLevelPlaceholder;
+        if (n >= 0 && n < RtfLists::kMaxLevels) {
+            if (first < 0)
+                first = i;
+            last = i;
+            outerLevels = outerLevels || n != *level;
+        } else if (bullet.isNull() && !text.at(i).isSpace()) {
+            bullet = text.at(i);
+        }
+    }
+    f.setStyle(RtfLists::StyleOf(nfc, bullet));
+    f.setIndent(*level + 1);
+    if (nfc == 23) {
+        // the bullet as written, in its font (Symbol, Wingdings...)
+        QString written;
+        for (const QChar ch : text)
+            if (!ch.isSpace() && (ch.unicode() < RtfLists::kLevelPlaceholder
+                                  || ch.unicode() >= RtfLists::kLevelPlaceholder + RtfLists::kMaxLevels))
+                written += ch;
+        if (!written.isEmpty() && written != RtfLists::Number(f.style(), 1))
+            f.setProperty(RtfLists::kLevelTextProperty, written.left(4));
+        if (!font.isEmpty())
+            f.setProperty(RtfLists::kBulletFontProperty, font);
+    } else {
+        f.setNumberPrefix(first < 0 ? QString() : text.left(first));
+        f.setNumberSuffix(first < 0 ? QStringLiteral(".") : text.mid(last + 1));
+        if (start != 1)
+            f.setProperty(RtfLists::kStartProperty, start);
+        if (outerLevels)
+            f.setProperty(RtfLists::kLevelTextProperty, text);
+    }
+    // A level starts again after an item of an outer level.
+    const qint64 step = key > 0 ? 1 : -2;
+    for (int d = *level + 1; d < RtfLists::kMaxLevels; ++d)
+        o.lists.remove(key + (d - *level) * step);
+    const Output::ListRun run = o.lists.value(key);
+    item->list = run.list && run.format == f ? run.list : nullptr;
+    item->format = f;
+    item->base = f;
+    item->key = key;
+    // (a new block takes the list of the block before it: it is not counted)
+    const int items = item->list ? item->list->count() - (o.cursor.block().textList() == item->list ? 1 : 0) : 0;
+    if (item->list && items >= kMaxListItems) {
+        item->format.setProperty(RtfLists::kStartProperty, RtfLists::Start(item->list->format()) + items);
+        item->list = nullptr;
+    }
+    return item->list || o.listsMade < kMaxListObjects;
 }
 
 void Parser::applyBlockFormat(Output &o)
 {
     QTextBlockFormat f = blockFormat(m_cur.par);
-    if (o.blockBreakBefore && !o.table)
+    if (o.blockBreakBefore && o.tables.empty())
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    ListItem item;
+    const bool inList = listOf(o, m_cur.par, &item);
+    if (inList) {
+        // The list draws its label in its indent; the block keeps what the file gives beyond it.
+        if (item.list)
+            f.setObjectIndex(item.list->objectIndex());
+        const double margin = TwipsToPx(item.li) - (item.level + 1) * o.cursor.document()->indentWidth();
+        if (margin >= 0.5)
+            f.setLeftMargin(margin);
+        else
+            f.clearProperty(QTextFormat::BlockLeftMargin);
+        f.clearProperty(QTextFormat::TextIndent);
+    }
     o.cursor.setBlockFormat(f);
+    if (inList && !item.list) {
+        o.lists.insert(item.key, {o.cursor.createList(item.format), item.base});
+        ++o.listsMade;
+    }
     if (o.cursor.block().length() <= 1)
         o.cursor.setBlockCharFormat(charFormat(m_cur.chr));
 }
@@ -866,49 +1239,70 @@ void Parser::paragraphEnd()
     if (!out)
         return;
     Output &o = *out;
-    prepare(o, m_cur.par.inTable);
+    prepare(o, TableDepth(m_cur.par));
     applyBlockFormat(o);
     o.pendingBreak = true;
     o.blockDirty = false;
 }
 
-void Parser::cellEnd()
+// \cell ends a cell of the outermost table, \nestcell one of the table at the paragraph's depth.
+void Parser::cellEnd(int level)
 {
     Output *out = markOutput();
     if (!out)
         return;
     Output &o = *out;
-    if (!o.rowOpen && !m_cur.par.inTable) {
+    const bool open = int(o.tables.size()) >= level && o.tables[size_t(level - 1)].rowOpen;
+    if (!open && TableDepth(m_cur.par) == 0) {
         paragraphEnd();
         return;
     }
-    prepare(o, true);
+    if (open && int(o.tables.size()) == level) {
+        // Cells beyond the row's definition that hold nothing are not cells of the table.
+        TableLevel &l = o.tables.back();
+        const int defined = level == 1 ? int(m_row.cells.size()) : 0;
+        if (l.cursorCol != l.col && l.col >= qMax(defined, l.table->columns()) && !o.blockDirty) {
+            ++l.col;
+            return;
+        }
+    }
+    prepare(o, level);
     applyBlockFormat(o);
-    o.col = o.col + 1;
+    TableLevel &l = o.tables.back();
+    l.col = l.col + 1;
     o.pendingBreak = false;
     o.blockDirty = false;
 }
 
-void Parser::rowEnd()
+void Parser::rowEnd(int level)
 {
     Output *out = markOutput();
     if (!out)
         return;
     Output &o = *out;
-    if (!o.rowOpen)
+    if (int(o.tables.size()) < level)
         return;
-    o.rowOpen = false;
-    o.afterRow = true;
+    while (int(o.tables.size()) > level)
+        closeTable(o);
+    TableLevel &l = o.tables.back();
+    if (!l.rowOpen)
+        return;
+    applyRowDef(l, level == 1 ? m_row : m_nestRow, level == 1);
+    l.rowOpen = false;
+    l.afterRow = true;
     o.pendingBreak = false;
     o.blockDirty = false;
 }
 
 void Parser::finish(Output &o)
 {
-    if (o.rowOpen) {
-        o.rowOpen = false;
-        o.afterRow = true;
-    } else if (o.blockDirty && !o.table) {
+    if (!o.tables.empty()) {
+        for (TableLevel &l : o.tables)
+            if (l.rowOpen) {
+                l.rowOpen = false;
+                l.afterRow = true;
+            }
+    } else if (o.blockDirty) {
         applyBlockFormat(o);
     }
     o.pendingBreak = false;
@@ -934,7 +1328,7 @@ void Parser::finishPicture()
     hPx = qBound(1.0, hPx * qBound(1, pict.scaleY, 1000) / 100.0, TwipsToPx(kMaxTwips));
     flushText();
     Output &o = *parent.out;
-    prepare(o, parent.par.inTable);
+    prepare(o, TableDepth(parent.par));
     const QString name = RtfPictures::AddResource(o.cursor.document(), pict.data);
     QTextImageFormat f;
     f.setName(name);
@@ -948,7 +1342,7 @@ void Parser::insertField(const QString &instruction, const CharState &chr)
 {
     flushText();
     Output &o = *m_cur.out;
-    prepare(o, m_cur.par.inTable);
+    prepare(o, TableDepth(m_cur.par));
     o.cursor.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(instruction, charFormat(chr)));
     o.blockDirty = true;
 }
@@ -961,7 +1355,8 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     Group &g = m_cur;
     if (g.starred) {
         g.starred = false;
-        if (info.kw != Kw::ShapePicture && info.kw != Kw::FieldInst) {
+        if (info.kw != Kw::ShapePicture && info.kw != Kw::ListTable && info.kw != Kw::ListOverrideTable
+            && info.kw != Kw::Pn && info.kw != Kw::NestTableProps && info.kw != Kw::FieldInst) {
             startDestination(Dest::Skip);
             return;
         }
@@ -1034,6 +1429,92 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::SkipDest:
         startDestination(Dest::Skip);
         return;
+    case Kw::ListTable:
+        startDestination(Dest::ListTable);
+        m_levelIndex = RtfLists::kMaxLevels;
+        return;
+    case Kw::ListOverrideTable:
+        startDestination(Dest::ListOverrides);
+        return;
+    case Kw::List:
+        m_levelIndex = RtfLists::kMaxLevels; // levels of a list not kept are ignored
+        if (g.dest == Dest::ListTable && m_lists.size() < size_t(kMaxLists)) {
+            m_lists.emplace_back();
+            m_levelIndex = -1;
+        }
+        return;
+    case Kw::ListLevel:
+        if (g.dest == Dest::ListTable && m_levelIndex < RtfLists::kMaxLevels)
+            ++m_levelIndex;
+        return;
+    case Kw::ListId:
+        if (g.dest == Dest::ListTable && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
+            m_lists.back().id = param;
+            if (!m_listById.contains(param))
+                m_listById.insert(param, int(m_lists.size()) - 1);
+        } else if (g.dest == Dest::ListOverrides) {
+            m_overrideListId = param;
+        }
+        return;
+    case Kw::ListOverride:
+        m_overrideListId = 0;
+        return;
+    case Kw::LevelNfc:
+    case Kw::LevelStartAt:
+        if (g.dest == Dest::ListTable && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
+            LevelDef &level = m_lists.back().levels[size_t(m_levelIndex)];
+            if (info.kw == Kw::LevelNfc)
+                level.nfc = Clamp(param, 0, 255);
+            else
+                level.start = Clamp(param, 0, 32767);
+        }
+        return;
+    case Kw::LevelText:
+        if (g.dest == Dest::ListTable && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
+            g.dest = Dest::LevelText;
+            g.role = Role::LevelText;
+            m_levelText.clear();
+        } else {
+            startDestination(Dest::Skip);
+        }
+        return;
+    case Kw::Pn:
+        if (g.dest == Dest::Text) {
+            flushText();
+            g.dest = Dest::Pn;
+            g.role = Role::Pn;
+            m_pn = ParState{};
+            m_pn.pnKind = 1;
+        } else {
+            startDestination(Dest::Skip);
+        }
+        return;
+    case Kw::PnText:
+        if (g.dest == Dest::Pn) {
+            g.dest = Dest::PnText;
+            g.role = info.value ? Role::PnAfter : Role::PnBefore;
+            m_pnText.clear();
+        } else {
+            startDestination(Dest::Skip);
+        }
+        return;
+    case Kw::PnLevel:
+        if (g.dest == Dest::Pn) {
+            m_pn.pnKind = info.value == 11 ? 2 : info.value == 12 ? 3 : 1;
+            m_pn.pnLevel = qint8(info.value < 0 ? Clamp(param - 1, 0, RtfLists::kMaxLevels - 1) : 0);
+        }
+        return;
+    case Kw::PnKind:
+        if (g.dest == Dest::Pn)
+            m_pn.pnNfc = qint8(info.value);
+        return;
+    case Kw::PnStart:
+        if (g.dest == Dest::Pn)
+            m_pn.pnStart = Clamp(param, 0, 32767);
+        return;
+    case Kw::NestTableProps:
+        g.nestProps = true;
+        return;
     case Kw::AnsiCpg:
         if (param > 0 && param < 100000)
             m_ansiCpg = param;
@@ -1062,6 +1543,8 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
                 m_fontNumber = -1;
         } else if (g.dest == Dest::Text) {
             g.chr.font = param;
+        } else if (g.dest == Dest::ListTable && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
+            m_lists.back().levels[size_t(m_levelIndex)].font = param;
         }
         return;
     case Kw::FCharset:
@@ -1147,6 +1630,16 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     default:
         break;
     }
+    if (g.dest == Dest::ListTable && info.kw == Kw::Li && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels
+        && !m_lists.empty()) {
+        m_lists.back().levels[size_t(m_levelIndex)].li = twips;
+        return;
+    }
+    if (g.dest == Dest::ListOverrides && info.kw == Kw::Ls) {
+        if (m_overrides.size() < kMaxLists)
+            m_overrides.insert(Clamp(param, 0, 32767), m_overrideListId);
+        return;
+    }
     // A field's instruction keeps the look its text has: that is the look of the field.
     const bool characterWord = info.kw >= Kw::Plain && info.kw <= Kw::NoSuperSub;
     if (g.dest != Dest::Text && !(g.dest == Dest::FieldInst && characterWord))
@@ -1185,6 +1678,9 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Sl: p.sl = twips; break;
     case Kw::SlMult: p.slMult = on; break;
     case Kw::InTbl: p.inTable = on; break;
+    case Kw::Itap: p.itap = qint8(Clamp(param, 0, kMaxTableDepth)); break;
+    case Kw::Ls: p.ls = qint16(Clamp(param, 0, 32767)); break;
+    case Kw::Ilvl: p.ilvl = qint8(Clamp(param, 0, RtfLists::kMaxLevels - 1)); break;
     case Kw::PageBb: p.pageBreakBefore = on; break;
     case Kw::Tqr: p.tabKind = QTextOption::RightTab; break;
     case Kw::Tqc: p.tabKind = QTextOption::CenterTab; break;
@@ -1205,11 +1701,11 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Page:
         // The text after the break starts a page: a paragraph of its own unless it starts one.
         flushText();
-        if (!p.inTable && g.out) {
+        if (TableDepth(p) == 0 && g.out) {
             Output &o = *g.out;
             if (o.pendingBreak) {
                 o.breakBeforeNext = true;
-            } else if (!o.blockDirty && !o.table && o.cursor.block().length() <= 1) {
+            } else if (!o.blockDirty && o.tables.empty() && o.cursor.block().length() <= 1) {
                 o.blockBreakBefore = true;
             } else {
                 paragraphEnd();
@@ -1224,23 +1720,53 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
         if (g.out)
             insertField(QStringLiteral("PAGE"), c);
         break;
-    case Kw::Cell: cellEnd(); break;
-    case Kw::Row: rowEnd(); break;
+    case Kw::Cell: cellEnd(1); break;
+    case Kw::Row: rowEnd(1); break;
+    case Kw::NestCell: cellEnd(qMax(2, TableDepth(p))); break;
+    case Kw::NestRow: rowEnd(qMax(2, TableDepth(p))); break;
     case Kw::Trowd:
-        m_row = RowDef{};
+        (g.nestProps ? m_nestRow : m_row) = RowDef{};
         break;
-    case Kw::Cellx:
-        if (m_row.cellx.size() < kMaxColumns)
-            m_row.cellx.append(Clamp(param, -kMaxTwips, kMaxTwips));
-        m_row.borderSide = false;
+    case Kw::Cellx: {
+        RowDef &def = g.nestProps ? m_nestRow : m_row;
+        if (int(def.cells.size()) < kMaxColumns) {
+            def.pending.x = Clamp(param, -kMaxTwips, 65535); // full-width tables of LibreOffice: 65534
+            def.cells.push_back(def.pending);
+        }
+        def.pending = CellDef{};
+        def.side = -1;
         break;
-    case Kw::TrGaph: m_row.gaph = Clamp(param, 0, 1440); break;
-    case Kw::TrLeft: m_row.left = twips; break;
-    case Kw::BorderSide: m_row.borderSide = true; break;
+    }
+    case Kw::TrGaph: (g.nestProps ? m_nestRow : m_row).gaph = Clamp(param, 0, 1440); break;
+    case Kw::CellPad: {
+        RowDef &def = g.nestProps ? m_nestRow : m_row;
+        if (def.cells.empty())
+            def.cellPad = Clamp(param, 0, 1440);
+        break;
+    }
+    case Kw::RowPad: (g.nestProps ? m_nestRow : m_row).rowPad = Clamp(param, 0, 1440); break;
+    case Kw::TrLeft: (g.nestProps ? m_nestRow : m_row).left = twips; break;
+    case Kw::BorderSide: (g.nestProps ? m_nestRow : m_row).side = info.value; break;
     case Kw::BorderStyle:
-        if (m_row.borderSide)
-            m_row.borders = true;
+    case Kw::BorderNone:
+    case Kw::BorderWidth: {
+        RowDef &def = g.nestProps ? m_nestRow : m_row;
+        if (def.side == 4) {
+            if (info.kw == Kw::BorderStyle)
+                def.rowBorders = true;
+            else if (info.kw == Kw::BorderNone)
+                def.rowBorders = false;
+        } else if (def.side >= 0 && def.side < 4) {
+            qint16 &w = def.pending.border[size_t(def.side)];
+            if (info.kw == Kw::BorderStyle)
+                w = 10;
+            else if (info.kw == Kw::BorderNone)
+                w = 0;
+            else if (w > 0)
+                w = qint16(Clamp(param, 10, 255)); // hairlines drawn as thin lines
+        }
         break;
+    }
     default:
         break;
     }
@@ -1254,6 +1780,13 @@ bool LooksLikeRtf(const QByteArray &rtf)
     if (rtf.size() - i >= 3 && uchar(rtf.at(i)) == 0xEF && uchar(rtf.at(i + 1)) == 0xBB && uchar(rtf.at(i + 2)) == 0xBF)
         i += 3;
     return rtf.mid(i, 5) == "{\\rtf";
+}
+
+QString LeftOutWarning(const Rtf::Limits &limits)
+{
+    return QStringLiteral("Une partie du document n'a pas pu être lue (groupes imbriqués sur plus de %1 niveaux) : "
+                          "elle n'est pas affichée et manquera si le document est enregistré.")
+        .arg(limits.maxGroupDepth);
 }
 
 Rtf::ReadResult Check(const QByteArray &rtf, const Rtf::Limits &limits)
@@ -1309,6 +1842,8 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
     }
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
     parser.run(&bodyOut, bandOutputs);
+    if (parser.partLeftOut)
+        r.warning = LeftOutWarning(limits);
     for (QTextCursor &edit : bandEdit)
         edit.endEditBlock();
     bodyEdit.endEditBlock();
@@ -1369,8 +1904,10 @@ ReadResult Insert(const QByteArray &rtf, QTextCursor &cursor, const Limits &limi
     bodyOut.cursor = cursor;
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
     parser.run(&bodyOut, {});
-    if (bodyOut.table)
-        bodyOut.cursor.setPosition(bodyOut.table->lastPosition() + 1);
+    if (parser.partLeftOut)
+        r.warning = LeftOutWarning(limits);
+    if (!bodyOut.tables.empty())
+        bodyOut.cursor.setPosition(bodyOut.tables.front().table->lastPosition() + 1);
     cursor.endEditBlock();
     cursor.setPosition(bodyOut.cursor.position());
     return r;

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <QTextDocumentFragment>
+#include <optional>
 
 namespace {
 
@@ -37,9 +38,47 @@ void AddPictures(const QTextDocument &source, const QString &folder, QTextDocume
     }
 }
 
+// UTF-16 text with its byte-order mark, else nothing.
+std::optional<QString> Utf16Text(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(bytes.mid(2));
+        if (!decoder.hasError())
+            return text;
+    }
+    return std::nullopt;
+}
+
+const QString kNotText = QStringLiteral("Ce fichier n'est pas un fichier texte : il ne peut pas être inséré.");
+
 } // namespace
 
 namespace TxText {
+
+bool LooksLikeText(const QByteArray &bytes)
+{
+    if (Utf16Text(bytes))
+        return true;
+    // Word processors' and other programs' files: zip packages (.docx, .odt), compound files (.doc),
+    // PDF, executables, pictures.
+    static const char *const kBinaryStarts[] = {"PK\x03\x04", "\xD0\xCF\x11\xE0", "%PDF", "\x7F" "ELF",
+                                                "\x89PNG", "\xFF\xD8\xFF", "GIF8", "\x1F\x8B", "7z\xBC\xAF"};
+    for (const char *start : kBinaryStarts)
+        if (bytes.startsWith(start))
+            return false;
+    // Text holds no NUL and few control characters besides tab, line and page ends (and the old
+    // end-of-file mark).
+    qsizetype controls = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0)
+            return false;
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A)
+            ++controls;
+    }
+    return controls * 100 <= bytes.size();
+}
 
 qint16 TxFormatFromExtension(const QString &fileName)
 {
@@ -73,7 +112,11 @@ Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCurso
     case TxFormatRtf:
         return Rtf::Insert(bytes, cursor);
     case TxFormatText: {
-        QString text = DecodeText(bytes);
+        if (!LooksLikeText(bytes)) {
+            r.error = kNotText;
+            return r;
+        }
+        QString text = Utf16Text(bytes).value_or(DecodeText(bytes));
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         text.remove(QChar(0));
@@ -82,6 +125,10 @@ Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCurso
         return r;
     }
     case TxFormatHtml: {
+        if (!LooksLikeText(bytes)) {
+            r.error = kNotText;
+            return r;
+        }
         QString html;
         const auto encoding = QStringConverter::encodingForHtml(bytes);
         if (encoding && *encoding != QStringConverter::Utf8) {
@@ -121,7 +168,10 @@ Rtf::ReadResult InsertFile(const QString &path, qint16 format, QTextCursor &curs
         return r;
     }
     const QByteArray bytes = file.readAll();
-    return InsertContent(bytes, format, cursor, QFileInfo(path).absolutePath());
+    r = InsertContent(bytes, format, cursor, QFileInfo(path).absolutePath());
+    if (!r.ok && r.error == kNotText)
+        r.error = QStringLiteral("Le fichier %1 n'est pas un fichier texte : il ne peut pas être inséré.").arg(QFileInfo(path).fileName());
+    return r;
 }
 
 } // namespace TxText

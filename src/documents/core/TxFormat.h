@@ -25,11 +25,16 @@ qint16 TxFormatFromExtension(const QString &fileName);
 
 // Inserts the content of bytes, read in format, at the cursor (replacing its selection): RTF through
 // the RTF reader, plain text as Windows-1252 or UTF-8 when it is valid UTF-8, HTML through Qt's
-// HTML reader, its pictures taken from pictureFolder. The other formats are refused with a message.
+// HTML reader, its pictures taken from pictureFolder. The other formats, and bytes that are no text
+// (LooksLikeText) read as text or HTML, are refused with a message.
 Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCursor &cursor,
                               const QString &pictureFolder = {});
 // The same for a file; a file that cannot be read gives a message naming it.
 Rtf::ReadResult InsertFile(const QString &path, qint16 format, QTextCursor &cursor);
+
+// True when bytes can be the content of a text or HTML file: no word processor's package, PDF,
+// program or picture, no NUL byte, hardly any control character (UTF-16 with its mark is text).
+bool LooksLikeText(const QByteArray &bytes);
 
 // Plain text of 8-bit files: UTF-8 when the bytes are valid UTF-8, else Windows-1252.
 QString DecodeText(const QByteArray &bytes);

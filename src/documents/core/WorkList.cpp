@@ -13,11 +13,18 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QCollator>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,14 +99,47 @@ bool ReadsAsDate(const QString &text)
     return ValidDate(y, b.toInt(), a.toInt()) || ValidDate(y, a.toInt(), b.toInt());
 }
 
-// A field as the line can hold it: no comma and no line break.
+// A field as the line can hold it: no comma, no line break nor other control character.
 QString Field(const QString &text)
 {
-    QString f = text;
-    for (QChar &ch : f)
-        if (ch == QLatin1Char(',') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-            ch = QLatin1Char(' ');
+    QString f;
+    f.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() == 0)
+            continue;
+        const bool control = ch.unicode() < 0x20 || (ch.unicode() >= 0x7F && ch.unicode() <= 0x9F);
+        f += control || ch == QLatin1Char(',') ? QLatin1Char(' ') : ch;
+    }
     return f;
+}
+
+// The caption of a box as the form shows it, for the messages.
+QString BoxCaption(WorkList::Box box)
+{
+    switch (box) {
+    case WorkList::Box::FamilyName: return QStringLiteral("Nom");
+    case WorkList::Box::GivenName: return QStringLiteral("Prénom");
+    case WorkList::Box::PatientId: return QStringLiteral("ID Patient");
+    case WorkList::Box::BirthDate: return QStringLiteral("Date Naissance");
+    case WorkList::Box::Practitioner: return QStringLiteral("Praticien executant");
+    case WorkList::Box::None: break;
+    }
+    return {};
+}
+
+// The message asking for a Latin spelling of a box's text, or empty when it has one.
+QString NonLatinMessage(WorkList::Box box, const QString &text)
+{
+    QString missing;
+    TextCodec::ToWindows1252Letters(text, &missing);
+    if (missing.isEmpty())
+        return {};
+    QStringList shown;
+    for (const char32_t c : missing.toUcs4())
+        shown.append(QString::fromUcs4(&c, 1));
+    return QStringLiteral("« %1 » : %2\n\nCe texte contient des caractères sans équivalent latin (%3), que la "
+                          "console NetPix ne peut pas recevoir.\nVeuillez l'écrire en caractères latins.")
+        .arg(BoxCaption(box), text, shown.join(QStringLiteral(", ")));
 }
 
 QString EngineText(sqlite3 *handle)
@@ -166,6 +206,26 @@ int Step(sqlite3 *handle, const char *sql, std::initializer_list<qint64> values 
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
 }
 
+// Why a file could not be made (replacing false) or could not take the place of what lay at its name, for the user.
+QString FileErrorText(int error, bool replacing = false)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("Ce dossier n'existe pas.");
+    case ENOTDIR: return QStringLiteral("Ce chemin n'est pas un dossier.");
+    case EACCES:
+    case EPERM:
+        return replacing ? QStringLiteral("Le fichier de ce nom déjà présent dans le dossier ne peut pas être remplacé "
+                                          "(il appartient à un autre utilisateur).")
+                         : QStringLiteral("Ce dossier n'est pas accessible en écriture.");
+    case EROFS: return QStringLiteral("Ce dossier est sur un support en lecture seule.");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("Le disque est plein.");
+    case EISDIR: return QStringLiteral("Un dossier porte déjà le nom du fichier.");
+    default: break;
+    }
+    return QStringLiteral("L'écriture a échoué : %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace
 
 void WorkList::Prefill(const DataControl &patient, Boxes &boxes)
@@ -217,19 +277,49 @@ QString WorkList::FormatNumber(const QString &initials, qint64 n)
     return initials + QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0'));
 }
 
+QString WorkList::LineText(const QString &text)
+{
+    return Field(TextCodec::ToWindows1252Letters(text));
+}
+
+WorkList::Box WorkList::NonLatinBox(const Boxes &boxes, QString *message)
+{
+    const std::pair<Box, const QString *> checked[] = {
+        {Box::FamilyName, &boxes.familyName}, {Box::GivenName, &boxes.givenName}, {Box::PatientId, &boxes.patientId},
+        {Box::BirthDate, &boxes.birthDate},   {Box::Practitioner, &boxes.performing},
+    };
+    for (const auto &[box, text] : checked) {
+        const QString why = NonLatinMessage(box, *text);
+        if (!why.isEmpty()) {
+            if (message)
+                *message = why;
+            return box;
+        }
+    }
+    return Box::None;
+}
+
+QString WorkList::PractitionerEntry(const QString &typed, QString *message)
+{
+    const QString why = NonLatinMessage(Box::Practitioner, typed);
+    if (message)
+        *message = why;
+    return why.isEmpty() ? LineText(typed) : QString();
+}
+
 QString WorkList::BuildLine(const Boxes &boxes, const QDateTime &sent, const QString &accession)
 {
-    const QString name = (boxes.familyName + QLatin1Char('^') + boxes.givenName).left(64);
+    const QString name = (LineText(boxes.familyName) + QLatin1Char('^') + LineText(boxes.givenName)).left(64);
     const QStringList fields{
-        Field(name),
-        Field(boxes.sex),
-        Field(boxes.patientId),
-        Field(boxes.birthDate),
-        Field(boxes.performing),
-        Field(boxes.requesting),
+        name,
+        LineText(boxes.sex),
+        LineText(boxes.patientId),
+        LineText(boxes.birthDate),
+        LineText(boxes.performing),
+        LineText(boxes.requesting),
         sent.toString(QStringLiteral("HH:mm")),
         sent.toString(QStringLiteral("dd/MM/yyyy")),
-        Field(accession),
+        LineText(accession),
         QStringLiteral("CR"),
         QString(),
     };
@@ -315,44 +405,127 @@ WorkList::Result WorkList::DrawNumber(const QString &dbPath, const QString &tabl
 
 WorkList::Result WorkList::WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return {true, {}};
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    QString why;
-    if (!folder.exists() || !folder.isDir())
-        why = QStringLiteral("Ce dossier n'existe pas.");
-    else if (!folder.isWritable())
-        why = QStringLiteral("Ce dossier n'est pas accessible en écriture.");
-    else
-        why = QStringLiteral("L'écriture a échoué (disque plein ?) : ") + reason;
-    return {false, QStringLiteral("Le fichier de la WorkList n'a pas pu être écrit dans le dossier :\n%1\n\n%2")
-                       .arg(QDir::toNativeSeparators(folder.filePath()), why)};
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    auto failure = [&folder](const QString &why) {
+        return Result{false, QStringLiteral("Le fichier de la WorkList n'a pas pu être écrit dans le dossier :\n%1\n\n%2")
+                                 .arg(QDir::toNativeSeparators(folder), why)};
+    };
+    const QFileInfo place(folder);
+    if (!place.exists())
+        return failure(QStringLiteral("Ce dossier n'existe pas."));
+    if (!place.isDir())
+        return failure(QStringLiteral("Ce chemin n'est pas un dossier."));
+
+    // The bytes go to a new file of our own beside the target (never following a link, never opening
+    // what is already there), which then takes the target's name in one step.
+    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+    QByteArray partName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        partName = QFile::encodeName(folder + QStringLiteral("/.%1.%2.part")
+                                                  .arg(target.fileName())
+                                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return failure(FileErrorText(errno));
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    int error = written == bytes.size() ? 0 : (errno ? errno : EIO);
+    if (!error && ::fdatasync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    bool replacing = false;
+    if (!error && ::rename(partName.constData(), finalName.constData()) != 0) {
+        replacing = true;
+        error = errno;
+        if (error == EISDIR) { // a folder left at the name: replaced when it is empty, never with what it holds
+            if (::rmdir(finalName.constData()) == 0)
+                error = ::rename(partName.constData(), finalName.constData()) == 0 ? 0 : errno;
+            else
+                error = errno == EEXIST ? ENOTEMPTY : errno;
+        }
+    }
+    if (error) {
+        ::unlink(partName.constData());
+        if (error == ENOTEMPTY)
+            return failure(QStringLiteral("Un dossier non vide porte déjà le nom du fichier (%1) : il n'a pas été remplacé.")
+                               .arg(target.fileName()));
+        return failure(FileErrorText(error, replacing));
+    }
+    return {true, {}};
 }
 
-bool WorkList::ReadPractitioners(const QString &path, QStringList *names)
+WorkList::ListRead WorkList::ReadPractitioners(const QString &path, QStringList *names)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QString text = TextCodec::FromWindows1252(file.readAll());
+    names->clear();
+    // Opened without waiting on a pipe; anything but a regular file (a pipe, a device such as a link to
+    // /dev/zero) is left unread.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ListRead::Missing;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ListRead::Refused;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ListRead::Missing;
+    }
+    QByteArray bytes = file.read(kPractitionerFileBytes + 1);
+    bool cut = bytes.size() > kPractitionerFileBytes;
+    if (cut) {
+        bytes.truncate(kPractitionerFileBytes);
+        bytes.truncate(bytes.lastIndexOf('\n') + 1); // the last whole line
+    }
+    QString text = TextCodec::FromWindows1252(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast(); // the final line's own end
+    if (lines.size() > kMaxPractitioners) {
+        lines.erase(lines.begin() + kMaxPractitioners, lines.end());
+        cut = true;
+    }
     *names = lines;
-    return true;
+    return cut ? ListRead::Cut : ListRead::Read;
+}
+
+void WorkList::SortPractitioners(QStringList &names)
+{
+    QCollator collator(QLocale(QLocale::French, QLocale::France));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
 }
 
 bool WorkList::WritePractitioners(const QString &path, const QStringList &names)
 {
     QString text;
     for (const QString &name : names)
-        text += name + QStringLiteral("\r\n");
-    return WriteFile(path, TextCodec::ToWindows1252(text)).ok;
+        text += LineText(name) + QStringLiteral("\r\n");
+    QString place = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QFileInfo target(info.canonicalFilePath());
+        if (!target.filePath().isEmpty() && target.isFile() && !target.isSymLink())
+            place = target.filePath();
+    }
+    return WriteFile(place, TextCodec::ToWindows1252(text)).ok;
 }
 
 WorkList::WorkList(const QString &dbPath, const QString &exportFolder, const QString &initials)
@@ -367,6 +540,12 @@ WorkList::SendResult WorkList::Send(Boxes &boxes, const QDateTime &sent) const
         return result;
     if (!IsBirthDateAccepted(boxes.birthDate)) {
         result.outcome = Outcome::BadBirthDate;
+        return result;
+    }
+    result.box = NonLatinBox(boxes, &result.message);
+    if (result.box != Box::None) {
+        result.outcome = Outcome::NotLatin;
+        result.message += kNoSend;
         return result;
     }
     boxes.requesting = boxes.performing;

@@ -47,8 +47,22 @@ public:
     // initials followed by n written with at least nine digits ("VD000000042").
     static QString FormatNumber(const QString &initials, qint64 n);
 
-    // The worklist line: eleven comma-separated fields ending with a comma, then CR LF. A comma, CR or
-    // LF inside a field becomes a blank, since the line has no quoting.
+    // The boxes, in the form's order.
+    enum class Box { None, FamilyName, GivenName, PatientId, BirthDate, Practitioner };
+
+    // A box's text as the line holds it: spelt with Windows-1252's characters (a letter with a Latin base
+    // as that base: Ł → L, ō → o), a comma or a control character (CR, LF, tab) as a blank, NUL dropped,
+    // since the line has no quoting. Characters with no Latin spelling are kept: see NonLatinBox.
+    static QString LineText(const QString &text);
+    // The first box whose text holds a character with no Latin spelling (山, Ж), which the console would
+    // receive as '?', and the message asking for a Latin spelling; Box::None when every box can be sent.
+    static Box NonLatinBox(const Boxes &boxes, QString *message);
+    // A practitioner's name as typed into the list: its line text, or empty with a message when it holds
+    // a character with no Latin spelling.
+    static QString PractitionerEntry(const QString &typed, QString *message);
+
+    // The worklist line: eleven comma-separated fields ending with a comma, then CR LF, each box as
+    // LineText gives it.
     static QString BuildLine(const Boxes &boxes, const QDateTime &sent, const QString &accession);
     // The line as the console reads it: Windows-1252 bytes.
     static QByteArray LineBytes(const Boxes &boxes, const QDateTime &sent, const QString &accession);
@@ -69,17 +83,33 @@ public:
     static Result DrawNumber(const QString &dbPath, const QString &table, qint64 *number);
 
     // Writes the bytes as the whole file, created or replaced, through a temporary name in the same
-    // folder and a rename, so that a reader never sees half a file.
+    // folder and a rename, so that a reader never sees half a file. Whatever lies at the name is
+    // replaced, never written through: a link (the file it leads to is left alone), a read-only file, a
+    // pipe, an empty folder. When that cannot be done, the message names the folder and the reason.
     static Result WriteFile(const QString &path, const QByteArray &bytes);
 
-    // The practitioner file's lines (Windows-1252, CR LF); false when it cannot be read.
-    static bool ReadPractitioners(const QString &path, QStringList *names);
-    // Rewrites the practitioner file with one name a line.
+    // Bounds of the practitioner file: what lies beyond is not read.
+    static constexpr qint64 kPractitionerFileBytes = 512 * 1024;
+    static constexpr int kMaxPractitioners = 5000;
+    enum class ListRead {
+        Missing,    // no file (or one that cannot be opened)
+        Refused,    // not a regular file (a pipe, a device): nothing read
+        Read,
+        Cut,        // beyond the bounds: the names up to them
+    };
+    // The practitioner file's lines (Windows-1252, CR LF), within the bounds above, never waiting on a
+    // pipe nor reading a device.
+    static ListRead ReadPractitioners(const QString &path, QStringList *names);
+    // The names in the list's order: French order, case ignored, equal names in the order given.
+    static void SortPractitioners(QStringList &names);
+    // Rewrites the practitioner file with one name a line. A link to a regular file is written through
+    // (a list shared between workstations); any other thing at the name is replaced.
     static bool WritePractitioners(const QString &path, const QStringList &names);
 
     enum class Outcome {
         Incomplete,    // name, given name or birth date empty: nothing happens
         BadBirthDate,  // not a ten-character date: the birth-date box gets the focus
+        NotLatin,      // a box holds a character with no Latin spelling (message; box); nothing drawn
         CounterFailed, // no number could be drawn (message)
         WriteFailed,   // the file could not be written (message); the numbers stay spent
         Sent,
@@ -89,14 +119,15 @@ public:
         QString message;
         QString filePath;  // the worklist file (when a number was drawn)
         QString accession;
+        Box box = Box::None; // the box to correct (NotLatin)
     };
 
     // Where and with what a send works.
     WorkList(const QString &dbPath, const QString &exportFolder, const QString &initials);
 
-    // The send: checks the boxes, copies the practitioner into the requesting box, draws a patient
-    // identifier when the box holds none (it stays in the box, also when a later step fails), draws
-    // an accession number, and writes the line stamped with sent.
+    // The send: checks the boxes (filled, a date, a Latin spelling), copies the practitioner into the
+    // requesting box, draws a patient identifier when the box holds none (it stays in the box, also
+    // when a later step fails), draws an accession number, and writes the line stamped with sent.
     SendResult Send(Boxes &boxes, const QDateTime &sent) const;
 
 private:

@@ -44,21 +44,29 @@ qint16 ToSmallInt(const QString &text)
     return static_cast<qint16>(v);
 }
 
-QString SettingDefault(const StoredSetting &setting, SettingReader reader)
+QString SettingDefault(const StoredSetting &setting)
 {
     if (setting.defaultIsStartupPrinter)
         return DefaultPrinterName;
-    const char *value = setting.defaultValue;
-    if (reader == SettingReader::Reload && setting.reloadDefault)
-        value = setting.reloadDefault;
-    else if (reader == SettingReader::Dialog && setting.dialogDefault)
-        value = setting.dialogDefault;
-    return QString::fromLatin1(value);
+    return QString::fromLatin1(setting.defaultValue);
 }
 
-QString ReadSetting(const StoredSetting &setting, SettingReader reader)
+QString ReadSetting(const StoredSetting &setting)
 {
-    return ReadSetting(setting, SettingDefault(setting, reader));
+    return ReadSetting(setting, SettingDefault(setting));
+}
+
+bool SettingYesNo(const QString &stored)
+{
+    return ToYesNo(stored);
+}
+
+qint16 SettingNumber(const StoredSetting &setting, const QString &stored)
+{
+    const qint16 n = ToSmallInt(stored);
+    if (n < setting.least || n > setting.most)
+        return ToSmallInt(SettingDefault(setting));
+    return n;
 }
 
 QString ReadSetting(const StoredSetting &setting, const QString &defaultValue)
@@ -80,15 +88,15 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-void loadCommon(SettingReader reader)
+void loadCommon(bool startup)
 {
     for (const StoredSetting *setting : kStoredSettings) {
-        if (reader == SettingReader::StartupLoad && !setting->readAtStartup)
+        if (startup && !setting->readAtStartup)
             continue;
-        const QString text = ReadSetting(*setting, reader);
+        const QString text = ReadSetting(*setting);
         std::visit(Overloaded{[&](QString *copy) { *copy = text; },
-                              [&](bool *copy) { *copy = ToYesNo(text); },
-                              [&](qint16 *copy) { *copy = ToSmallInt(text); }},
+                              [&](bool *copy) { *copy = SettingYesNo(text); },
+                              [&](qint16 *copy) { *copy = SettingNumber(*setting, text); }},
                    setting->copy);
     }
 }
@@ -96,10 +104,10 @@ void loadCommon(SettingReader reader)
 
 void LoadSettings()
 {
-    loadCommon(SettingReader::StartupLoad);
+    loadCommon(true);
 }
 
 void ReloadSettings()
 {
-    loadCommon(SettingReader::Reload);
+    loadCommon(false);
 }

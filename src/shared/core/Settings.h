@@ -2,6 +2,7 @@
 // The settings store under "VeltDICOM Viewer" and the in-memory copy of every setting.
 #include <QString>
 #include <array>
+#include <limits>
 #include <variant>
 
 inline const QString kSettingsApplication = QStringLiteral("VeltDICOM Viewer");
@@ -36,22 +37,21 @@ inline QString PractitionerInitials;
 
 // One stored setting: where it lives in the store, what an absent key reads as, and the copy it feeds.
 // The copy's type gives the conversion: text as stored, Yes/No (ToYesNo) or a number (ToSmallInt).
+// Every reader (the loads, the settings dialog) takes the same default and the same conversion, so that
+// what the dialog shows is what is in effect.
 struct StoredSetting {
     const char *section;
     const char *key;
     std::variant<QString *, bool *, qint16 *> copy;
-    const char *defaultValue = "";        // absent key, for the start-up load (and the reload and dialog unless told)
+    const char *defaultValue = "";        // absent key, for every reader
     bool defaultIsStartupPrinter = false; // the default is DefaultPrinterName instead, for every reader
-    const char *reloadDefault = nullptr;  // when the reload's default differs
-    const char *dialogDefault = nullptr;  // when the settings dialog's default differs
     bool readAtStartup = true;            // false: only the reload reads it
+    qint16 least = std::numeric_limits<qint16>::min(); // a number outside least..most means the default
+    qint16 most = std::numeric_limits<qint16>::max();
 
     QString Section() const { return QString::fromLatin1(section); }
     QString Key() const { return QString::fromLatin1(key); }
 };
-
-// Who reads a setting, for the default that an absent key gives.
-enum class SettingReader { StartupLoad, Reload, Dialog };
 
 // The stored settings, named after their keys: the only spelling of each section and key.
 namespace SettingKeys {
@@ -73,11 +73,14 @@ inline constexpr StoredSetting EtiquettePrinter{
     .section = "Print", .key = "EtiquettePrinter", .copy = &LabelPrinterName, .defaultIsStartupPrinter = true};
 inline constexpr StoredSetting CR_Printer{
     .section = "Print", .key = "CR_Printer", .copy = &ReportPrinterName, .defaultIsStartupPrinter = true};
-inline constexpr StoredSetting FormatEtiquette{
-    .section = "Print", .key = "FormatEtiquette", .copy = &LabelFormat, .defaultValue = "1", .reloadDefault = "0"};
-inline constexpr StoredSetting NbEtiquette{.section = "Print", .key = "NbEtiquette", .copy = &LabelCount, .defaultValue = "1"};
+// The label type: 0 header, date, name; any other number date, name (the dialog's second option).
+inline constexpr StoredSetting FormatEtiquette{.section = "Print", .key = "FormatEtiquette", .copy = &LabelFormat, .defaultValue = "1"};
+// The label count is one of the dialog's entries "1" to "5".
+inline constexpr StoredSetting NbEtiquette{
+    .section = "Print", .key = "NbEtiquette", .copy = &LabelCount, .defaultValue = "1", .least = 1, .most = 5};
+// Labels after a burn only when asked for: a station without a label printer is not told after every burn.
 inline constexpr StoredSetting EtiquetteAutoPrint{
-    .section = "Print", .key = "EtiquetteAutoPrint", .copy = &LabelAutoPrint, .defaultValue = "1", .dialogDefault = "0"};
+    .section = "Print", .key = "EtiquetteAutoPrint", .copy = &LabelAutoPrint, .defaultValue = "0"};
 inline constexpr StoredSetting FujiCheminNetpix{.section = "WorkList", .key = "FujiCheminNetpix", .copy = &NetPixExportPath};
 inline constexpr StoredSetting FujiPraticien{
     .section = "WorkList", .key = "FujiPraticien", .copy = &PractitionerInitials, .defaultValue = "VD"};
@@ -93,14 +96,17 @@ inline constexpr std::array<const StoredSetting *, 18> kStoredSettings = {
     &SettingKeys::EtiquetteAutoPrint, &SettingKeys::FujiCheminNetpix, &SettingKeys::FujiPraticien,
 };
 
-// The default an absent key gives to this reader.
-QString SettingDefault(const StoredSetting &setting, SettingReader reader);
-// The stored text of a setting: with the reader's default, or with a default of the caller's own.
-QString ReadSetting(const StoredSetting &setting, SettingReader reader);
+// The default an absent key gives, the same for every reader.
+QString SettingDefault(const StoredSetting &setting);
+// The stored text of a setting, or its default when the key is absent.
+QString ReadSetting(const StoredSetting &setting);
 QString ReadSetting(const StoredSetting &setting, const QString &defaultValue);
+// What a stored text means for a Yes/No or number setting: the copy's value, and what the dialog shows.
+bool SettingYesNo(const QString &stored);
+qint16 SettingNumber(const StoredSetting &setting, const QString &stored);
 void WriteSetting(const StoredSetting &setting, const QString &value);
 
-// Start-up load: every setting but PositionLeft and PositionTop, with the start-up defaults.
+// Start-up load: every setting but PositionLeft and PositionTop.
 void LoadSettings();
-// Reload after the settings dialog wrote every key: all settings, with the reload defaults.
+// Reload after the settings dialog wrote every key: all settings.
 void ReloadSettings();

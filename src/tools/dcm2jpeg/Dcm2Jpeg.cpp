@@ -136,6 +136,11 @@ std::string RefusedBeforeDecoding(DcmDataset *dataset)
 // down by DicomImage before the output is made, averaging the pixels it merges.
 bool Render(const char *path, Picture &picture, std::string &error)
 {
+    const std::string declared = DicomLimits::CheckDeclaredLengths(path);
+    if (!declared.empty()) {
+        error = std::string("cannot read ") + path + ": " + declared;
+        return false;
+    }
     DcmFileFormat file;
     const OFCondition status = file.loadFile(path, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad()) {

@@ -146,6 +146,9 @@ int Convert(const char *input, const char *target)
     if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes)
         return Fail(std::string("refused ") + input + ": larger than 1 GiB");
 
+    const std::string declared = DicomLimits::CheckDeclaredLengths(input);
+    if (!declared.empty())
+        return Fail(std::string("cannot read ") + input + ": " + declared);
     DcmFileFormat file;
     OFCondition status = file.loadFile(input, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
@@ -158,8 +161,9 @@ int Convert(const char *input, const char *target)
     if (PixelBytes(dataset) > kMaxPixelBytes)
         return Fail(std::string("refused ") + input + ": its pixels take more than 1 GiB");
     // The checks the viewer and the JPEG converters make before decoding (damaged RLE and JPEG
-    // streams that would crash or hang DCMTK's decoders, impossible frame sizes).
-    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
+    // streams that would crash or hang DCMTK's decoders or come out garbled, impossible frame sizes),
+    // on every frame since every frame is decoded here.
+    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer, true);
     if (!refused.empty())
         return Fail(std::string("refused ") + input + ": " + refused);
     status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);

@@ -60,11 +60,26 @@ int main(int argc, char **argv)
         if (!WriteAll(out, text.toUtf8()))
             return Fail(QStringLiteral("cannot write %1").arg(out));
     } else if (suffix == QLatin1String("pdf")) {
-        QPdfWriter pdf(out);
-        pdf.setResolution(300);
-        pdf.setCreator(QStringLiteral("velt-rtf"));
-        if (!ReportLayout::Print(doc, &pdf))
-            return Fail(QStringLiteral("cannot print %1").arg(out));
+        // Written under a temporary name and renamed once complete: a failed or killed print
+        // leaves no truncated PDF, and a previous file stays as it was.
+        QSaveFile file(out);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly))
+            return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+        QString why;
+        bool printed = false;
+        {
+            QPdfWriter pdf(&file);
+            pdf.setResolution(300);
+            pdf.setCreator(QStringLiteral("velt-rtf"));
+            printed = ReportLayout::Print(doc, &pdf, &why);
+        }
+        if (!printed) {
+            file.cancelWriting();
+            return Fail(QStringLiteral("cannot print %1%2").arg(out, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        }
+        if (!file.commit())
+            return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
     } else {
         return Fail(QStringLiteral("unknown output kind: %1").arg(out));
     }

@@ -196,6 +196,9 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     std::unique_ptr<DicomFrame> frame(new DicomFrame);
     frame->m_file = std::make_unique<DcmFileFormat>();
     const QByteArray nativePath = QFile::encodeName(path);
+    const std::string declared = DicomLimits::CheckDeclaredLengths(nativePath.constData());
+    if (!declared.empty())
+        return fail(QString::fromStdString(declared));
     const OFCondition status =
         frame->m_file->loadFile(nativePath.constData(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
