@@ -802,6 +802,49 @@ private Q_SLOTS:
         QCOMPARE(back.header()->toPlainText(), QStringLiteral("Cabinet"));
     }
 
+    // A letterhead on the first page only: page 1 shows and edits the first page's own header and
+    // footer, the next pages the others; saved back as a first page of its own.
+    void firstPageBandsEditedOnTheirPage()
+    {
+        ReportFile = m_reports.filePath(QStringLiteral("firstpage.rtf"));
+        writeBytes(ReportFile, "{\\rtf1\\ansi\\sectd\\titlepg{\\header Suite\\par}{\\footer Page \\chpgn\\par}"
+                               "{\\headerf Lettre\\par Adresse\\par}{\\footerf Agr\\'e9\\'e9\\par}Un\\page Deux\\par}");
+        frmWord w;
+        QVERIFY(loadAndShow(w));
+        PagedTextEdit *pages = w.TXTextControl1;
+        QCOMPARE(pages->PageCount(), 2);
+        QVERIFY(pages->HeaderRect(0).height() > pages->HeaderRect(1).height()); // two lines, one line
+        const ReportDocument &doc = w.Session().doc;
+        const struct {
+            bool header;
+            int page;
+            QTextDocument *expected;
+        } cases[] = {{true, 0, doc.firstHeader()}, {true, 1, doc.header()}, {false, 0, doc.firstFooter()}, {false, 1, doc.footer()}};
+        for (const auto &c : cases) {
+            const QRectF area = c.header ? pages->HeaderRect(c.page) : pages->FooterRect(c.page);
+            QVERIFY(!area.isEmpty());
+            pages->verticalScrollBar()->setValue(int(area.top()) - 50);
+            QCoreApplication::processEvents();
+            const QPoint click = area.center().toPoint() - QPoint(pages->horizontalScrollBar()->value(), pages->verticalScrollBar()->value());
+            QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, click);
+            QTextEdit *editor = c.header ? pages->HeaderEditor() : pages->FooterEditor();
+            QVERIFY(editor->isVisible());
+            QCOMPARE(w.ActiveEditor(), editor);
+            QCOMPARE(editor->document(), c.expected);
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, QStringLiteral("!"));
+            pages->LeaveHeader();
+        }
+        w.mnuSave->trigger();
+        ReportDocument back;
+        QVERIFY(Rtf::Read(readBytes(ReportFile), back).ok);
+        QVERIFY(back.page.titlePage);
+        QCOMPARE(back.firstHeader()->toPlainText(), QStringLiteral("Lettre\nAdresse!"));
+        QCOMPARE(back.firstFooter()->toPlainText(), QStringLiteral("Agréé!"));
+        QCOMPARE(back.header()->toPlainText(), QStringLiteral("Suite!"));
+        QCOMPARE(back.footer()->toPlainText(), QStringLiteral("Page \uFFFC!"));
+    }
+
     // Coloured text prints in colour, on a printer that Qt would start in grey.
     void printsInColour()
     {
