@@ -62,7 +62,7 @@ bool LooksLikeText(const QByteArray &bytes)
         return true;
     // Word processors' and other programs' files: zip packages (.docx, .odt), compound files (.doc),
     // PDF, executables, pictures.
-    static const char *const kBinaryStarts[] = {"PK\x03\x04", "\xD0\xCF\x11\xE0", "%PDF", "\x7F\x45LF",
+    static const char *const kBinaryStarts[] = {"PK\x03\x04", "\xD0\xCF\x11\xE0", "%PDF", "\177ELF",
                                                 "\x89PNG", "\xFF\xD8\xFF", "GIF8", "\x1F\x8B", "7z\xBC\xAF"};
     for (const char *start : kBinaryStarts)
         if (bytes.startsWith(start))
