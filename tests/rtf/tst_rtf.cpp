@@ -395,6 +395,7 @@ void TestRtf::readsFields_data()
         << Doc("{\\field{\\*\\fldinst page}{\\fldrslt 7}}-{\\field{\\*\\fldinst TIME \\\\@ \"HH:mm\"}{\\fldrslt 10:00}}")
         << QString() << QStringLiteral("{page}-{TIME \\@ \"HH:mm\"}");
     QTest::newRow("\\chpgn") << Doc("{\\footer Page \\chpgn\\par}Corps") << QStringLiteral("Page {PAGE}") << QStringLiteral("Corps");
+    QTest::newRow("\\chdate, \\chtime") << Doc("{\\footer \\chdate  \\chtime\\par}Corps") << QStringLiteral("{DATE} {TIME}") << QStringLiteral("Corps");
     QTest::newRow("other fields keep their result")
         << Doc("Voir {\\field{\\*\\fldinst HYPERLINK \"http://exemple.fr\"}{\\fldrslt le site}}.") << QString() << QStringLiteral("Voir le site.");
     QTest::newRow("an instruction outside a field is no text")

@@ -83,7 +83,8 @@ const std::unordered_map<std::string_view, KwInfo> &Keywords()
         {"header", {Kw::Band, HeaderBand}}, {"headerl", {Kw::Band, HeaderBand}}, {"headerr", {Kw::Band, HeaderBand}},
         {"headerf", {Kw::Band, FirstHeaderBand}}, {"footer", {Kw::Band, FooterBand}}, {"footerl", {Kw::Band, FooterBand}},
         {"footerr", {Kw::Band, FooterBand}}, {"footerf", {Kw::Band, FirstFooterBand}},
-        {"field", {Kw::Field}}, {"fldinst", {Kw::FieldInst}}, {"fldrslt", {Kw::FieldResult}}, {"chpgn", {Kw::PageNumber}},
+        {"field", {Kw::Field}}, {"fldinst", {Kw::FieldInst}}, {"fldrslt", {Kw::FieldResult}}, {"chpgn", {Kw::PageNumber, 0}},
+        {"chdate", {Kw::PageNumber, 1}}, {"chtime", {Kw::PageNumber, 2}},
         {"pict", {Kw::Picture}}, {"shppict", {Kw::ShapePicture}},
         {"stylesheet", {Kw::SkipDest}}, {"info", {Kw::SkipDest}},
         {"footnote", {Kw::SkipDest}}, {"annotation", {Kw::SkipDest}},
@@ -1716,9 +1717,9 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Line: addChar(QChar::LineSeparator); break;
     case Kw::Tab: addChar(u'\t'); break;
     case Kw::Char: addChar(char16_t(info.value)); break;
-    case Kw::PageNumber:
+    case Kw::PageNumber: // and the other special characters that stand for a field (Word 95, AbiWord)
         if (g.out)
-            insertField(QStringLiteral("PAGE"), c);
+            insertField(info.value == 1 ? QStringLiteral("DATE") : info.value == 2 ? QStringLiteral("TIME") : QStringLiteral("PAGE"), c);
         break;
     case Kw::Cell: cellEnd(1); break;
     case Kw::Row: rowEnd(1); break;
