@@ -8,9 +8,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 edition=VeltDicomViewer
 keep=0
+prepare=()
 for arg in "$@"; do
   case "$arg" in
-    --viewer) edition=VeltDicomViewer-viewer ;;
+    # The viewer edition needs a database the full console has prepared (its columns and tables).
+    --viewer) edition=VeltDicomViewer-viewer; prepare=(--prepare) ;;
     --keep) keep=1 ;;
   esac
 done
@@ -32,7 +34,9 @@ export XDG_DATA_HOME="$demo/appdata"
 if [ "$keep" = 0 ] || [ ! -f "$demo/dbase/conquest.db3" ]; then
   rm -rf "$demo"
   mkdir -p "$demo"
-  "$build/bin/velt-make-demo" --write-settings "$demo"
+  "$build/bin/velt-make-demo" --write-settings "${prepare[@]}" "$demo"
+elif [ "${#prepare[@]}" -gt 0 ]; then
+  "$build/bin/velt-make-demo" --prepare-only "$demo"
 fi
 # The server goes on receiving examinations while the console runs.
 "$build/bin/velt-demo-server" --interval "${VELT_DEMO_INTERVAL:-20}" "$demo" >"$demo/server.log" 2>&1 &

@@ -4,10 +4,13 @@
 #include "platform/core/SettingsStore.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Settings.h"
+#include "TestDatabase.h"
 #include "tools/pacssim/PacsSim.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <memory>
 
 // The server as installed under root: its database in dbase/, its images in data/.
@@ -76,4 +79,26 @@ inline std::unique_ptr<PacsSim::Server> NewUpgradedServer(const QString &folder,
     }
     ConquestDbPath = server->dbPath();
     return server;
+}
+
+// The server rebuilds its database as its "regenerate" does: every table of its own dropped and made
+// again from its schema (the console's columns, indexes and triggers go with them; tables it does not
+// know stay). With replaceFile, a new file is put in place of the old one instead.
+inline bool RegenerateServerDatabase(const QString &path, bool replaceFile)
+{
+    if (replaceFile) {
+        const QString fresh = path + QStringLiteral(".new");
+        PacsSim::Server server(fresh, QFileInfo(path).absolutePath() + QStringLiteral("/regenerated"));
+        return server.CreateDatabase() && std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+    }
+    RawDb db(path, 5000);
+    for (const char *table : {"DICOMWorkList", "DICOMPatients", "DICOMStudies", "DICOMSeries", "DICOMImages", "UIDMODS"}) {
+        if (db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))) != SQLITE_OK)
+            return false;
+    }
+    for (const QString &statement : PacsSim::SchemaSql().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!statement.trimmed().isEmpty() && db.exec(statement) != SQLITE_OK)
+            return false;
+    }
+    return true;
 }

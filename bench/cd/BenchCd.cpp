@@ -1,7 +1,13 @@
 // Benchmark of the CD preparation: a 200-image CT examination (512 x 512, 16 bits, JPEG lossless on the
-// server, from the real CT of the test data) prepared by the console, side by side with a shell loop
-// that runs Debian's dcmdjpeg on each image and then dcmgpdir once over the result. Runs alternate;
-// the medians are printed with their ratio (the target is at most 0.5).
+// server, from the real CT of the test data) prepared by the console, side by side with the same work
+// done by Debian's tools on every core: `xargs -P$(nproc)` running dcmdjpeg on each image and copying
+// its three JPEG companions with cp, then dcmgpdir once over the result. Runs alternate; the medians
+// are printed with their ratio (the goal is at most 0.6). With --serial, the old reference too: the
+// same dcmdjpeg run one image after the other.
+//
+// Run: bench_cd [runs] [images] [--serial] [--staging <folder>]
+// --staging puts the CD's staging folders under another folder (on another file system, the JPEG
+// companions are copied rather than linked).
 #include "documents/core/Gravure.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DicomCodecs.h"
@@ -17,6 +23,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +87,35 @@ bool MakeExamination(PacsSim::Server &server, int count, QVector<BurnImageRow> *
     return true;
 }
 
-// The reference: one dcmdjpeg per image, one after the other, then dcmgpdir over the folder.
+// The reference: on every core, dcmdjpeg per image and its companions copied, then dcmgpdir once.
+double RunParallelShell(const QStringList &files, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/DICOM"));
+    QDir().mkpath(folder + QStringLiteral("/JPG"));
+    // dcmdjpeg and cp started directly by xargs, as many at once as there are cores.
+    const QString script = QStringLiteral(
+        "out=\"$1\"; shift; k=0\n"
+        "for f in \"$@\"; do k=$((k+1)); printf -v n %08d $k; printf '%s\\0%s\\0' \"$f\" \"$out/DICOM/$n\"; done |\n"
+        "  xargs -0 -n2 -P\"$(nproc)\" dcmdjpeg || exit 1\n"
+        "k=0\n"
+        "for f in \"$@\"; do k=$((k+1)); printf -v n %08d $k\n"
+        "  printf '%s\\0%s\\0%s\\0%s\\0%s\\0%s\\0' \"$f.jpeg\" \"$out/JPG/$n.jpeg\" \"$f.jpg\" \"$out/JPG/$n.jpg\" \"$f.jpg\" \"$out/$n.jpg\"\n"
+        "done | xargs -0 -n2 -P\"$(nproc)\" cp || exit 1\n"
+        "dcmgpdir -q +D \"$out/DICOMDIR\" +F VELTDICOM +r +id \"$out\" DICOM\n");
+    QElapsedTimer timer;
+    timer.start();
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral("bench")} << folder << files);
+    shell.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (shell.exitCode() != 0 || !QFile::exists(folder + QStringLiteral("/DICOMDIR"))
+        || QDir(folder + QStringLiteral("/JPG")).count() < uint(2 * files.size()))
+        std::fprintf(stderr, "the parallel shell failed: %s\n", shell.readAllStandardError().constData());
+    return seconds;
+}
+
+// The old reference: one dcmdjpeg per image, one after the other, then dcmgpdir over the folder.
 double RunShellLoop(const QStringList &files, const QString &folder)
 {
     QDir(folder).removeRecursively();
@@ -118,13 +154,21 @@ double RunPreparation(const BurnRequest &request, int *onDisc, double *converted
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const int count = argc > 2 ? std::clamp(atoi(argv[2]), 1, kMaxImagesOnDisc) : 200;
+    QStringList args = app.arguments().mid(1);
+    const bool serial = args.removeAll(QStringLiteral("--serial")) > 0;
+    QString staging;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--staging")); at >= 0 && at + 1 < args.size()) {
+        staging = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    const int runs = !args.isEmpty() ? std::max(1, args.at(0).toInt()) : 5;
+    const int count = args.size() > 1 ? std::clamp(args.at(1).toInt(), 1, kMaxImagesOnDisc) : 200;
     QTemporaryDir dir;
-    // The staging folders are emptied to the trash: a throw-away home keeps the user's trash out of it.
+    QTemporaryDir stagingDir(staging.isEmpty() ? dir.filePath(QStringLiteral("staging-XXXXXX"))
+                                               : staging + QStringLiteral("/bench_cd-XXXXXX"));
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
     PacsSim::Server server(dir.filePath(QStringLiteral("dbase/conquest.db3")), dir.filePath(QStringLiteral("data/")));
-    if (!server.CreateDatabase())
+    if (!server.CreateDatabase() || !stagingDir.isValid())
         return 1;
     QVector<BurnImageRow> rows;
     QStringList files;
@@ -138,24 +182,37 @@ int main(int argc, char **argv)
     request.patientCaption = QStringLiteral("DOE JOHN");
     request.dateCaption = QStringLiteral("01/02/2024");
     request.programFolder = QCoreApplication::applicationDirPath();
-    request.burnFolder = dir.filePath(QStringLiteral("ToBurn.tmp"));
-    request.dicomFolder = dir.filePath(QStringLiteral("DCM"));
+    request.burnFolder = stagingDir.filePath(QStringLiteral("ToBurn.tmp"));
+    request.dicomFolder = stagingDir.filePath(QStringLiteral("DCM"));
+    QDir().mkpath(request.burnFolder);
+    struct stat images {}, burn {};
+    const bool sameFileSystem = ::stat(QFile::encodeName(server.imageDir()).constData(), &images) == 0
+                                && ::stat(QFile::encodeName(request.burnFolder).constData(), &burn) == 0
+                                && images.st_dev == burn.st_dev;
 
-    std::printf("CD preparation, %d CT images 512 x 512 JPEG lossless, %u cores, %d runs each (alternating)\n", count,
-                std::thread::hardware_concurrency(), runs);
-    QList<double> loop, ours;
+    std::printf("CD preparation, %d CT images 512 x 512 JPEG lossless, %u cores, %d runs each (alternating); "
+                "staging %s the image folder's file system\n",
+                count, std::thread::hardware_concurrency(), runs, sameFileSystem ? "on" : "not on");
+    QList<double> parallel, loop, ours;
     int onDisc = 0;
     double converted = 0;
     for (int i = 0; i < runs; ++i) {
-        loop << RunShellLoop(files, dir.filePath(QStringLiteral("loop")));
+        parallel << RunParallelShell(files, stagingDir.filePath(QStringLiteral("xargs")));
+        if (serial)
+            loop << RunShellLoop(files, stagingDir.filePath(QStringLiteral("loop")));
         ours << RunPreparation(request, &onDisc, &converted);
-        std::printf("  run %d: shell loop %.3f s, preparation %.3f s (images converted after %.3f s; %d on the disc)\n",
-                    i + 1, loop.last(), ours.last(), converted, onDisc);
+        std::printf("  run %d: xargs -P %.3f s,%s preparation %.3f s (images converted after %.3f s; %d on the disc)\n",
+                    i + 1, parallel.last(), serial ? qPrintable(QStringLiteral(" serial loop %1 s,").arg(loop.last(), 0, 'f', 3)) : "",
+                    ours.last(), converted, onDisc);
         std::fflush(stdout);
     }
-    const double reference = Median(loop), prepared = Median(ours);
-    std::printf("median: shell loop (dcmdjpeg per image + dcmgpdir) %.3f s\n", reference);
-    std::printf("median: preparation (conversions, DICOMDIR, copies, Index.htm) %.3f s\n", prepared);
-    std::printf("ratio preparation / shell loop: %.2f (target at most 0.50)\n", reference > 0 ? prepared / reference : 0);
+    const double reference = Median(parallel), prepared = Median(ours);
+    std::printf("median: xargs -P$(nproc) (dcmdjpeg per image + companions copied) + dcmgpdir %.3f s\n", reference);
+    if (serial)
+        std::printf("median: serial loop (dcmdjpeg per image + dcmgpdir) %.3f s\n", Median(loop));
+    std::printf("median: preparation (conversions, companions, DICOMDIR, Index.htm, durable) %.3f s\n", prepared);
+    if (serial)
+        std::printf("ratio preparation / serial loop: %.2f\n", Median(loop) > 0 ? prepared / Median(loop) : 0);
+    std::printf("ratio preparation / xargs -P: %.2f (goal at most 0.60)\n", reference > 0 ? prepared / reference : 0);
     return 0;
 }

@@ -190,11 +190,15 @@ void ShowPlans(const QString &path)
         "WHERE i.Burned = 0 AND i.rowid > ? ORDER BY i.rowid LIMIT ?",
         "UPDATE DICOMImages SET PatientName = ?, ScanDate = ?, Burned = ? WHERE rowid = ?",
         "SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? ORDER BY ScanDate, PatientName COLLATE FRENCH, Compteur",
-        "SELECT * FROM DICOMSeries WHERE namekey(PatientName) LIKE ? ESCAPE '\\' ORDER BY PatientName COLLATE FRENCH, ScanDate, Compteur",
     };
+    DataControl byName;
+    SetSeriesByNameQuery(byName, QStringLiteral("dupont"));
+    const QByteArray byNameQuery = byName.recordSource().toUtf8();
     sqlite3 *db = Database::Handle(Database::Connection(path));
     std::printf("\nQuery plans:\n");
-    for (const char *sql : statements) {
+    std::vector<const char *> all(std::begin(statements), std::end(statements));
+    all.push_back(byNameQuery.constData());
+    for (const char *sql : all) {
         std::printf("  %s\n", sql);
         sqlite3_stmt *st = nullptr;
         const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + sql;
@@ -297,7 +301,7 @@ int main(int argc, char **argv)
         Database::Close(b.path);
     }
     const double ratio = timings[0].tick / timings[1].tick;
-    std::printf("\nSurvey tick with %d new image rows: %d rows %.1f ms, %d rows %.1f ms, ratio %.2f (target at most 2)\n",
+    std::printf("\nSurvey tick with %d new image rows: %d rows %.1f ms, %d rows %.1f ms, ratio %.2f (target at most 1.5)\n",
                 kNewImages, shapes[0].images, timings[0].tick, shapes[1].images, timings[1].tick, ratio);
     return 0; // the temporary folder and its databases go with dir
 }

@@ -128,8 +128,8 @@ void SystemTray::mnuAfficher_Click()
 
 void SystemTray::mnuHelp_Click()
 {
-    if (frmMain::ShellOpen)
-        frmMain::ShellOpen(frmMain::HelpFilePath());
+    if (frmMain *main = frmMain::Instance())
+        main->OpenHelp();
 }
 
 void SystemTray::mnuOutils_Click()

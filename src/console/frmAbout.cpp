@@ -8,7 +8,11 @@
 #include "platform/core/Registry.h"
 #include "shared/core/OperationFichier.h"
 
+#include <dcmtk/dcmdata/dcuid.h>
+#include <sqlite3.h>
+
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -147,9 +151,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     lblDescription[0] = makeLabel(QStringLiteral("Système d'impression et de visualisation d'images radiologiques"),
                                   QRect(88, 86, 296, 36), this);
     lblDescription[1] = makeLabel(QStringLiteral("Ce programme nécessite l'installation préalable du MicroPACS "
-                                                 "CONQUEST, configuré pour utiliser une base de donnée au format "
-                                                 "Access®.")
-                                      + QString(29, QLatin1Char(' ')),
+                                                 "CONQUEST, dont il lit la base de données SQLite."),
                                   QRect(16, 126, 368, 52), this);
     for (QLabel *label : lblDescription) {
         label->setWordWrap(true);
@@ -200,7 +202,18 @@ frmAbout::~frmAbout()
 void frmAbout::ShowModal(QWidget *parent)
 {
     frmAbout box(parent);
+    // Opened by the user, the box tells about the program rather than of a start-up under way.
+    box.Label2->setText(ProgramInformation());
+    QFont plain = box.Label2->font();
+    plain.setBold(false);
+    box.Label2->setFont(plain);
     box.exec();
+}
+
+QString frmAbout::ProgramInformation()
+{
+    return QStringLiteral("Qt %1 · DCMTK %2 · SQLite %3")
+        .arg(QString::fromLatin1(qVersion()), QStringLiteral(OFFIS_DCMTK_VERSION_STRING), QString::fromLatin1(sqlite3_libversion()));
 }
 
 void frmAbout::Form_Load()
@@ -280,8 +293,11 @@ void frmAbout::paintEvent(QPaintEvent *)
 
 void frmAbout::keyPressEvent(QKeyEvent *e)
 {
-    // Only the close button takes the box away.
+    // Esc closes the box the user opened, as its close button does; the start-up splash is not
+    // the user's to close.
     if (e->key() == Qt::Key_Escape) {
+        if (isModal())
+            Button2_Click();
         e->accept();
         return;
     }

@@ -26,6 +26,8 @@ public:
 
     // Version text of this build: "Version " and major, minor and revision as plain numbers.
     static QString VersionText();
+    // What the box opened by the user shows at its foot: the versions of Qt, DCMTK and SQLite.
+    static QString ProgramInformation();
 
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;

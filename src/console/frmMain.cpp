@@ -5,6 +5,7 @@
 #include "console/core/SeriesLists.h"
 #include "console/core/MainWindowLayout.h"
 #include "console/SystemTray.h"
+#include "console/HelpWindow.h"
 #include "console/frmAbout.h"
 #include "console/core/frmMainIcons.h"
 #include "platform/core/ConsoleColours.h"
@@ -14,10 +15,13 @@
 #include "platform/core/Paths.h"
 #include "platform/Printers.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/core/SqlFailureText.h"
+#include "platform/core/Logging.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
@@ -29,7 +33,6 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,8 +120,8 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     };
     if (!OpenSettingsDialog)
         OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
-    if (!ShellOpen)
-        ShellOpen = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!ShowHelpPage)
+        ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     if (!OpenViewer)
         OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
     if (!ShowDeleteImageConfirmation)
@@ -300,7 +303,7 @@ void frmMain::showExamenRow()
 
 void frmMain::showStudyRow()
 {
-    Label6->setText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString());
+    Label6->setText(PersonNameText(ConnExamenStudy.Value(QStringLiteral("ReferPhysi")).toString()));
 }
 
 void frmMain::ApplyButtonColours()
@@ -530,8 +533,13 @@ void frmMain::RefreshListsAndArrivals()
     SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
                     [this] { return HasSeriesToBurn(Conn, ConnPatientNotBurned); });
     const SurveyTickResult r = tick.Run();
+    if (!r.schemaMissing.isEmpty()) {
+        TellMissingConsoleColumns(r.schemaMissing, r.schemaError);
+        return;
+    }
     if (r.skipped)
         return; // the database was busy: everything stays as it was until the next tick
+    m_missingColumnsTold = false;
     Button8[0]->setVisible(r.byDateHasRows);
     Button8[1]->setVisible(r.byNameHasRows);
     if (IsViewerEdition) {
@@ -545,6 +553,33 @@ void frmMain::RefreshListsAndArrivals()
     Label1->show();
     Image5->setVisible(notice.iconShown);
     TimerMessage.SetInterval(notice.blinkInterval);
+}
+
+void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QString &error)
+{
+    qCWarning(lcConsole).noquote() << "the console's columns are missing from the server's database:" << missing.join(QLatin1String(", "))
+                                   << error;
+    const QString why = IsViewerEdition
+                            ? QStringLiteral("Les listes restent vides : la base de données du PACS n'a pas été préparée par "
+                                             "VeltDICOM (ou le serveur l'a reconstruite depuis).\n"
+                                             "Lancez une fois la version complète de VeltDICOM sur cette base de données, "
+                                             "puis relancez VeltDICOM Viewer.")
+                            : QStringLiteral("Les listes ne sont plus mises à jour : les colonnes de VeltDICOM manquent dans la "
+                                             "base de données du PACS (le serveur l'a peut-être reconstruite) et n'ont pas pu "
+                                             "être rajoutées :\n\n")
+                                  + SqlFailureText::InFrench(error);
+    if (!IsViewerEdition) {
+        Label1->setText(QStringLiteral("Base de données du PACS sans les colonnes de VeltDICOM"));
+        Label1->show();
+    }
+    if (m_missingColumnsTold)
+        return;
+    m_missingColumnsTold = true;
+    // No tick under the box: the survey is stopped while it shows.
+    const int interval = TimerSurvey.Interval();
+    TimerSurvey.SetInterval(0);
+    MsgBox::Show(why, QStringLiteral("VeltDICOM"), MsgBox::Exclamation, MsgBox::Ok, this);
+    TimerSurvey.SetInterval(interval);
 }
 
 void frmMain::SetCalendarsToToday()

@@ -27,6 +27,10 @@ class QToolButton;
 class ezDICOMX;
 class frmAbout;
 
+// The console's calendars: French day and month names, weeks from Monday, its colours (the main
+// window's search by date and the tools window).
+void SetUpFrenchCalendar(QCalendarWidget *calendar);
+
 class frmMain : public QWidget
 {
     Q_OBJECT
@@ -120,6 +124,8 @@ public:
     static QString PrintNotRecordedText(const QString &imagePath);
     // The help file in the program's folder ("Aide/index.html").
     static QString HelpFilePath();
+    // The help in its window, or the message that it was not found (F1, "Aide", the menu's "? Aide...").
+    void OpenHelp();
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
     static QString UpdaterPath();
     // Ends the program at once, nothing saved and no window unloaded (replaceable by tests).
@@ -129,13 +135,10 @@ public:
     };
     // The question asked before one image is deleted; sets DeleteImageConfirmed (replaceable by tests).
     static inline std::function<void(QWidget *)> ShowDeleteImageConfirmation;
-    // Opens a document with the desktop's default action; the result is ignored (replaceable by tests).
-    static inline std::function<void(const QString &path)> ShellOpen;
+    // Shows a help page in the program's help window (replaceable by tests).
+    static inline std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
     // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
     static inline std::function<void(QWidget *)> OpenViewer;
-    // The viewer on the current row of ConnExamen, as a double click on the image list does.
-    void ViewCurrentImage();
-
     // Opens the settings dialog modally (replaceable by tests).
     static inline std::function<void(QWidget *)> OpenSettingsDialog;
 
@@ -232,6 +235,10 @@ private:
     // What the window's controls, timers and keys do.
     void ShowSelectedTabPage();          // the page of the selected tab; settings on tab 4
     void RefreshListsAndArrivals();      // survey: the three lists and the new-arrivals notice
+    // A tick found the console's columns missing and could not put them back: says why the lists stay
+    // as they are, once until a tick finds them again.
+    void TellMissingConsoleColumns(const QStringList &missing, const QString &error);
+    bool m_missingColumnsTold = false;
     void FollowDayChange();              // both calendars on the new day after midnight
     void BlinkArrivalIcon();             // the new-arrivals icon blinks
     void ListSeriesOfChosenDays();       // by-date list between the two calendars' days
@@ -241,6 +248,7 @@ private:
     void OpenListRow(int grid);          // a double click: the examination, or the image in the viewer
     void SelectThumbnailImage(int index);
     void ViewThumbnailImage(int index);
+    void ViewCurrentImage();             // the viewer on the current row of ConnExamen
     void ViewWholeExamination();
     void CloseExamination();
     void MarkExaminationBurned();
@@ -254,7 +262,6 @@ private:
     void EditReportTemplate();
     void SendPatientToWorklist();
     void RunInternetUpdater();
-    void OpenHelp();
     bool RunShortcutKey(QKeyEvent *event);
     void PopupSystrayMenuOnRightButton(Qt::MouseButton button);
     void DragWindow(Qt::MouseButton button); // by the strip of the hidden panel

@@ -31,18 +31,15 @@ void frmMain::BurnExaminationCd()
     if (problem.isEmpty() && rows == 0)
         problem = QStringLiteral("Cet examen ne contient pas d'images : il n'y a rien à graver.");
     else if (problem.isEmpty() && prepared.imagesOnDisc == 0)
-        problem = QStringLiteral("Aucune image de l'examen n'a pu être préparée pour le CD : il n'y a rien à graver.");
+        problem = QStringLiteral("Aucune image de l'examen n'a pu être préparée pour le CD : il n'y a rien à graver.")
+                  + (prepared.leftOut.isEmpty() ? QString() : QStringLiteral("\n\n") + LeftOutMessage(prepared));
     if (!problem.isEmpty()) {
         MsgBox::Show(problem, kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
     } else {
-        if (prepared.imagesOnDisc < prepared.imagesAsked)
-            MsgBox::Show(QStringLiteral("Le CD contiendra %1 image(s) sur les %2 de l'examen à graver.%3")
-                             .arg(prepared.imagesOnDisc)
-                             .arg(prepared.imagesAsked)
-                             .arg(prepared.imagesAsked > kMaxImagesOnDisc
-                                      ? QStringLiteral("\nUn CD contient au plus %1 images.").arg(kMaxImagesOnDisc)
-                                      : QStringLiteral("\nLes autres images n'ont pas pu être converties.")),
-                         kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+        // A partial CD names every image it lacks, and why, before anything is burned.
+        const QString leftOut = LeftOutMessage(prepared);
+        if (!leftOut.isEmpty())
+            MsgBox::Show(leftOut, kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
         frmNero::ShowModal(BurnStagingPath, this);
         if (BurnCompleted) {
             ConnExamenSerie.Edit();

@@ -75,12 +75,15 @@ void frmMain::Button23_Click()
 
 void frmMain::DeleteExamination()
 {
+    // The examination's images as they stand before the question: images that the server adds while
+    // the user answers show that it is still being received.
+    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(ConquestDbPath, CurrentSeriesInst);
     if (MsgBox::Show(QStringLiteral("ATTENTION : vous allez détruire ce dossier, ses images et compte-rendu, de façon  \n"
                                     "IRREMEDIABLE et DEFINITIVE.  \n\nÊtes-vous sur de vouloir poursuivre ?"),
                      QStringLiteral("Détruire un dossier..."), MsgBox::Exclamation, MsgBox::YesNo, this, false,
                      MsgBox::AnswerNo) != MsgBox::AnswerYes)
         return;
-    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(ConquestDbPath, ConquestImageDir, CurrentSeriesInst);
+    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(ConquestDbPath, ConquestImageDir, CurrentSeriesInst, before);
     const QString problems = ExamDeletion::Describe(result);
     if (!problems.isEmpty())
         ReportFailure(this, QStringLiteral("Détruire un dossier..."), problems);
@@ -209,5 +212,6 @@ void frmMain::OpenHelp()
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
-    ShellOpen(help);
+    if (ShowHelpPage)
+        ShowHelpPage(this, help);
 }

@@ -6,6 +6,8 @@
 #include "platform/PictureBox.h"
 #include "viewer/ezDICOMX.h"
 
+#include "shared/core/Misc.h"
+
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QGridLayout>
@@ -72,6 +74,23 @@ const char *const kCalendarStyle =
 
 } // namespace
 
+void SetUpFrenchCalendar(QCalendarWidget *calendar)
+{
+    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(false);
+    calendar->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView(kCalendarStyle)));
+    QTextCharFormat header;
+    header.setForeground(ConsoleColours::kDimText);
+    header.setBackground(ConsoleColours::kBand);
+    calendar->setHeaderTextFormat(header);
+    QTextCharFormat weekend;
+    weekend.setForeground(ConsoleColours::kHot);
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}
+
 void frmMain::buildPages()
 {
     Pages = new QStackedWidget(this);
@@ -137,7 +156,7 @@ QToolButton *frmMain::makeImageButton(QWidget *parent, const QString &name, Butt
 
 QLabel *frmMain::makeCaption(QWidget *parent, int index, const QString &text)
 {
-    Label2[index] = yellowCaption(parent, text);
+    Label2[index] = yellowCaption(parent, CaptionLines(text));
     Label2[index]->setObjectName(QStringLiteral("Label2(%1)").arg(index));
     Label2[index]->setWordWrap(true);
     Label2[index]->setFixedWidth(210);
@@ -176,19 +195,7 @@ void frmMain::buildPage1()
             v->addWidget(yellowCaption(frame, names[i]));
             CalendarVB1[i] = new QCalendarWidget(frame);
             CalendarVB1[i]->setObjectName(QStringLiteral("CalendarVB1(%1)").arg(i));
-            CalendarVB1[i]->setLocale(QLocale(QLocale::French, QLocale::France));
-            CalendarVB1[i]->setFirstDayOfWeek(Qt::Monday);
-            CalendarVB1[i]->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            CalendarVB1[i]->setGridVisible(false);
-            CalendarVB1[i]->setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView(kCalendarStyle)));
-            QTextCharFormat header;
-            header.setForeground(ConsoleColours::kDimText);
-            header.setBackground(ConsoleColours::kBand);
-            CalendarVB1[i]->setHeaderTextFormat(header);
-            QTextCharFormat weekend;
-            weekend.setForeground(ConsoleColours::kHot);
-            CalendarVB1[i]->setWeekdayTextFormat(Qt::Saturday, weekend);
-            CalendarVB1[i]->setWeekdayTextFormat(Qt::Sunday, weekend);
+            SetUpFrenchCalendar(CalendarVB1[i]);
             CalendarVB1[i]->setFixedSize(270, 190);
             v->addWidget(CalendarVB1[i]);
             v->addStretch(1);

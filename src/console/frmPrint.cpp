@@ -85,6 +85,7 @@ frmPrint::frmPrint(QWidget *parent)
     Button2->setAutoRaise(true);
     grid->addWidget(Button2, 8, 1, Qt::AlignRight);
     connect(Button2, &QToolButton::clicked, this, &frmPrint::Button2_Click);
+    connect(TDBGrid1, &DataGrid::ButtonClick, this, &frmPrint::TDBGrid1_ButtonClick);
 
     // The images waiting to be printed, newest first; a name typed narrows them to that patient.
     auto reload = [this] {
@@ -126,6 +127,12 @@ frmPrint::~frmPrint()
 void frmPrint::Button2_Click()
 {
     done(QDialog::Rejected);
+}
+
+void frmPrint::TDBGrid1_ButtonClick(int column)
+{
+    // The "Déjà Imprimé :" button turns the image's printed mark over, as in the tools window.
+    TurnYesNoCellOver(TDBGrid1, Conn, column, this);
 }
 
 void frmPrint::keyPressEvent(QKeyEvent *e)

@@ -1,6 +1,7 @@
 #pragma once
 // The print window: the images waiting to be printed, from the server's database and from the watched
-// folder; it closes on its quit button and on Esc.
+// folder; the printed mark of an image is turned over with its cell button; it closes on its quit
+// button and on Esc.
 #include "platform/core/DataControl.h"
 
 #include <QDialog>
@@ -20,6 +21,7 @@ public:
     ~frmPrint() override;
 
     void Button2_Click(); // close
+    void TDBGrid1_ButtonClick(int column); // the printed mark turned over
 
     DataControl Conn;
     DataGrid *TDBGrid1 = nullptr;

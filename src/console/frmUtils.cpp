@@ -14,7 +14,9 @@
 #include "shared/core/Settings.h"
 #include "viewer/core/ViewerHandOver.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QSignalBlocker>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -108,8 +110,7 @@ frmUtils::frmUtils(QWidget *parent)
     body->addLayout(side);
     CalendarVB1 = new QCalendarWidget(frame);
     CalendarVB1->setObjectName(QStringLiteral("CalendarVB1"));
-    CalendarVB1->setGridVisible(true);
-    CalendarVB1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    SetUpFrenchCalendar(CalendarVB1);
     side->addWidget(CalendarVB1);
     auto *buttons = new QHBoxLayout;
     side->addLayout(buttons);
@@ -139,6 +140,14 @@ frmUtils::frmUtils(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 
     connect(CalendarVB1, &QCalendarWidget::selectionChanged, this, &frmUtils::CalendarVB1_DateClick);
+    // A click on the day already chosen changes no selection: it reloads the day all the same.
+    if (auto *days = CalendarVB1->findChild<QAbstractItemView *>())
+        days->viewport()->installEventFilter(this);
+    connect(CalendarVB1, &QCalendarWidget::clicked, this, [this](QDate day) {
+        if (day == m_dayAtPress && day == CalendarVB1->selectedDate())
+            CalendarVB1_DateClick();
+        m_dayAtPress = QDate();
+    });
     connect(Button1, &QToolButton::clicked, this, &frmUtils::Button1_Click);
     connect(Button2, &QToolButton::clicked, this, &frmUtils::Button2_Click);
     connect(Button3, &QToolButton::clicked, this, &frmUtils::Button3_Click);
@@ -186,6 +195,8 @@ void frmUtils::keyPressEvent(QKeyEvent *e)
 
 bool frmUtils::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::MouseButtonPress && watched != Image1 && watched != Label1)
+        m_dayAtPress = CalendarVB1->selectedDate(); // the calendar's days: what was chosen before the click
     // The title strip and its text move the window.
     const auto *mouse = dynamic_cast<QMouseEvent *>(e);
     if (mouse && (watched == Image1 || watched == Label1)) {
@@ -214,13 +225,22 @@ void frmUtils::ListImagesOfChosenDay()
     const DayQuery query = DayImagesQuery(day);
     Conn.setDatabaseName(ConquestDbPath);
     Conn.setRecordSource(query.sql, query.values);
-    if (!Conn.Refresh()) {
+    const bool listed = Conn.Refresh();
+    if (!listed && Conn.RecordCount() > 0 && m_listedDay.isValid()) {
+        // The database was held by another program: the list still shows the day before, and so do
+        // the calendar and the title.
+        const DayQuery before = DayImagesQuery(m_listedDay);
+        Conn.setRecordSource(before.sql, before.values);
+        const QSignalBlocker quiet(CalendarVB1);
+        CalendarVB1->setSelectedDate(m_listedDay);
+    } else {
+        m_listedDay = day; // listed, or an empty list after a failure
+    }
+    Label1->setText(DayTitle(m_listedDay));
+    Button3->setVisible(Conn.RecordCount() > 0);
+    if (!listed)
         MsgBox::Show(QStringLiteral("La base de donnée n'est pas correctement initialisée ! \nVerifier le serveur PACS Conquest ! "),
                      QStringLiteral("Erreur..."), MsgBox::Critical, MsgBox::Ok, this);
-        return;
-    }
-    Label1->setText(DayTitle(day));
-    Button3->setVisible(Conn.RecordCount() > 0);
 }
 
 void frmUtils::Button3_Click()
@@ -258,12 +278,17 @@ void frmUtils::TDBGrid1_ButtonClick(int column)
 
 void frmUtils::TogglePrintedMark(int column)
 {
-    const QVector<DataGrid::Column> columns = TDBGrid1->gridColumns();
+    TurnYesNoCellOver(TDBGrid1, Conn, column, this);
+}
+
+void TurnYesNoCellOver(const DataGrid *grid, DataControl &rows, int column, QWidget *owner)
+{
+    const QVector<DataGrid::Column> columns = grid->gridColumns();
     if (column < 0 || column >= columns.size() || columns.at(column).kind != DataGrid::Kind::YesNo)
         return;
-    if (!ToggleYesNo(Conn, columns.at(column).field))
+    if (!ToggleYesNo(rows, columns.at(column).field))
         MsgBox::Show(QStringLiteral("La marque d'impression n'a pas pu être enregistrée dans la base de données."),
-                     QStringLiteral("Erreur..."), MsgBox::Critical, MsgBox::Ok, this);
+                     QStringLiteral("Erreur..."), MsgBox::Critical, MsgBox::Ok, owner);
 }
 
 void frmUtils::Button1_Click()

@@ -25,6 +25,9 @@ QFrame *MakeFramedBlackWindow(QDialog *window);
 constexpr int kNameColumnWidth = 180;
 // "Journée du dd/mm/yyyy".
 QString DayTitle(const QDate &day);
+// Turns the Yes/No cell of the grid's column over on the current row (the printed mark of the tools
+// and print windows); a refusal of the database is told.
+void TurnYesNoCellOver(const DataGrid *grid, DataControl &rows, int column, QWidget *owner);
 
 class frmUtils : public QDialog
 {
@@ -68,4 +71,6 @@ private:
     void OpenSettings();          // the settings dialog, the tools window hidden meanwhile
     void OpenPrintWindow();       // the main window's print window, this window closed
     QPoint m_dragFrom;
+    QDate m_listedDay; // the day the list shows
+    QDate m_dayAtPress; // the day chosen when the mouse was pressed on the calendar's days
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,7 +52,8 @@ frmNero::frmNero(const QString &folder, QWidget *parent) : QDialog(parent), m_fo
     layout->addLayout(grid);
 
     Notice = new QLabel(QStringLiteral("L'examen ne sera marqué comme gravé qu'après une gravure réussie sur un disque, "
-                                       "ou l'écriture réussie d'une image disque (.iso), vérifiée par relecture."),
+                                       "vérifiée par relecture. Une image disque (.iso) n'est pas un CD : après son "
+                                       "écriture, vous choisirez si l'examen compte comme gravé."),
                         this);
     Notice->setObjectName(QStringLiteral("Notice"));
     Notice->setWordWrap(true);
@@ -105,8 +107,11 @@ void frmNero::ShowModal(const QString &folder, QWidget *parent)
 {
     BurnCompleted = false;
     frmNero window(folder, parent);
-    window.show();
+    // The drives are looked for before the window appears: xorriso may take a few seconds, and a
+    // window shown meanwhile stays an undrawn black rectangle. The pointer says to wait.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     window.Refresh();
+    QApplication::restoreOverrideCursor();
     window.exec();
 }
 
@@ -231,10 +236,21 @@ void frmNero::onFinished(bool ok, const QString &message)
                      MsgBox::Ok, this);
         return;
     }
+    if (m_imageRun) {
+        // A disc image is not a CD: the user says whether the examination counts as burned (it will
+        // be burned from the image elsewhere, say); unless told so, it stays among those to burn.
+        const QString done =
+            QStringLiteral("L'image disque a été écrite et vérifiée :\n%1").arg(QDir::toNativeSeparators(m_imagePath));
+        Status->setText(done);
+        BurnCompleted = MsgBox::Show(done + QStringLiteral("\n\nAucun CD n'a été gravé. Faut-il tout de même compter "
+                                                           "l'examen comme gravé ?"),
+                                     kTitle, MsgBox::Question, MsgBox::YesNo, this, false, MsgBox::AnswerNo)
+                        == MsgBox::AnswerYes;
+        accept();
+        return;
+    }
     BurnCompleted = true;
-    const QString done = m_imageRun ? QStringLiteral("L'image disque a été écrite et vérifiée :\n%1")
-                                          .arg(QDir::toNativeSeparators(m_imagePath))
-                                    : QStringLiteral("Le CD a été gravé et vérifié.");
+    const QString done = QStringLiteral("Le CD a été gravé et vérifié.");
     Status->setText(done);
     MsgBox::Show(done, kTitle, MsgBox::Information, MsgBox::Ok, this);
     accept();

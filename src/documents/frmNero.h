@@ -18,8 +18,9 @@ public:
     // folder: the CD image to burn (the staging folder).
     explicit frmNero(const QString &folder, QWidget *parent = nullptr);
 
-    // Shows the window modally; BurnCompleted is true afterwards only when a burn or an image write
-    // succeeded and was verified.
+    // Shows the window modally; BurnCompleted is true afterwards only when a burn succeeded and was
+    // verified, or when a disc image was written and verified and the user chose to count the
+    // examination as burned (asked each time, No unless said otherwise).
     static void ShowModal(const QString &folder, QWidget *parent = nullptr);
 
     // Asks where the disc image goes; an empty answer cancels (replaceable by tests).

@@ -172,7 +172,7 @@ frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
     tbsOptions->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 7px; }"));
     tbsOptions->addTab(QStringLiteral("Serveur Conquest"));
     tbsOptions->setTabToolTip(0, QStringLiteral("Configurer les chemins du serveur Conquest à surveiller"));
-    tbsOptions->addTab(QStringLiteral("Modalités d'impression Windows®..."));
+    tbsOptions->addTab(QStringLiteral("Modalités d'impression..."));
     tbsOptions->setTabToolTip(1, QStringLiteral("Définir les modalités d'impression"));
     tbsOptions->addTab(QStringLiteral("Impression DICOM..."));
     tbsOptions->setTabToolTip(2, QStringLiteral("Définir les modalités d'impression DICOM"));
@@ -269,17 +269,18 @@ void frmOptions::buildPages()
         page->setContentsMargins(0, 0, 0, 0);
         page->setSpacing(4);
 
-        auto *images = new QGroupBox(QStringLiteral("Impression Windows des images DICOM "), picOptions[1]);
+        auto *images = new QGroupBox(QStringLiteral("Impression des images DICOM "), picOptions[1]);
         auto *grid = compactGrid(images);
         Combo1[0] = new QComboBox(images);
         Text4 = new QLineEdit(images);
         Check1 = new QCheckBox(images);
         grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), images), 0, 0);
         grid->addWidget(Combo1[0], 0, 1, 1, 3);
+        // The header gets the whole width of the frame, so that a practice's header line shows whole.
         grid->addWidget(caption(QStringLiteral("Entête sur impression : "), images), 1, 0);
-        grid->addWidget(Text4, 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Inversion des niveaux de gris :"), images), 1, 2);
-        grid->addWidget(Check1, 1, 3);
+        grid->addWidget(Text4, 1, 1, 1, 3);
+        grid->addWidget(new QLabel(QStringLiteral("Inversion des niveaux de gris :"), images), 2, 0);
+        grid->addWidget(Check1, 2, 1);
         grid->setColumnStretch(1, 1);
         page->addWidget(images);
 

@@ -185,6 +185,10 @@ void FrmDicomViewer::NotePressOnImage(int X, int Y)
     setCursor(Qt::CrossCursor);
     MouseDownImageX = float(X);
     MouseDownImageY = float(Y);
+    // A click that places a figure is not also a click of the pointer tool (no instant measure of
+    // "0,00 mm", no contrast or pan change under the figure).
+    if (DrawTool != 0)
+        ezDICOMX1->CancelPointerTool();
     if (ToolBoxShown)
         CloseToolBox();
 }

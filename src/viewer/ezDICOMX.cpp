@@ -1,5 +1,7 @@
 #include "viewer/ezDICOMX.h"
 
+#include "viewer/core/MeasureArithmetic.h"
+
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -44,12 +46,7 @@ ezDICOMX::ezDICOMX(QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_dataView = new QPlainTextEdit(this);
-    m_dataView->setReadOnly(true);
-    m_dataView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_dataView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_dataView->hide();
-    m_view.SetViewport(size());
+    m_view.SetViewport(size()); // the data view is made when it is first shown: it is rarely opened
 }
 
 ezDICOMX::~ezDICOMX()
@@ -112,6 +109,13 @@ void ezDICOMX::SetMouseMode(int mode)
     ClearMarks();
 }
 
+void ezDICOMX::CancelPointerTool()
+{
+    m_dragging = false;
+    ClearMarks();
+    update();
+}
+
 void ezDICOMX::SetResetView(bool value)
 {
     if (!value)
@@ -158,9 +162,17 @@ QString ezDICOMX::DicomDataText() const
 void ezDICOMX::UpdateDataView()
 {
     if (!m_showDicomData) {
-        m_dataView->hide();
-        m_dataView->clear();
+        if (m_dataView) {
+            m_dataView->hide();
+            m_dataView->clear();
+        }
         return;
+    }
+    if (!m_dataView) {
+        m_dataView = new QPlainTextEdit(this);
+        m_dataView->setReadOnly(true);
+        m_dataView->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_dataView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
     m_dataView->setPlainText(DicomDataText());
     m_dataView->setGeometry(rect());
@@ -210,7 +222,7 @@ QString ezDICOMX::MeasureText() const
     const QLocale locale;
     const bool known = m_frame && m_frame->PixelSpacingRow() > 0 && m_frame->PixelSpacingColumn() > 0;
     return known ? QStringLiteral("%1 mm").arg(locale.toString(m_measureLength, 'f', 2))
-                 : QStringLiteral("%1 pixels").arg(locale.toString(m_measureLength, 'f', 1));
+                 : PixelLengthLabel(m_measureLength);
 }
 
 void ezDICOMX::PaintMarks(QPainter &painter)
@@ -239,6 +251,8 @@ void ezDICOMX::PaintMarks(QPainter &painter)
         break;
     }
     case Mark::Measure: {
+        if (m_currentImage == m_pressImage)
+            break; // a click measures nothing: no "0,00 mm" left on the image
         const QPointF a = m_view.ImageToScreen(QPointF(m_pressImage) + QPointF(0.5, 0.5));
         const QPointF b = m_view.ImageToScreen(QPointF(m_currentImage) + QPointF(0.5, 0.5));
         painter.drawLine(a, b);
@@ -260,7 +274,8 @@ void ezDICOMX::PaintMarks(QPainter &painter)
 void ezDICOMX::resizeEvent(QResizeEvent *)
 {
     ChangeView([&] { m_view.SetViewport(size()); });
-    m_dataView->setGeometry(rect());
+    if (m_dataView)
+        m_dataView->setGeometry(rect());
 }
 
 void ezDICOMX::mousePressEvent(QMouseEvent *event)

@@ -63,6 +63,8 @@ public:
 
     int MouseMode() const { return m_mouseMode; }
     void SetMouseMode(int mode);
+    // The press under way does not act with the pointer tool (a measuring figure is being placed).
+    void CancelPointerTool();
 
     // Setting it True shows the image as after loading: its own window and polarity, fitted, tool marks cleared.
     bool ResetView() const { return false; }

@@ -413,6 +413,11 @@ private Q_SLOTS:
             << QString::fromUtf8("LEFÈ") << QStringList{"LEFEVRE ANNE", QString::fromUtf8("LEFÈVRE JEAN"), QString::fromUtf8("lefèvre marie")};
         QTest::newRow("letters without decomposition") << "lukasz" << QStringList{QString::fromUtf8("ŁUKASZ ÉMILE")};
         QTest::newRow("ligature") << "coe" << QStringList{QString::fromUtf8("CŒUR LÉA")};
+        // Names the index reads by the ranges of their first character: kept in 8-bit text, begun by a
+        // combining mark, in full-width letters.
+        QTest::newRow("name kept in 8-bit text") << "otto" << QStringList{QString::fromUtf8("ÖTTO HUIT")};
+        QTest::newRow("combining mark first") << "umm" << QStringList{QString::fromUtf8("\u0301UMMA MARQUE")};
+        QTest::newRow("full-width letters") << "ulf" << QStringList{QString::fromUtf8("ＵＬＦ LARGE")};
         QTest::newRow("empty box: only empty names") << "" << QStringList{""};
         QTest::newRow("no match") << "zzz" << QStringList{};
     }
@@ -425,7 +430,7 @@ private Q_SLOTS:
                                          "50%^OFF", "50X^OFF", "A_D", "AZD", "[AB]C", "#1^X", "B\\S", "BXS",
                                          "\xC9LODIE^MARTIN", "\xC3\xA9lise^petit", "ELODIE^PLAIN", "NONAME",
                                          "LEF\xC8VRE^JEAN", "lef\xC3\xA8vre^marie", "LEFEVRE^ANNE", "LEFORT^PAUL",
-                                         "\xC5\x81UKASZ^\xC3\x89MILE", "C\xC5\x92UR^L\xC3\x89" "A"};
+                                         "\xC5\x81UKASZ^\xC3\x89MILE", "C\xC5\x92UR^L\xC3\x89" "A", "RAW^ONE", "RAW^TWO", "RAW^THREE"};
         int n = 0;
         for (const QByteArray &name : names) {
             ++n;
@@ -434,6 +439,12 @@ private Q_SLOTS:
         QVERIFY(setName());
         RawDb db(ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = '' WHERE PatientName = 'NONAME'")), SQLITE_OK);
+        for (const auto &[stored, name] : {std::pair{"RAW ONE", QByteArray("\xD6TTO HUIT")},
+                                           std::pair{"RAW TWO", QByteArray("\xCC\x81" "UMMA MARQUE")},
+                                           std::pair{"RAW THREE", QByteArray("\xEF\xBC\xB5\xEF\xBC\xAC\xEF\xBC\xA6 LARGE")}})
+            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = ? WHERE PatientName = ?"),
+                             {name, QString::fromLatin1(stored)}),
+                     SQLITE_OK);
 
         const bool hasRows = SearchSeriesByName(*ByName, typed);
         QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), expected);
@@ -637,6 +648,84 @@ private Q_SLOTS:
         QCOMPARE(NotBurned->AbsolutePosition(), 1);
         QCOMPARE(other.value(QStringLiteral("SELECT PatientName FROM DICOMSeries WHERE SeriesInst = '13.3'")).toString(),
                  QStringLiteral("THREE C"));
+    }
+
+    // The server rebuilds its database while the console runs, dropping the console's columns (or puts
+    // a new file in place of the old one): the full edition's next tick notices, puts the columns back and
+    // lists the examinations the server stores again; the viewer edition, which never changes the schema,
+    // reports what is missing and leaves its lists as they were.
+    void tickPutsBackColumnsTheServerDropped_data()
+    {
+        QTest::addColumn<bool>("replaceFile");
+        QTest::addColumn<bool>("viewer");
+        QTest::newRow("tables rebuilt, full edition") << false << false;
+        QTest::newRow("file replaced, full edition") << true << false;
+        QTest::newRow("tables rebuilt, viewer edition") << false << true;
+        QTest::newRow("file replaced, viewer edition") << true << true;
+    }
+    void tickPutsBackColumnsTheServerDropped()
+    {
+        QFETCH(bool, replaceFile);
+        QFETCH(bool, viewer);
+        newDatabase();
+        const auto edition = TestSupport::ScopedValue(IsViewerEdition, viewer);
+        const PacsSim::ImageSpec first = Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("21.1"), 1);
+        const PacsSim::ImageSpec second = Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("21.2"), 1);
+        store(first);
+        store(second);
+        QVERIFY(setName());
+        SurveyTick survey = tick();
+        survey.Run();
+        QCOMPARE(survey.Run().n, 2);
+        QVERIFY(MissingConsoleSchema(ConquestDbPath).isEmpty());
+
+        QVERIFY(RegenerateServerDatabase(ConquestDbPath, replaceFile));
+        QVERIFY(MissingConsoleSchema(ConquestDbPath).contains(QStringLiteral("DICOMSeries.Burned")));
+        // The server stores its images again as it reads its folder back.
+        store(first);
+        store(second);
+        SurveyTickResult r = survey.Run();
+        if (viewer) {
+            QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMImages.Burned")));
+            QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMSeries.Compteur")));
+            QVERIFY(!r.schemaRestored);
+            QCOMPARE(NotBurned->RecordCount(), 2); // as before: nothing refreshed into an empty list
+            QVERIFY(!MissingConsoleSchema(ConquestDbPath).isEmpty());
+            return;
+        }
+        QVERIFY(r.schemaRestored);
+        QVERIFY2(r.schemaMissing.isEmpty() && r.schemaError.isEmpty(), qPrintable(r.schemaError));
+        QVERIFY(MissingConsoleSchema(ConquestDbPath).isEmpty());
+        QCOMPARE(r.n, 2);
+        r = survey.Run();
+        QVERIFY(!r.schemaRestored);
+        QCOMPARE(r.n, 2);
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.column(QStringLiteral("SELECT PatientName FROM DICOMSeries ORDER BY Compteur")), (QStringList{"ONE A", "TWO B"}));
+        // Rows the server inserts from now on are numbered again.
+        store(Image(QStringLiteral("P3"), "THREE^C", QStringLiteral("21.3"), 1));
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Compteur IS NULL")).toInt(), 0);
+    }
+
+    // Columns that cannot be put back (here the server's worklist table has become a view): the tick
+    // stops with the reason instead of emptying the lists.
+    void tickTellsWhyColumnsCannotBePutBack()
+    {
+        newDatabase();
+        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("22.1"), 1));
+        SurveyTick survey = tick();
+        survey.Run();
+        QCOMPARE(survey.Run().n, 1);
+        QVERIFY(RegenerateServerDatabase(ConquestDbPath, false));
+        RawDb db(ConquestDbPath);
+        QCOMPARE(db.exec(QStringLiteral("DROP TABLE DICOMWorkList")), SQLITE_OK);
+        QCOMPARE(db.exec(QStringLiteral("CREATE VIEW DICOMWorkList AS SELECT PatientID, PatientNam FROM DICOMPatients")), SQLITE_OK);
+        store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("22.1"), 1));
+        const SurveyTickResult r = survey.Run();
+        QVERIFY(!r.schemaRestored);
+        QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMWorkList.Compteur")));
+        QVERIFY(!r.schemaError.isEmpty());
+        QCOMPARE(NotBurned->RecordCount(), 1);
     }
 
     // A tick puts each list back on the row it was on, even when new rows move it; a list whose row

@@ -86,8 +86,21 @@ private Q_SLOTS:
         ProcessBacklogAtStartUp(m_conn, m_identities);
         watch.stop();
         const qint64 total = 2 * kSetNameBatchRows + 10;
-        QCOMPARE(seen, (QStringList{BacklogText(0, total), BacklogText(kSetNameBatchRows, total),
-                                    BacklogText(2 * kSetNameBatchRows, total), BacklogText(total, total)}));
+        // From nothing done to every row, a batch at most at a time (a batch that outlasts its piece of
+        // work is cut short, on a busy machine).
+        QVERIFY(seen.size() >= 4);
+        QCOMPARE(seen.first(), BacklogText(0, total));
+        QCOMPARE(seen.last(), BacklogText(total, total));
+        qint64 before = 0;
+        for (int done = 0; done <= total; ++done) {
+            const int at = seen.indexOf(BacklogText(done, total));
+            if (at <= 0)
+                continue;
+            QVERIFY2(done - before <= kSetNameBatchRows, qPrintable(seen.join(QLatin1Char('|'))));
+            QCOMPARE(seen.at(at - 1), BacklogText(before, total));
+            before = done;
+        }
+        QCOMPARE(before, total);
         QVERIFY(BacklogText(1000, 1000000).contains(QRegularExpression(QStringLiteral("\\n1\\h000 sur 1\\h000\\h000$"))));
         QVERIFY(!frmWaitLoad::IsLoaded());
         QCOMPARE(PendingImageRows(ConquestDbPath), 0);

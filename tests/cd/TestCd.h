@@ -116,6 +116,21 @@ inline QStringList JudgeRecords(const QString &cdFolder, const QString &scratch)
     return DicomDirRecords(judged);
 }
 
+// What Debian's dciodvfy (dicom3tools) finds wrong in a DICOM file or a DICOMDIR: the "Error" lines
+// of its report.
+inline QStringList VerifierErrors(const QString &path)
+{
+    QProcess verifier;
+    verifier.start(QStringLiteral("dciodvfy"), {path});
+    if (!verifier.waitForFinished(120000) || verifier.exitStatus() != QProcess::NormalExit)
+        return {QStringLiteral("<dciodvfy did not run: %1>").arg(verifier.errorString())};
+    QStringList errors;
+    for (const QString &line : QString::fromLocal8Bit(verifier.readAllStandardError()).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Error")))
+            errors << line;
+    return errors;
+}
+
 // The entries below a folder, relative, "/" separated, sorted.
 inline QStringList TreeOf(const QString &folder)
 {

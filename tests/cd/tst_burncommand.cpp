@@ -2,6 +2,7 @@
 // question, the preparation, the burning window writing a disc image, the burned mark and the labels.
 #include "TestSupport.h"
 #include "TestMainWindow.h"
+#include "TestCd.h"
 #include "printing/PrintCapture.h"
 
 #include "console/frmMain.h"
@@ -72,16 +73,21 @@ private Q_SLOTS:
     void burningTheDiscImage_data()
     {
         QTest::addColumn<bool>("write");     // the user writes the disc image (else cancels the window)
+        QTest::addColumn<int>("countIt");    // the answer to "count the examination as burned?"
         QTest::addColumn<bool>("autoPrint"); // LabelAutoPrint
         QTest::addColumn<bool>("burned");
         QTest::addColumn<int>("labels");
-        QTest::newRow("written, three labels") << true << true << true << 3;
-        QTest::newRow("written, no automatic labels") << true << false << true << 0;
-        QTest::newRow("cancelled") << false << true << false << 0;
+        // Writing a disc image burns no CD: the examination stays among those to burn unless the user
+        // says otherwise, and the labels follow that answer.
+        QTest::newRow("written, not counted as burned") << true << int(MsgBox::AnswerNo) << true << false << 0;
+        QTest::newRow("written, counted as burned, three labels") << true << int(MsgBox::AnswerYes) << true << true << 3;
+        QTest::newRow("written, counted as burned, no automatic labels") << true << int(MsgBox::AnswerYes) << false << true << 0;
+        QTest::newRow("cancelled") << false << int(MsgBox::AnswerYes) << true << false << 0;
     }
     void burningTheDiscImage()
     {
         QFETCH(bool, write);
+        QFETCH(int, countIt);
         QFETCH(bool, autoPrint);
         QFETCH(bool, burned);
         QFETCH(int, labels);
@@ -93,6 +99,7 @@ private Q_SLOTS:
         whenModal<frmNero>([&](frmNero *window) {
             keysOffMeanwhile = !m_window->KeyPreview;
             notice = window->Notice->text();
+            m_boxes.answer = MsgBox::Answer(countIt);
             if (write)
                 window->ImageButton->click();
             else
@@ -103,6 +110,15 @@ private Q_SLOTS:
 
         QVERIFY(keysOffMeanwhile);
         QVERIFY(notice.contains(QStringLiteral("ne sera marqué comme gravé qu'après")));
+        QVERIFY(notice.contains(QStringLiteral("Une image disque (.iso) n'est pas un CD")));
+        if (write) {
+            // The question after the image: asked with No as the default button.
+            QCOMPARE(m_boxes.size(), 2);
+            QCOMPARE(m_boxes[1].icon, MsgBox::Question);
+            QCOMPARE(m_boxes[1].buttons, MsgBox::YesNo);
+            QCOMPARE(m_boxes[1].defaultButton, MsgBox::AnswerNo);
+            QVERIFY2(m_boxes[1].text.contains(QStringLiteral("compter l'examen comme gravé")), qPrintable(m_boxes[1].text));
+        }
         QCOMPARE(BurnCompleted, burned);
         QCOMPARE(seriesBurned(), burned);
         QCOMPARE(capture.documents.size(), labels);
@@ -121,6 +137,41 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(BurnStagingPath + QLatin1Char('/') + entry), qPrintable(entry));
         const QStringList isos = QDir(m_isoFolder).entryList({QStringLiteral("*.iso")}, QDir::Files);
         QCOMPARE(isos.size(), write ? 1 : 0);
+    }
+
+    void partialDiscNamesEveryImageLeftOutAndWhy()
+    {
+        // Image 1 is a link to another patient's image outside the image folder, image 3 is damaged.
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+        QDir().mkpath(elsewhere);
+        PacsSim::ImageSpec other;
+        other.rows = other.columns = 16;
+        other.patientName = "OTHER^PATIENT";
+        const QString otherSop = PacsSim::NewUid();
+        QVERIFY(PacsSim::WriteDicomFile(elsewhere + QStringLiteral("/other.dcm"), other, PacsSim::NewUid(), PacsSim::NewUid(), otherSop));
+        QFile::remove(m_images[0].filePath);
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/other.dcm"), m_images[0].filePath));
+        writeBytes(m_images[2].filePath, "DICM? not an image");
+        bool windowOpened = false;
+        whenModal<frmNero>([&](frmNero *window) {
+            windowOpened = true;
+            window->CloseButton->click();
+        });
+
+        m_window->Button10->click();
+
+        QVERIFY(windowOpened);
+        QCOMPARE(m_boxes.size(), 2);
+        const QString text = m_boxes[1].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Le CD contiendra 1 image(s) sur les 3 de l'examen à graver.")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("- image n° 1 (%1) : son fichier se trouve hors du dossier des images du serveur")
+                                   .arg(m_images[0].objectFile)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("- image n° 3 (%1) : le fichier est illisible ou endommagé").arg(m_images[2].objectFile)),
+                 qPrintable(text));
+        QCOMPARE(DicomValue(BurnStagingPath + QStringLiteral("/DICOM/00000001"), DCM_SOPInstanceUID), m_images[1].sopUid);
+        QVERIFY(!QFile::exists(BurnStagingPath + QStringLiteral("/DICOM/00000002")));
+        QVERIFY(!seriesBurned());
     }
 
     // A station whose settings never held the automatic-labels key: the settings dialog shows them

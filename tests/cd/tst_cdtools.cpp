@@ -3,7 +3,10 @@
 #include "TestSupport.h"
 #include "TestCd.h"
 
+#include "TestDicomFiles.h"
+
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
 
 class TestCdTools : public QObject
 {
@@ -130,6 +133,72 @@ private Q_SLOTS:
         const RunOutput dir = makeDicomDir(folder);
         QVERIFY2(dir.exitCode == 0, qPrintable(dir.out));
         QCOMPARE(DicomDirRecords(folder + QStringLiteral("/DICOMDIR")), JudgeRecords(folder, m_dir.path()));
+    }
+
+    void oldFilesAreMendedForTheDisc()
+    {
+        // A CT as an old scanner wrote it: dates and times in their pre-1993 forms, an attribute of
+        // the dictionary stored with the VR "unknown", attributes every image needs (even empty)
+        // left out, and signed 12-bit pixels whose 4 high bits are not the sign's.
+        DcmFileFormat file;
+        QVERIFY(LoadServerImage(file, m_dir.filePath(QStringLiteral("old")), 4, 2));
+        DcmDataset *dataset = file.getDataset();
+        ApplyChanges(dataset, {{DCM_StudyDate, "1993.04.30"}, {DCM_SeriesDate, "1993.04.30"}, {DCM_ContentDate, "1993.04.30"},
+                               {DCM_StudyTime, "11:27:24"}, {DCM_SeriesTime, "11:27"}, {DCM_ContentTime, "11:27:24.123456"},
+                               {DCM_AccessionNumber, {}}, {DCM_PatientSex, {}}, {DCM_ReferringPhysicianName, {}},
+                               {DCM_StudyDescription, {}}});
+        DcmTag unknown(DCM_StudyDescription);
+        unknown.setVR(DcmVR(EVR_UN));
+        auto *description = new DcmOtherByteOtherWord(unknown);
+        QVERIFY(description->putUint8Array(reinterpret_cast<const Uint8 *>("HEAD CT "), 8).good());
+        QVERIFY(dataset->insert(description, true).good());
+        dataset->putAndInsertUint16(DCM_PixelRepresentation, 1);
+        const Uint16 stored[8] = {0x0FFF, 0x0800, 0x07FF, 0x0005, 0xF005, 0x0000, 0x0FFE, 0x1001};
+        QVERIFY(dataset->putAndInsertUint16Array(DCM_PixelData, stored, 8).good());
+        const QString input = m_dir.filePath(QStringLiteral("old-scanner.dcm"));
+        QVERIFY(file.saveFile(QFile::encodeName(input).constData(), EXS_LittleEndianExplicit).good());
+        QCOMPARE(DicomValue(input, DCM_StudyDate), QStringLiteral("1993.04.30"));
+
+        const QString folder = m_dir.filePath(QStringLiteral("mended"));
+        const QString target = folder + QStringLiteral("/DICOM/00000001");
+        RunOutput run;
+        convert(input, target, &run);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+        for (const DcmTagKey &key : {DCM_StudyDate, DCM_SeriesDate, DCM_ContentDate})
+            QCOMPARE(DicomValue(target, key), QStringLiteral("19930430"));
+        QCOMPARE(DicomValue(target, DCM_StudyTime), QStringLiteral("112724"));
+        QCOMPARE(DicomValue(target, DCM_SeriesTime), QStringLiteral("1127"));
+        QCOMPARE(DicomValue(target, DCM_ContentTime), QStringLiteral("112724.123456"));
+        DcmFileFormat written;
+        QVERIFY(written.loadFile(QFile::encodeName(target).constData()).good());
+        DcmElement *element = nullptr;
+        QVERIFY(written.getDataset()->findAndGetElement(DCM_StudyDescription, element).good());
+        QCOMPARE(int(element->ident()), int(EVR_LO));
+        QCOMPARE(DicomValue(target, DCM_StudyDescription), QStringLiteral("HEAD CT"));
+        for (const DcmTagKey &key : {DCM_AccessionNumber, DCM_PatientSex, DCM_ReferringPhysicianName})
+            QVERIFY2(written.getDataset()->tagExists(key), qPrintable(QString::fromLatin1(DcmTag(key).getTagName())));
+        const Uint16 *words = nullptr;
+        QVERIFY(written.getDataset()->findAndGetUint16Array(DCM_PixelData, words).good() && words);
+        const Uint16 extended[8] = {0xFFFF, 0xF800, 0x07FF, 0x0005, 0x0005, 0x0000, 0xFFFE, 0x0001};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(words[i], extended[i]);
+
+        // The judge: what it found wrong in the old file is gone from the disc's copy, and the
+        // DICOMDIR made of it holds the dates in DICOM form.
+        const QStringList before = VerifierErrors(input), after = VerifierErrors(target);
+        for (const QString &mended :
+             {QStringLiteral("Study Date"), QStringLiteral("Series Date"), QStringLiteral("Content Date"),
+              QStringLiteral("Study Time"), QStringLiteral("Series Time"), QStringLiteral("Content Time"),
+              QStringLiteral("invalid data values for Value Representations"), QStringLiteral("<AccessionNumber>"),
+              QStringLiteral("<PatientSex>"), QStringLiteral("<ReferringPhysicianName>"), QStringLiteral("<Manufacturer>")}) {
+            QVERIFY2(!before.filter(mended).isEmpty(), qPrintable(mended + QStringLiteral(" not seen in:\n") + before.join('\n')));
+            QVERIFY2(after.filter(mended).isEmpty(), qPrintable(after.join('\n')));
+        }
+        const RunOutput dir = makeDicomDir(folder);
+        QVERIFY2(dir.exitCode == 0, qPrintable(dir.out));
+        QVERIFY2(VerifierErrors(folder + QStringLiteral("/DICOMDIR")).isEmpty(),
+                 qPrintable(VerifierErrors(folder + QStringLiteral("/DICOMDIR")).join('\n')));
+        QVERIFY(DicomDirRecords(folder + QStringLiteral("/DICOMDIR")).join('\n').contains(QStringLiteral("[19930430]")));
     }
 
     void unreadableInputWritesNothing_data()

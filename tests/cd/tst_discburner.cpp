@@ -160,6 +160,43 @@ private Q_SLOTS:
         QVERIFY2(window.DiscState->text().contains(says), qPrintable(window.DiscState->text()));
     }
 
+    // xorriso is asked for the drives before the window appears, which may take seconds: no window
+    // waits undrawn (black) on the screen meanwhile.
+    void windowAppearsOnceTheDrivesAreListed()
+    {
+        qputenv("FAKE_DISC", "blank");
+        const QString marker = m_dir.filePath(QStringLiteral("drives-listed"));
+        QFile::remove(marker);
+        const QString marking = m_dir.filePath(QStringLiteral("xorriso-marking"));
+        writeBytes(marking, QStringLiteral("#!/bin/sh\ntouch '%1'\nexec '%2' \"$@\"\n").arg(marker, DiscBurner::Program).toUtf8());
+        QFile(marking).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TestSupport::ScopedValue program(DiscBurner::Program, marking);
+
+        struct FirstShow : QObject {
+            QString marker;
+            int shows = 0;
+            bool afterListing = false;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show && qobject_cast<frmNero *>(watched) && shows++ == 0)
+                    afterListing = QFile::exists(marker);
+                return false;
+            }
+        } watch;
+        watch.marker = marker;
+        qApp->installEventFilter(&watch);
+        bool listed = false;
+        whenModal<frmNero>([&](frmNero *window) {
+            listed = window->Drives->count() == 2;
+            window->CloseButton->click();
+        });
+        frmNero::ShowModal(m_folder);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(listed);
+        QVERIFY(watch.shows > 0);
+        QVERIFY(watch.afterListing);
+    }
+
     void burnOnADriveCompletes()
     {
         qputenv("FAKE_DISC", "blank");

@@ -152,6 +152,8 @@ private Q_SLOTS:
         const QStringList records = DicomDirRecords(m_burn + QStringLiteral("/DICOMDIR"));
         QCOMPARE(records.filter(QStringLiteral("ReferencedFileID")).size(), files.size());
         QCOMPARE(records, JudgeRecords(m_burn, m_dir.path()));
+        QVERIFY2(VerifierErrors(m_burn + QStringLiteral("/DICOMDIR")).isEmpty(),
+                 qPrintable(VerifierErrors(m_burn + QStringLiteral("/DICOMDIR")).join('\n')));
 
         const QString page = generatedPage();
         QCOMPARE(page.count(QStringLiteral("<a href=\"javascript:changeImage(")), files.size());
@@ -263,6 +265,192 @@ private Q_SLOTS:
         QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000002.jpg")), QByteArray("full 4"));
         QVERIFY(!QFile::exists(m_burn + QStringLiteral("/JPG/00000003.jpeg")));
         QCOMPARE(DicomDirRecords(m_burn + QStringLiteral("/DICOMDIR")).filter(QStringLiteral("ReferencedFileID")).size(), 2);
+    }
+
+    void linksNeverPutOtherFilesOnTheDisc()
+    {
+        QStringList paths;
+        QVector<BurnImageRow> rows = storeSynthetic(4, &paths);
+        QCOMPARE(rows.size(), 4);
+        // Another patient's image and a private file, outside the server's image folder.
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere-%1").arg(m_case));
+        QDir().mkpath(elsewhere);
+        const QString otherPatient = elsewhere + QStringLiteral("/other.dcm");
+        PacsSim::ImageSpec other;
+        other.rows = other.columns = 16;
+        other.patientName = "OTHER^PATIENT";
+        const QString otherSop = PacsSim::NewUid();
+        QVERIFY(PacsSim::WriteDicomFile(otherPatient, other, PacsSim::NewUid(), PacsSim::NewUid(), otherSop));
+        writeBytes(elsewhere + QStringLiteral("/other.jpeg"), "secret thumb");
+        writeBytes(elsewhere + QStringLiteral("/other.jpg"), "secret full");
+        writeBytes(elsewhere + QStringLiteral("/private.txt"), "secret");
+
+        rows.removeLast(); // image 4 is reached through a link only (row 4 below)
+        // Row 1: its file is a link to the other patient's image.
+        QFile::remove(paths[0]);
+        QVERIFY(QFile::link(otherPatient, paths[0]));
+        // Row 2: a folder link inside the image folder leads to the other patient's folder.
+        const QString linkedFolder = m_server->imageDir() + QStringLiteral("/LINKED");
+        QVERIFY(QFile::link(elsewhere, linkedFolder));
+        rows.insert(1, {QStringLiteral("LINKED/other.dcm"), false});
+        // Row 3 (paths[1]): its thumbnail is a link to a private file, its full copy far too large.
+        QFile::remove(JpegCompanionPath(paths[1], QStringLiteral(".jpeg")));
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/private.txt"), JpegCompanionPath(paths[1], QStringLiteral(".jpeg"))));
+        QFile huge(JpegCompanionPath(paths[1], QStringLiteral(".jpg")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(65LL * 1024 * 1024));
+        huge.close();
+        // Row 4 (paths[2]): a link to another image inside the image folder is followed.
+        QFile::remove(paths[2]);
+        QVERIFY(QFile::link(paths[3], paths[2]));
+
+        const BurnResult result = BurnFolderBuilder(request(rows)).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(result.imagesAsked, 4);
+        QCOMPARE(result.imagesOnDisc, 2);
+        QCOMPARE(result.leftOut.size(), 2);
+        QCOMPARE(result.leftOut[0].position, 1);
+        QCOMPARE(result.leftOut[0].objectFile, rows[0].objectFile);
+        QCOMPARE(result.leftOut[1].position, 2);
+        QCOMPARE(result.leftOut[1].objectFile, QStringLiteral("LINKED/other.dcm"));
+        for (const BurnLeftOut &image : result.leftOut)
+            QVERIFY2(image.reason.contains(QStringLiteral("hors du dossier des images")), qPrintable(image.reason));
+        QCOMPARE(result.notes.size(), 2);
+        QVERIFY2(result.notes.join('\n').contains(QStringLiteral("hors du dossier des images")), qPrintable(result.notes.join('\n')));
+        QVERIFY2(result.notes.join('\n').contains(QStringLiteral("dépasse 64 Mo")), qPrintable(result.notes.join('\n')));
+        const QString message = LeftOutMessage(result);
+        QVERIFY2(message.contains(QStringLiteral("image n° 2 (LINKED/other.dcm) : son fichier se trouve hors du dossier")),
+                 qPrintable(message));
+
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000001"), DCM_SOPInstanceUID), DicomValue(paths[1], DCM_SOPInstanceUID));
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000002"), DCM_SOPInstanceUID), DicomValue(paths[3], DCM_SOPInstanceUID));
+        QVERIFY(!QFile::exists(m_burn + QStringLiteral("/JPG/00000001.jpeg")));
+        QVERIFY(!QFile::exists(m_burn + QStringLiteral("/JPG/00000001.jpg")));
+        QVERIFY(!QFile::exists(m_burn + QStringLiteral("/00000001.jpg")));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000002.jpeg")), QByteArray("thumb 3"));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/00000002.jpg")), QByteArray("full 3"));
+        // Nothing of the other patient, nor the private file, anywhere on the disc.
+        for (const QString &entry : TreeOf(m_burn)) {
+            const QString path = m_burn + QLatin1Char('/') + entry;
+            if (!QFileInfo(path).isFile())
+                continue;
+            QVERIFY2(!readBytes(path).contains("secret"), qPrintable(entry));
+            if (entry.startsWith(QStringLiteral("DICOM/")))
+                QVERIFY2(DicomValue(path, DCM_SOPInstanceUID) != otherSop, qPrintable(entry));
+        }
+        QCOMPARE(DicomDirRecords(m_burn + QStringLiteral("/DICOMDIR")).join('\n').count(QStringLiteral("OTHER^PATIENT")), 0);
+    }
+
+    void imageTheDicomDirRefusesLeavesTheDiscAndIsNamed()
+    {
+        // Image 2 is a vendor's private object that the server stored with the examination: the
+        // converter writes it, the DICOMDIR builder refuses it (its class has no place on a
+        // general-purpose CD). It leaves the disc, the next image takes its number and companions.
+        QStringList paths;
+        const QVector<BurnImageRow> rows = storeSynthetic(3, &paths);
+        DcmFileFormat privateObject;
+        QVERIFY(privateObject.loadFile(QFile::encodeName(paths[1]).constData()).good());
+        privateObject.getDataset()->putAndInsertString(DCM_SOPClassUID, "1.3.46.670589.2.5.1.1");
+        QVERIFY(privateObject.saveFile(QFile::encodeName(paths[1]).constData(), EXS_LittleEndianImplicit, EET_ExplicitLength,
+                                       EGL_recalcGL, EPD_noChange, 0, 0, EWM_dataset)
+                    .good());
+
+        const BurnResult result = BurnFolderBuilder(request(rows)).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(result.imagesAsked, 3);
+        QCOMPARE(result.imagesOnDisc, 2);
+        QCOMPARE(result.leftOut.size(), 1);
+        QCOMPARE(result.leftOut[0].position, 2);
+        QCOMPARE(result.leftOut[0].objectFile, rows[1].objectFile);
+        QVERIFY2(result.leftOut[0].reason.startsWith(QStringLiteral("le DICOMDIR du CD la refuse (")), qPrintable(result.leftOut[0].reason));
+        QVERIFY2(LeftOutMessage(result).contains(QStringLiteral("image n° 2 (%1) : le DICOMDIR du CD la refuse").arg(rows[1].objectFile)),
+                 qPrintable(LeftOutMessage(result)));
+
+        QCOMPARE(QDir(m_burn + QStringLiteral("/DICOM")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("00000001"), QStringLiteral("00000002")}));
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000002"), DCM_SOPInstanceUID), DicomValue(paths[2], DCM_SOPInstanceUID));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000002.jpeg")), QByteArray("thumb 3"));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000002.jpg")), QByteArray("full 3"));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/00000002.jpg")), QByteArray("full 3"));
+        QVERIFY(!QFile::exists(m_burn + QStringLiteral("/JPG/00000003.jpeg")));
+        QVERIFY(!QFile::exists(m_burn + QStringLiteral("/00000003.jpg")));
+        const QStringList records = DicomDirRecords(m_burn + QStringLiteral("/DICOMDIR"));
+        QCOMPARE(records.filter(QStringLiteral("ReferencedFileID")).size(), 2);
+        QCOMPARE(records, JudgeRecords(m_burn, m_dir.path()));
+        QCOMPARE(TreeOf(m_burn).filter(QStringLiteral("DICOMDIR")), QStringList{QStringLiteral("DICOMDIR")});
+        QCOMPARE(generatedPage().count(QStringLiteral("changeImage('")), 2);
+    }
+
+    void previousDiscIsDeletedForGoodAndNothingOutside()
+    {
+        const QVector<BurnImageRow> rows = storeSynthetic(1);
+        const QString outside = m_dir.filePath(QStringLiteral("outside-%1").arg(m_case));
+        writeBytes(outside + QStringLiteral("/kept.txt"), "kept");
+        writeBytes(m_burn + QStringLiteral("/DICOM/00000001"), QByteArray(100000, 'x'));
+        writeBytes(m_burn + QStringLiteral("/Index.htm"), "previous page");
+        writeBytes(m_dicom + QStringLiteral("/DICOMDIR"), "previous");
+        QVERIFY(QDir().mkpath(m_burn + QStringLiteral("/JPG")));
+        QVERIFY(QFile::link(outside, m_burn + QStringLiteral("/a-folder-link")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/kept.txt"), m_burn + QStringLiteral("/JPG/a-file-link.jpeg")));
+        QVERIFY(QFile::link(outside, m_dicom + QStringLiteral("/DICOM")));
+
+        const BurnResult result = BurnFolderBuilder(request(rows)).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(readBytes(outside + QStringLiteral("/kept.txt")), QByteArray("kept"));
+        QCOMPARE(TreeOf(outside), QStringList{QStringLiteral("kept.txt")});
+        QVERIFY(!TreeOf(m_burn).contains(QStringLiteral("a-folder-link")));
+        QVERIFY(!TreeOf(m_burn).contains(QStringLiteral("JPG/a-file-link.jpeg")));
+        QVERIFY(QFileInfo(m_burn + QStringLiteral("/DICOM")).isDir() && !QFileInfo(m_burn + QStringLiteral("/DICOM")).isSymLink());
+        // Nothing went to the user's trash: the copies of the previous disc are gone for good.
+        const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash");
+        QCOMPARE(TreeOf(trash + QStringLiteral("/files")), QStringList());
+
+        // A staging folder that is itself a link is not emptied: what it leads to stays.
+        const QString linkedStaging = m_dir.filePath(QStringLiteral("linked-staging-%1").arg(m_case));
+        QVERIFY(QFile::link(outside, linkedStaging));
+        BurnRequest r = request(rows);
+        r.burnFolder = linkedStaging;
+        const BurnResult refused = BurnFolderBuilder(r).PrepareBurnFolder();
+        QVERIFY(!refused.prepared);
+        QVERIFY2(refused.error.contains(QStringLiteral("ne peut pas être vidé ou écrit")), qPrintable(refused.error));
+        QCOMPARE(TreeOf(outside), QStringList{QStringLiteral("kept.txt")});
+    }
+
+    void indexPageBytes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Windows-1252 letters as bytes") << QStringLiteral("Élodie Œuvre €") << QByteArray("\xC9lodie \x8Cuvre \x80");
+        QTest::newRow("letters outside the code page as references")
+            << QStringLiteral("Łukasz Żółć ō ễ 山田") << QByteArray("&#321;ukasz &#379;\xF3&#322;&#263; &#333; &#7877; &#23665;&#30000;");
+        QTest::newRow("outside the basic plane") << QString::fromUcs4(U"a\U0001F600b") << QByteArray("a&#128512;b");
+        QTest::newRow("no NUL") << QString::fromUtf16(u"a\0b", 3) << QByteArray("ab");
+    }
+    void indexPageBytes()
+    {
+        QFETCH(QString, page);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(BurnFolderBuilder::IndexPageBytes(page), bytes);
+    }
+
+    void pageValuesAreWrittenOnceAndWhole()
+    {
+        // A value holding a placeholder or a marker is written as it is, never replaced again; a NUL
+        // from the database never reaches the page; letters outside the code page are references.
+        const QVector<BurnImageRow> rows = storeSynthetic(1);
+        const QString program = programFolder(QStringLiteral("<h1>**Structure**</h1><p>**Patient**</p><p>**Date**</p><!--Image1 -->"));
+        BurnRequest r = request(rows, program);
+        r.structure = QStringLiteral("Examen **Patient** **DATE**");
+        r.patientCaption = QStringLiteral("ŁUKASZ Ōta 山田") + QChar(0) + QStringLiteral("X");
+        r.dateCaption = QStringLiteral("**Structure** <!--Image1 -->");
+        const BurnResult result = BurnFolderBuilder(r).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        const QByteArray page = readBytes(m_burn + QStringLiteral("/Index.htm"));
+        QCOMPARE(page, QByteArray("<h1>Examen **Patient** **DATE**</h1>"
+                                  "<p>Patient: &#321;UKASZ &#332;ta &#23665;&#30000;X</p>"
+                                  "<p>Date de l'examen: **Structure** &lt;!--Image1 --&gt;</p>")
+                           + TextCodec::ToWindows1252(BurnFolderBuilder::ThumbnailLine(QStringLiteral("00000001.jpeg"))));
+        QVERIFY(!page.contains('\0'));
+        QVERIFY(!page.contains('?'));
     }
 
     void indexPage_data()

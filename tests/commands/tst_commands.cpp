@@ -118,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("a patient folder the user may not write") << "readonly" << "protégé en écriture";
         QTest::newRow("an image received less than a minute ago") << "receiving" << "en cours de réception";
         QTest::newRow("an image row whose file is still being written") << "notwritten" << "en cours de réception";
+        QTest::newRow("an image stored while the user answers") << "growing" << "en cours de réception";
     }
     void deleteExamination()
     {
@@ -196,6 +197,23 @@ private Q_SLOTS:
         }
         if (kind == QStringLiteral("no"))
             m_boxes.answer = MsgBox::AnswerNo;
+        if (kind == QStringLiteral("growing")) {
+            // The server stores a fourth image (its file at once, dated as if older) during the question.
+            MsgBox::SetHandler([&](const MsgBox::Request &request) {
+                m_boxes.append(request);
+                if (request.buttons == MsgBox::Ok)
+                    return MsgBox::AnswerOk;
+                PacsSim::ImageSpec spec;
+                spec.patientId = QStringLiteral("P1");
+                spec.seriesUid = series;
+                spec.imageNumber = 4;
+                spec.rows = spec.columns = 32;
+                PacsSim::StoredImage stored;
+                if (m_server->Store(spec, &stored))
+                    Backdate(stored.filePath, 2 * ExamDeletion::kReceivingSeconds);
+                return MsgBox::AnswerYes;
+            });
+        }
         const auto inFolder = [&](const QString &path) { return QDir(imageDir).filePath(QDir(m_server->imageDir()).relativeFilePath(path)); };
         const QString otherFolder = QFileInfo(inFolder(m_images[3].filePath)).absolutePath();
         const QStringList otherFiles = FilesUnder(otherFolder);
@@ -226,7 +244,8 @@ private Q_SLOTS:
             QVERIFY(ExamOpen);
             QCOMPARE(m_window->ShownPage(), 2);
             QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 1);
-            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), imageRows);
+            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(),
+                     imageRows + (kind == QStringLiteral("growing") ? 1 : 0));
             for (const QString &file : present)
                 QVERIFY2(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), qPrintable(file));
             if (kind == QStringLiteral("no")) {
@@ -237,7 +256,7 @@ private Q_SLOTS:
             QVERIFY2(m_boxes.last().text.contains(QStringLiteral("Rien n'a été supprimé")), qPrintable(m_boxes.last().text));
             QVERIFY2(m_boxes.last().text.contains(refusal), qPrintable(m_boxes.last().text));
             const QString named = kind == QStringLiteral("hostile") ? QStringLiteral("keep.dcm") : lastFile;
-            if (kind != QStringLiteral("receiving") && kind != QStringLiteral("notwritten"))
+            if (!refusal.contains(QStringLiteral("réception")))
                 QVERIFY2(m_boxes.last().text.contains(named), qPrintable(m_boxes.last().text));
             return;
         }
@@ -423,12 +442,12 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(log));
     }
 
-    // The help opens in the browser; a missing help says so.
+    // The help opens in the program's help window; a missing help says so.
     void help()
     {
         QStringList opened;
-        const auto previous = frmMain::ShellOpen;
-        frmMain::ShellOpen = [&opened](const QString &path) { opened << path; };
+        TestSupport::ScopedValue shown(frmMain::ShowHelpPage, std::function<void(QWidget *, const QString &)>(
+                                                                 [&opened](QWidget *, const QString &path) { opened << path; }));
         const QString help = frmMain::HelpFilePath();
         const bool shipped = QFile::exists(help);
         const QString moved = help + QStringLiteral(".away");
@@ -443,7 +462,6 @@ private Q_SLOTS:
         QFile::remove(help);
         if (shipped)
             QVERIFY(QFile::rename(moved, help));
-        frmMain::ShellOpen = previous;
     }
 
     // The tools window: today's images sorted by name then arrival, the date handed to the viewer, the

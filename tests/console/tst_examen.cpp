@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->TimerSurvey.Interval(), 0);
         QCOMPARE(m_window->ConnExamen.RecordCount(), 20);
         QCOMPARE(m_window->NomPatient->text(), QStringLiteral("DURAND PAUL"));
-        QCOMPARE(m_window->Label6->text(), QStringLiteral("DR^HOUSE"));
+        QCOMPARE(m_window->Label6->text(), QStringLiteral("DR HOUSE"));
         QCOMPARE(m_window->Label1->text(), QStringLiteral("Il y a des nouveaux dossiers à traiter"));
         QCOMPARE(m_window->TimerMessage.Interval(), 0);
         QVERIFY(!m_window->Image5->isHidden());

@@ -6,6 +6,7 @@
 #include "console/core/MainWindowLayout.h"
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
+#include "platform/core/Database.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsStore.h"
@@ -251,6 +252,45 @@ private Q_SLOTS:
         QVERIFY(IsViewerEdition);
         QVERIFY(!viewer.LogoViewer->isHidden());
         QCOMPARE(viewer.LogoViewer->text(), QStringLiteral("Viewer"));
+    }
+
+    // The demo for the viewer edition: velt-make-demo --prepare (what demo.sh --viewer runs) leaves a
+    // database the viewer edition lists at once without a word; left unprepared, the viewer edition
+    // says why its lists are empty.
+    void viewerEditionOnTheDemo_data()
+    {
+        QTest::addColumn<bool>("prepare");
+        QTest::newRow("prepared") << true;
+        QTest::newRow("not prepared") << false;
+    }
+    void viewerEditionOnTheDemo()
+    {
+        QFETCH(bool, prepare);
+        QTemporaryDir dir;
+        QStringList arguments;
+        if (prepare)
+            arguments << QStringLiteral("--prepare");
+        arguments << dir.path();
+        QProcess make;
+        make.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velt-make-demo"), arguments);
+        QVERIFY(make.waitForFinished(TestSupport::kGenerousWaitMs));
+        QVERIFY2(make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0, make.readAllStandardError().constData());
+        clearSettings();
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), dir.filePath(QStringLiteral("dbase/conquest.db3")));
+        WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestImagePath"), dir.filePath(QStringLiteral("data/")));
+
+        BoxRecorder boxes;
+        frmMain viewer(true);
+        QVERIFY(viewer.Form_Load());
+        if (prepare) {
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+            QCOMPARE(viewer.ConnSeriesData.RecordCount(), 2); // the demo's two examinations of today
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.first().text.contains(QStringLiteral("n'a pas été préparée")), qPrintable(boxes.first().text));
+            QCOMPARE(viewer.ConnSeriesData.RecordCount(), 0);
+        }
+        Database::Close(ConquestDbPath);
     }
 
     // Where the started window lands beside the desktop's panels, on any side.

@@ -182,6 +182,49 @@ private Q_SLOTS:
         QCOMPARE(notice().text, kReceiving);
     }
 
+    // The server rebuilds its database while the console shows its lists: the next tick puts the
+    // console's columns back, and the lists show the examinations the server stores again.
+    void listsComeBackAfterTheServerRebuildsItsDatabase()
+    {
+        arrive("DURAND^PAUL");
+        arrive("MARTIN^LEA");
+        settle();
+        QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 2);
+        QVERIFY(RegenerateServerDatabase(ConquestDbPath, false));
+        arrive("DURAND^PAUL");
+        arrive("MARTIN^LEA");
+        settle();
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
+        QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 2);
+        QCOMPARE(m_window->ConnPatientNotBurned.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
+        QCOMPARE(notice().text, kNew);
+    }
+
+    // The viewer edition on a database the full edition never prepared says once why its lists are
+    // empty; once the full edition has prepared it, the lists fill at the next ticks.
+    void viewerEditionSaysWhyItsListsAreEmpty()
+    {
+        stopConsole();
+        m_server = NewServerWithSettings(m_dir.path());
+        QVERIFY(m_server);
+        arrive("DURAND^PAUL");
+        m_boxes.Listen();
+        m_window = std::make_unique<frmMain>(true);
+        QVERIFY(m_window->Form_Load());
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().text.contains(QStringLiteral("n'a pas été préparée")), qPrintable(m_boxes.first().text));
+        QCOMPARE(m_window->ConnSeriesData.RecordCount(), 0);
+        settle();
+        QCOMPARE(m_boxes.size(), 1); // told once
+
+        QVERIFY(OpenConquestDatabase(ConquestDbPath, false).ok); // the full edition starts once on it
+        settle();
+        QCOMPARE(m_window->ConnSeriesData.RecordCount(), 1); // today's examination
+        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
+        QCOMPARE(m_boxes.size(), 1);
+        m_boxes.clear();
+    }
+
     void nameSearchTakesTypedCharactersLiterally_data()
     {
         QTest::addColumn<QString>("typed");

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSize>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -360,6 +361,12 @@ void TestConverters::unreadableFiles()
         QVERIFY2(run.finished, qPrintable(converter));
         QVERIFY2(run.exitCode != 0, qPrintable(converter));
         QVERIFY2(!run.standardError.trimmed().isEmpty(), qPrintable(converter));
+        // Told in French, DCMTK's reason included.
+        static const QRegularExpression english(
+            QStringLiteral("cannot|premature end of stream|Invalid|Missing attribute|Tag Not Found|No such file"),
+            QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!english.match(run.standardError).hasMatch(), qPrintable(run.standardError));
+        QVERIFY2(run.standardError.contains(QStringLiteral("impossible")), qPrintable(run.standardError));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              present ? QStringList{QStringLiteral("image.dcm")} : QStringList());

@@ -4,16 +4,20 @@
 
 #include "console/frmAbout.h"
 #include "platform/core/MsgBox.h"
+#include "platform/MsgBoxDialogs.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -317,7 +321,7 @@ private Q_SLOTS:
         frmOptions dialog;
         const QList<QPair<QString, QString>> tabs = {
             {"Serveur Conquest", "Configurer les chemins du serveur Conquest à surveiller"},
-            {"Modalités d'impression Windows®...", "Définir les modalités d'impression"},
+            {"Modalités d'impression...", "Définir les modalités d'impression"},
             {"Impression DICOM...", "Définir les modalités d'impression DICOM"},
             {"WorkList...", "Configuration de la WorkList"},
         };
@@ -335,7 +339,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.tbsOptions->setCurrentIndex(1);
         QApplication::processEvents();
-        QVERIFY2(dialog.Text4->width() >= QFontMetrics(dialog.Text4->font()).averageCharWidth() * 25, qPrintable(QString::number(dialog.Text4->width())));
+        // A practice's header line shows whole in its box, and the page's controls all stay on the page.
+        const QString header = QStringLiteral("Cabinet de Radiologie du Parc - Dr MARTIN");
+        dialog.Text4->setText(header);
+        QVERIFY2(dialog.Text4->width() - 10 >= QFontMetrics(dialog.Text4->font()).horizontalAdvance(header),
+                 qPrintable(QString::number(dialog.Text4->width())));
+        for (const QWidget *child : dialog.picOptions[1]->findChildren<QWidget *>()) {
+            if (child->isVisibleTo(dialog.picOptions[1]))
+                QVERIFY2(dialog.picOptions[1]->rect().contains(
+                             QRect(child->mapTo(dialog.picOptions[1], QPoint(0, 0)), child->size())),
+                         qPrintable(child->objectName() + QLatin1Char(' ') + child->metaObject()->className()));
+        }
         QCOMPARE(dialog.cmdOK->text(), QStringLiteral("OK"));
         QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Annuler"));
         QCOMPARE(dialog.cmdApply->text(), QStringLiteral("Appliquer"));
@@ -911,10 +925,10 @@ private Q_SLOTS:
         QCOMPARE(box.Label1->text(), QStringLiteral("   A propos...."));
         QCOMPARE(box.lblVersion->text(), QStringLiteral("Version %1.%2.%3").arg(VELT_VERSION_MAJOR).arg(VELT_VERSION_MINOR).arg(VELT_VERSION_PATCH));
         QVERIFY(QRegularExpression(QStringLiteral("^Version (0|[1-9]\\d*)\\.(0|[1-9]\\d*)\\.(0|[1-9]\\d*)$")).match(box.lblVersion->text()).hasMatch());
+        // What is really there: the server's SQLite database, no other product named.
         QCOMPARE(box.lblDescription[1]->text(),
-                 QStringLiteral("Ce programme nécessite l'installation préalable du MicroPACS CONQUEST, configuré pour "
-                                "utiliser une base de donnée au format Access®.")
-                     + QString(29, QLatin1Char(' ')));
+                 QStringLiteral("Ce programme nécessite l'installation préalable du MicroPACS CONQUEST, dont il lit la "
+                                "base de données SQLite."));
         QCOMPARE(box.Label2->text(), QStringLiteral("Initialisation ... Veuillez patienter"));
         QVERIFY(!box.Label2->isHidden());
         QVERIFY(box.cmdSysInfo->isHidden());
@@ -923,6 +937,7 @@ private Q_SLOTS:
         QCOMPARE(box.lblTitle->font().pointSizeF(), 14.25);
         QVERIFY(box.lblTitle->font().bold() && box.lblTitle->font().italic());
 
+        // Shown as the splash (not modal): Esc leaves it; only the start-up closes it.
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QTest::keyClick(&box, Qt::Key_Escape);
@@ -930,6 +945,55 @@ private Q_SLOTS:
         box.Button2->click();
         QVERIFY(!box.isVisible());
         QVERIFY(!ModalWindowOpen);
+    }
+
+    // Opened by the user: the program's information at its foot, not the start-up's message, whole;
+    // Esc closes it.
+    void aboutBoxOpenedByTheUser()
+    {
+        bool checked = false;
+        whenModal<frmAbout>([&checked](frmAbout *box) {
+            QVERIFY(box->Label2->text().startsWith(QStringLiteral("Qt ")));
+            QVERIFY(box->Label2->text().contains(QStringLiteral("DCMTK")));
+            QVERIFY(box->Label2->text().contains(QStringLiteral("SQLite")));
+            QVERIFY(!box->Label2->text().contains(QStringLiteral("Veuillez patienter")));
+            QVERIFY(QFontMetrics(box->Label2->font()).horizontalAdvance(box->Label2->text()) <= box->Label2->width());
+            QTest::keyClick(box, Qt::Key_Escape);
+            checked = true;
+        });
+        frmAbout::ShowModal();
+        QVERIFY(checked);
+        QVERIFY(!ModalWindowOpen);
+    }
+
+    // A message's own lines break where the message breaks them, at any font size: the first line of
+    // the deletion warning is not wrapped again by the box.
+    void messageLinesKeptWhole()
+    {
+        MsgBox::SetHandler({});
+        MsgBox::UseDialogs();
+        const QString first = QStringLiteral("ATTENTION : vous allez détruire ce dossier, ses images et compte-rendu, de façon");
+        const QString text = first + QStringLiteral("  \nIRREMEDIABLE et DEFINITIVE.  \n\nÊtes-vous sur de vouloir poursuivre ?");
+        const QFont before = QApplication::font();
+        for (const qreal points : {8.0, 10.0}) {
+            QFont font = before;
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+            bool checked = false;
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                QVERIFY(label);
+                const int line = QFontMetrics(label->font()).horizontalAdvance(first);
+                QVERIFY2(label->width() >= line, qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(line)));
+                box->button(QMessageBox::No)->click();
+                checked = true;
+            });
+            QCOMPARE(MsgBox::Show(text, QStringLiteral("Détruire un dossier..."), MsgBox::Exclamation, MsgBox::YesNo),
+                     MsgBox::AnswerNo);
+            QVERIFY(checked);
+        }
+        QApplication::setFont(before);
+        m_boxes.Listen();
     }
 
     void aboutBoxAsSplash()

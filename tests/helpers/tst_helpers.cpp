@@ -163,6 +163,43 @@ private Q_SLOTS:
         QVERIFY(!out.contains(QStringLiteral("**Patient**")));
     }
 
+    // ---- PersonNameText ---------------------------------------------------------------------
+    void personNameText_data()
+    {
+        QTest::addColumn<QString>("dicom");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("prescriber with empty middle name") << "SMITH^ANNA^^DR" << "SMITH ANNA DR";
+        QTest::newRow("family and given") << "DR^HOUSE" << "DR HOUSE";
+        QTest::newRow("no separator") << "Dr Martin" << "Dr Martin";
+        QTest::newRow("only separators") << "^^^^" << "";
+        QTest::newRow("blanks around parts") << " DUPONT ^ Jean ^" << "DUPONT Jean";
+        QTest::newRow("empty") << "" << "";
+    }
+    void personNameText()
+    {
+        QFETCH(QString, dicom);
+        QFETCH(QString, shown);
+        QCOMPARE(PersonNameText(dicom), shown);
+    }
+
+    // ---- CaptionLines -----------------------------------------------------------------------
+    void captionLines_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("updater") << "         VeltUpdate         Mise à jour par Internet" << "VeltUpdate\nMise à jour par Internet";
+        QTest::newRow("report") << "       Visualiser-Editer       un compte-rendu" << "Visualiser-Editer\nun compte-rendu";
+        QTest::newRow("two blanks stay") << "étiquettes  à la gravure" << "étiquettes  à la gravure";
+        QTest::newRow("plain") << "Aide" << "Aide";
+        QTest::newRow("only blanks") << "      " << "";
+    }
+    void captionLines()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        QCOMPARE(CaptionLines(caption), shown);
+    }
+
     // ---- AddBackslash -----------------------------------------------------------------------
     void addBackslash_data()
     {

@@ -15,6 +15,8 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QAbstractFileIconProvider>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QFile>
 #include <QProcess>
@@ -362,6 +364,14 @@ private Q_SLOTS:
         QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
         QCOMPARE(buttons.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Voir dans :"));
+        // The file dialog's "Type" column too, which the system's translations leave in English.
+        QAbstractFileIconProvider provider;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Images")));
+        QCOMPARE(provider.type(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("Images")))), QStringLiteral("Dossier"));
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(QStringLiteral("dcm")),
+                 QStringLiteral("Fichier dcm"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Other text"), QStringLiteral("Other text"));
     }
 
     // The console's style sheets name their colours; what Qt receives is the plain sheet.

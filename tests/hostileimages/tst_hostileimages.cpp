@@ -350,7 +350,7 @@ void TestHostileImages::hostileImages_data()
     QTest::newRow("JPEG lossless slope -1e308") << "JPEG lossless slope -1e308" << outOfRange << outOfRange << outOfRange;
     const QString depth = QStringLiteral("profondeur de pixel non prise en charge (65535 bits");
     QTest::newRow("BitsAllocated 65535") << "BitsAllocated 65535" << depth << depth << depth;
-    const QString jpegLimit = QStringLiteral("larger than a JPEG picture may be");
+    const QString jpegLimit = QStringLiteral("plus qu'une image JPEG ne peut en avoir");
     QTest::newRow("JPEG declared 65535x65535") << "JPEG declared 65535x65535" << tooLarge << tooLarge << jpegLimit;
     QTest::newRow("JPEG declared 32767x65535") << "JPEG declared 32767x65535" << tooLarge << tooLarge << jpegLimit;
     QTest::newRow("uncompressed declared 65535x65535") << "uncompressed declared 65535x65535" << tooLarge << tooLarge
@@ -370,7 +370,9 @@ void TestHostileImages::hostileImages()
 
     const QString png = m_dir.filePath(kind + QStringLiteral(".png"));
     QFile::remove(png);
-    const Run shown = RunBounded(QStringLiteral("velt-render"), {path, png, QStringLiteral("--zoom"), QStringLiteral("25")});
+    // The 65501-pixel side at 12 % fits the tool's largest picture (8192 a side) whole.
+    const QString zoom = kind.startsWith(QLatin1String("65501")) ? QStringLiteral("12") : QStringLiteral("25");
+    const Run shown = RunBounded(QStringLiteral("velt-render"), {path, png, QStringLiteral("--zoom"), zoom});
     QVERIFY2(shown.finished && !shown.crashed, qPrintable(Describe(shown)));
     if (control == QLatin1String("ok")) {
         QVERIFY2(shown.exitCode == 0, qPrintable(Describe(shown)));
@@ -652,7 +654,7 @@ void TestHostileImages::fullSizeConverterNamesTheJpegLimit()
     const Run full = RunBounded(QStringLiteral("dcm2jpg.sys"), {QStringLiteral("-s"), QStringLiteral("y"), path});
     QVERIFY2(full.exitCode != 0, qPrintable(Describe(full)));
     QVERIFY2(full.standardError.contains(
-                 QStringLiteral("the image is 65501 x 4 pixels, larger than a JPEG picture may be (65500 pixels a side)")),
+                 QStringLiteral("l'image fait 65501 × 4 pixels, plus qu'une image JPEG ne peut en avoir (65500 pixels de côté)")),
              qPrintable(full.standardError));
     const Run thumbnail = RunBounded(QStringLiteral("dcm2jpeg.sys"), {QStringLiteral("-s"), QStringLiteral("y"), path});
     QVERIFY2(thumbnail.exitCode == 0, qPrintable(Describe(thumbnail)));

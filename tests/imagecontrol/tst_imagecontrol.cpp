@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -265,6 +266,10 @@ void TestImageControl::unreadableFiles()
     QVERIFY(!control->IsImageLoaded());
     QVERIFY(!control->LoadError().isEmpty());
     QVERIFY2(control->LoadError().contains(reasonPart), qPrintable(control->LoadError()));
+    // The reason in French, DCMTK's included.
+    static const QRegularExpression english(QStringLiteral("premature end of stream|Invalid|Missing attribute|Tag Not Found"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!english.match(control->LoadError()).hasMatch(), qPrintable(control->LoadError()));
     QCOMPARE(control->ImageWidth(), 0);
     QVERIFY(control->RenderedImage().isNull());
     QVERIFY(!control->CopyToClipboard());

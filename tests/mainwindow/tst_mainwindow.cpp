@@ -187,11 +187,11 @@ private Q_SLOTS:
         row("Button7", QStringLiteral("Impression..."), any);
         row("Label2(0)", QStringLiteral("Visualiser, modifier et imprimer les fichiers Dicom manuellement"), any);
         row("Label2(1)", QStringLiteral("Imprimer l'ensemble des clichés"), any);
-        row("Label2(2)", QStringLiteral("       Visualiser-Editer       un compte-rendu"), any);
+        row("Label2(2)", QStringLiteral("Visualiser-Editer\nun compte-rendu"), any); // broken where its blanks were
         row("Label2(3)", QStringLiteral("Graver l'examen sur CD-ROM"), any);
         row("Label2(4)", QStringLiteral("Considérer le dossier comme gravé"), any);
         row("Label2(5)", QStringLiteral("Fermer le dossier"), any);
-        row("Label2(6)", QStringLiteral("         VeltUpdate         Mise à jour par Internet"), any);
+        row("Label2(6)", QStringLiteral("VeltUpdate\nMise à jour par Internet"), any);
         row("Label2(7)", QStringLiteral("Considérer tous les dossiers comme gravé"), any);
         row("Label2(8)", QStringLiteral("Aide"), any);
         row("Label2(9)", QStringLiteral("Imprimer une étiquette"), any);
@@ -670,8 +670,8 @@ private Q_SLOTS:
         QFETCH(int, pageAfter);
         BoxRecorder boxes; // F12 on page 2 asks the CD command's question; answered other than Yes
         QStringList opened;
-        TestSupport::ScopedValue shell(frmMain::ShellOpen,
-                                       std::function<void(const QString &)>([&](const QString &path) { opened << path; }));
+        TestSupport::ScopedValue shown(frmMain::ShowHelpPage, std::function<void(QWidget *, const QString &)>(
+                                                                 [&](QWidget *, const QString &path) { opened << path; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->Button8[2]->setVisible(notBurnedRows);
@@ -832,7 +832,7 @@ private Q_SLOTS:
         QCOMPARE(w.DateExam->text(), QStringLiteral("06/03/2024"));
         QCOMPARE(w.TDBGrid1[3]->currentIndex().row(), 1);
         query(w.ConnExamenStudy, m_listDb, QStringLiteral("SELECT * FROM DICOMStudies"));
-        QCOMPARE(w.Label6->text(), QStringLiteral("SMITH^ANNA^^DR"));
+        QCOMPARE(w.Label6->text(), QStringLiteral("SMITH ANNA DR")); // the prescriber as the user reads him
     }
 
     void popupMenuItems()

@@ -5,6 +5,9 @@
 #include "TestMsgBox.h"
 #include "TestImages.h"
 #include "TestViewer.h"
+#include "TestDicomFiles.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "platform/core/MsgBox.h"
 #include "shared/core/Globals.h"
@@ -20,7 +23,9 @@
 
 #include "viewer/ImageButton.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFontMetrics>
@@ -116,6 +121,58 @@ private Q_SLOTS:
         ViewOriginX = ViewOriginY = 0;
     }
     void cleanup() { MsgBox::SetHandler({}); }
+
+    // What the image control paints itself, without the overlay drawn over it.
+    static QImage ownPainting(FrmDicomViewer &v)
+    {
+        QImage image(v.ezDICOMX1->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        v.ezDICOMX1->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image;
+    }
+
+    // On an image without pixel spacing a distance and a height read in pixels, never "0,00 mm"; with
+    // the instant measure as the pointer tool, the clicks that place a figure leave no measure of
+    // the control's own on the image.
+    void lengthsWithoutSpacingAndTheInstantMeasure()
+    {
+        const QString noSpacing = m_dir.filePath(QStringLiteral("nospacing.dcm"));
+        QVERIFY(WriteModifiedCopy(m_image, noSpacing, {{DCM_PixelSpacing, QByteArray()}}));
+        for (const QString &path : {noSpacing, m_image}) {
+            QFile::remove(SidecarPath(path));
+            auto v = open(path);
+            QVERIFY(v);
+            const bool spacing = path == m_image;
+            QCOMPARE(v->ezDICOMX1->PixelSpacingRow() > 0, spacing);
+            v->Button3[5]->click(); // the instant measure
+            QCOMPARE(v->ezDICOMX1->MouseMode(), int(ezDICOMX::ToolMeasure));
+            const QImage before = ownPainting(*v);
+
+            v->Command3->click();
+            v->Command2[1]->click(); // distance
+            clickAt(*v, QPoint(20, 30));
+            clickAt(*v, QPoint(50, 70));
+            QCOMPARE(Graphics(1).LabelText.trimmed(), spacing ? QStringLiteral("25,00 mm") : QStringLiteral("50,0 px"));
+            QCOMPARE(v->VelLine1->LabelOf(1)->Text.trimmed(), Graphics(1).LabelText.trimmed());
+            QCOMPARE(ownPainting(*v), before);
+
+            v->Command3->click();
+            v->Command2[3]->click(); // height
+            clickAt(*v, QPoint(100, 150));
+            clickAt(*v, QPoint(140, 190));
+            QCOMPARE(Graphics(2).LabelText.trimmed(), spacing ? QStringLiteral("20,00 mm") : QStringLiteral("40,0 px"));
+            QCOMPARE(ownPainting(*v), before);
+
+            // Without a figure armed the instant measure still measures a drag.
+            QTest::mousePress(v->ezDICOMX1, Qt::LeftButton, {}, QPoint(10, 200));
+            QMouseEvent held(QEvent::MouseMove, QPointF(40, 240), v->ezDICOMX1->mapToGlobal(QPointF(40, 240)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(v->ezDICOMX1, &held);
+            QVERIFY(v->ezDICOMX1->MeasuredLength() > 0);
+            QTest::mouseRelease(v->ezDICOMX1, Qt::LeftButton, {}, QPoint(40, 240));
+            QVERIFY(ownPainting(*v) != before);
+        }
+    }
 
     // Each kind placed by clicks: the points stored, handles at their places, lines and labels drawn.
     void placingEachKind()

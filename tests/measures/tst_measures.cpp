@@ -140,6 +140,32 @@ private Q_SLOTS:
         QCOMPARE(DistanceLabel(value), distance);
         QCOMPARE(AngleLabel(value), angle);
     }
+
+    // A distance or a height on an image without pixel spacing is in pixels, never "0,00 mm".
+    void lengthLabels_data()
+    {
+        QTest::addColumn<QList<float>>("points"); // X1, Y1, X2, Y2
+        QTest::addColumn<float>("spacingRow");
+        QTest::addColumn<float>("spacingColumn");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("no spacing") << QList<float>{10, 10, 231.4f, 10} << 0.f << 0.f << "221,4 px";
+        QTest::newRow("diagonal, no spacing") << QList<float>{0, 0, 30, 40} << 0.f << 0.f << "50,0 px";
+        QTest::newRow("one spacing missing") << QList<float>{0, 0, 0, 40} << 0.5f << 0.f << "40,0 px";
+        QTest::newRow("negative spacing") << QList<float>{0, 0, 3, 4} << -1.f << -1.f << "5,0 px";
+        QTest::newRow("no grouping") << QList<float>{0, 0, 12345, 0} << 0.f << 0.f << "12345,0 px";
+        QTest::newRow("spacing known") << QList<float>{0, 0, 0, 40} << 0.5f << 0.5f << "20,00 mm";
+        QTest::newRow("same point, spacing known") << QList<float>{7, 7, 7, 7} << 0.5f << 0.5f << "0,00 mm";
+    }
+    void lengthLabels()
+    {
+        QFETCH(QList<float>, points);
+        QFETCH(float, spacingRow);
+        QFETCH(float, spacingColumn);
+        QFETCH(QString, label);
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+        QCOMPARE(LengthLabel(points[0], points[1], points[2], points[3], spacingRow, spacingColumn), label);
+        QLocale::setDefault(QLocale::c());
+    }
 };
 
 VELT_TEST_MAIN(TestMeasures)

@@ -287,7 +287,7 @@ private Q_SLOTS:
         QFETCH(QStringList, printers);
         QFETCH(bool, headerLine);
         openExamination({{32, 32}}, physician ? QStringLiteral("DR^HOUSE") : QString());
-        QCOMPARE(m_window->Label6->text(), physician ? QStringLiteral("DR^HOUSE") : QString());
+        QCOMPARE(m_window->Label6->text(), physician ? QStringLiteral("DR HOUSE") : QString());
         QCOMPARE(m_window->DateExam->text(), QStringLiteral("15/03/2024"));
         LabelFormat = qint16(format);
         LabelPrinterName = labelPrinter;
@@ -307,7 +307,7 @@ private Q_SLOTS:
             lines << kHeader;
         lines << QStringLiteral("Examen du : 15/03/2024") << QStringLiteral("Patient : DURAND PAUL");
         if (physician)
-            lines << QStringLiteral("Praticien : DR^HOUSE");
+            lines << QStringLiteral("Praticien : DR HOUSE");
         for (const auto &document : capture.documents) {
             QCOMPARE(PdfPages::pageCount(document.pdf), 1);
             QCOMPARE(PdfPages::textLines(document.pdf), lines);

@@ -4,6 +4,7 @@
 #include "platform/core/ProcessPool.h"
 
 #include <QElapsedTimer>
+#include <thread>
 #include <QtTest>
 
 class TestProcessPool : public QObject
@@ -70,6 +71,36 @@ private Q_SLOTS:
         QCOMPARE(lastFinished, 12);
         QCOMPARE(lastTotal, 12);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("crowded"))));
+    }
+
+    // The work that follows each program runs in a worker, after that program, with its outcome; a
+    // program that could not start gets it too.
+    void workAfterEachProgram()
+    {
+        QTemporaryDir dir;
+        std::vector<Process::Job> jobs;
+        std::vector<Process::Outcome> seen(6);
+        std::vector<QByteArray> fileSeen(6);
+        std::vector<std::thread::id> threads(6);
+        for (int i = 0; i < 6; ++i) {
+            const QString file = dir.filePath(QString::number(i));
+            Process::Job job{i == 5 ? QStringLiteral("/nonexistent/converter.sys") : QStringLiteral("sh"),
+                             {QStringLiteral("-c"), QStringLiteral("echo %1 > \"$0\"; exit %1").arg(i), file}};
+            job.afterwards = [&, i, file](const Process::Outcome &outcome) {
+                seen[size_t(i)] = outcome;
+                fileSeen[size_t(i)] = readBytes(file);
+                threads[size_t(i)] = std::this_thread::get_id();
+            };
+            jobs.push_back(job);
+        }
+        const auto outcomes = Process::RunAll(jobs, 3, TestSupport::kGenerousWaitMs);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(seen[size_t(i)].exitCode, i);
+            QCOMPARE(fileSeen[size_t(i)], QByteArray::number(i) + '\n');
+            QVERIFY(threads[size_t(i)] != std::this_thread::get_id());
+        }
+        QVERIFY(!seen[5].started);
+        QVERIFY(!outcomes[5].started);
     }
 
     void noJobs()

@@ -79,7 +79,7 @@ private Q_SLOTS:
         storePatient(patient, name, sex, birth);
         FillMergeFields(false, &patient, QStringLiteral("02/01/2026"), QStringLiteral("DR^HOUSE"), QDate(2026, 1, 7));
         QCOMPARE(slots(1, 5), expected);
-        QCOMPARE(slots(6, 8), (QStringList{"02/01/2026", "DR^HOUSE", "07/01/2026"}));
+        QCOMPARE(slots(6, 8), (QStringList{"02/01/2026", "DR HOUSE", "07/01/2026"}));
         QCOMPARE(MergeValues[0], QString());
         QCOMPARE(slots(9, 15), QStringList(7, QString()));
     }

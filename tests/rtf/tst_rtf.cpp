@@ -654,7 +654,7 @@ void TestRtf::readsNestedTables()
 void TestRtf::htmlListsAndHeadingsKeepTheirLook()
 {
     const QByteArray html = "<h1>Titre</h1><h3>Sous-titre</h3><ol type=\"a\"><li>un<ul><li>puce</li></ul></li><li>deux</li></ol>"
-                            "<ol><li>premier</li></ol><p>Fin</p>";
+                            "<ol><li>premier</li></ol><OL type=\"I\" start=\"4\"><li>quatre</li></OL><p>Fin</p>";
     ReportDocument doc;
     QTextCursor c(doc.body());
     QVERIFY(TxText::InsertContent(html, TxText::TxFormatHtml, c).ok);
@@ -669,7 +669,8 @@ void TestRtf::htmlListsAndHeadingsKeepTheirLook()
     };
     QCOMPARE(labels(back.body()), labels(doc.body()));
     QCOMPARE(labels(back.body()).value(0), QStringLiteral("1 a. un"));
-    QCOMPARE(labels(back.body()).size(), 4);
+    QCOMPARE(labels(back.body()).size(), 5);
+    QCOMPARE(labels(back.body()).value(4), QStringLiteral("1 IV. quatre")); // Qt's HTML reader drops start="4"
     QVERIFY(labels(back.body()).value(1).startsWith(QLatin1String("2 ")));
     // Headings keep the size Qt's HTML reader gives them (2 and 1.2 times the text's).
     const double base = doc.body()->defaultFont().pointSizeF();
@@ -761,6 +762,12 @@ void TestRtf::hostileInput_data()
     for (int i = 0; i < 20000; ++i)
         runs += "{\\b a}{\\i b}";
     QTest::newRow("one paragraph of 40000 runs") << runs + "}" << true << QString();
+    {
+        // A list whose items all left it (Qt then deletes it), met again by a later paragraph.
+        QFile f(QStringLiteral(VELT_SOURCE_DIR "/tests/rtf/data/list-emptied-then-reused.rtf"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow("list emptied, then reused") << f.readAll() << true << QString();
+    }
     QTest::newRow("picture data too large") << QByteArray("{\\rtf1 a{\\pict\\pngblip ") + QByteArray(70000, 'f') + "}b}" << true << QStringLiteral("ab");
 }
 

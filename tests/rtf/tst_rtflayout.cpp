@@ -69,6 +69,7 @@ private Q_SLOTS:
     void tallFooterLiftsTheBodyEnd();
     void printFailureIsReported();
     void fullWidthTableKeepsItsRightEdge();
+    void printsListNumbersAsWritten();
     void formatFromExtension_data();
     void formatFromExtension();
     void insertsFilesByFormat_data();
@@ -290,6 +291,33 @@ void TestRtfLayout::fullWidthTableKeepsItsRightEdge()
             rightEdge = x;
     }
     QVERIFY2(rightEdge >= margin - 3, qPrintable(QStringLiteral("right border at %1, margin at %2").arg(rightEdge).arg(margin)));
+}
+
+void TestRtfLayout::printsListNumbersAsWritten()
+{
+    // Roman numbers from IV, and AbiWord's labels naming the outer level's number.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc1\\levelstartat4{\\leveltext\\'02\\'00.;}}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+        "\\pard\\ls1\\li720 Quatre\\par\\pard\\ls1\\li720 Cinq\\par"
+        "\\pard\\ls2\\li720 Un\\par\\pard\\ls2\\ilvl1\\li1440 Sous\\par\\pard Fin\\par}";
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(rtf, doc).ok);
+    const QString before = doc.body()->toPlainText();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lists.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QVERIFY(ReportLayout::Print(doc, &writer));
+    }
+    QStringList lines;
+    for (const QString &l : PdfPageTexts(pdf).value(0).split(QLatin1Char('\n')))
+        if (!l.simplified().isEmpty())
+            lines.append(l.simplified());
+    QCOMPARE(lines, QStringList({"IV. Quatre", "V. Cinq", "1. Un", "1.1. Sous", "Fin"}));
+    QCOMPARE(doc.body()->toPlainText(), before); // the labels are the print's, not the report's
 }
 
 void TestRtfLayout::formatFromExtension_data()

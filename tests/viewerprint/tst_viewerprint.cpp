@@ -408,7 +408,7 @@ private Q_SLOTS:
             m_window->Button15->click();
         } else {
             m_window->ConnExamen.setAbsolutePosition(1);
-            m_window->ViewCurrentImage();
+            m_window->TDBGrid1_DblClick(3); // a double click on the image list
         }
         QVERIFY(closed);
         QCOMPARE(capture.documents.size(), walk ? 2 : 1);
@@ -445,7 +445,7 @@ private Q_SLOTS:
             closed = true;
         });
         m_window->ConnExamen.setAbsolutePosition(1);
-        m_window->ViewCurrentImage();
+        m_window->TDBGrid1_DblClick(3); // a double click on the image list
         QVERIFY(closed);
         QCOMPARE(m_boxes.texts(), QStringList{PrintTarget::NoPrinterText()});
         QCOMPARE(indicator, QStringLiteral("Non"));

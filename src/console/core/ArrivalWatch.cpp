@@ -2,11 +2,16 @@
 
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
+#include "platform/core/Logging.h"
+#include "platform/core/ServerActivity.h"
+#include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -41,9 +46,6 @@ const QString kSeriesSave = QStringLiteral(
 // The images of a series named late: they were processed before their patient row existed.
 const QString kSeriesImagesName = QStringLiteral(
     "UPDATE DICOMImages SET PatientName = ?1 WHERE SeriesInst = ?2 AND (PatientName IS NULL OR PatientName = '')");
-
-// A batch whose saves take longer than this is committed early, so that no writer waits long.
-constexpr qint64 kMaxHoldMs = 100;
 
 // PatientName holds at most this many characters (the column's declared size).
 constexpr int kNameLength = 255;
@@ -168,11 +170,17 @@ bool ReadBatch(sqlite3 *handle, const QString &query, bool series, qint64 after,
 // Walks the backlog of one pass batch by batch. save(row) writes one row inside the batch's
 // transaction and returns false (with the reason) when it failed; passOver lets the walk go on after
 // such a failure. Stops when the rows run out or the deadline has passed.
+//
+// The batches go in pieces of work timed to the server's rhythm (ServerActivity): while it stores, a
+// piece starts right after one of its stores and ends before the next is due, so that the server,
+// which sleeps 0.1 to 2.1 s after any write that meets a lock, seldom meets one; while it is idle, pieces
+// of kIdleHoldMs alternate with as long a rest.
 class BatchWalk
 {
 public:
     BatchWalk(sqlite3 *handle, const SetNameOptions &options, const QElapsedTimer &clock, qint64 *done, qint64 total)
-        : m_handle(handle), m_options(options), m_clock(clock), m_done(done), m_total(total)
+        : m_handle(handle), m_options(options), m_clock(clock), m_done(done), m_total(total),
+          m_activity(ServerActivity::Of(ConquestDbPath))
     {
     }
 
@@ -185,40 +193,58 @@ public:
         for (;;) {
             if (!first && m_options.budgetMs > 0 && m_clock.elapsed() >= m_options.budgetMs)
                 return true; // the rest at the next call
-            if (!ReadBatch(m_handle, query, series, after, &rows, error))
-                return false;
-            if (rows.isEmpty())
-                return true;
-            if (!first)
-                Database::GiveWay(m_lastHeldMs);
+            // One piece of work: as many batches as its time allows, at least one.
+            if (m_restMs > 0)
+                QThread::msleep(static_cast<unsigned long>(std::min<qint64>(m_restMs, 200)));
+            int waitMs = m_options.gapWaitMs;
+            if (m_options.budgetMs > 0)
+                waitMs = int(std::clamp<qint64>(m_options.budgetMs - m_clock.elapsed(), 0, waitMs));
+            // The shortest piece: one read, one row and the commit, whose disk flushes take the longest.
+            const ServerActivity::Piece gap = m_activity.WaitForGap(waitMs, int(m_commitMs) + 2);
+            // No gap came: the server stores without pause, a short piece all the same.
+            const int holdMs = gap.holdMs > 0 ? gap.holdMs : kForcedHoldMs;
+            QElapsedTimer piece;
+            piece.start();
             first = false;
-            BatchTransaction transaction(m_handle);
-            if (!transaction.Begin(error))
-                return false;
-            QString failure;
-            bool ok = true;
-            // A slow batch is cut short: the rows not saved are read again with the next one.
-            int saved = 0;
-            while (saved < rows.size() && (saved == 0 || transaction.HoldingMs() < kMaxHoldMs)) {
-                if (!save(rows.at(saved), &failure) && !passOver) {
-                    ok = false;
-                    break;
+            do {
+                if (!ReadBatch(m_handle, query, series, after, &rows, error))
+                    return false;
+                if (rows.isEmpty())
+                    return true;
+                BatchTransaction transaction(m_handle);
+                if (!transaction.Begin(error))
+                    return false;
+                QString failure;
+                bool ok = true;
+                // A batch that outlasts the piece is cut short: the rows not saved are read again later.
+                // The commit's own time (its disk flushes) counts: the saves stop that much earlier.
+                int saved = 0;
+                while (saved < rows.size() && (saved == 0 || piece.elapsed() + m_commitMs < holdMs)) {
+                    if (!save(rows.at(saved), &failure) && !passOver) {
+                        ok = false;
+                        break;
+                    }
+                    ++saved;
                 }
-                ++saved;
-            }
-            QString commitFailure;
-            const bool committed = transaction.Commit(&commitFailure);
-            m_lastHeldMs = transaction.HeldMs();
-            if (!ok)
-                return Fail(error, failure);
-            if (!committed)
-                return Fail(error, commitFailure);
-            *m_done += saved;
-            if (m_options.progress)
-                m_options.progress(*m_done, m_total);
-            if (saved == rows.size() && rows.size() < kSetNameBatchRows)
-                return true;
-            after = rows.at(saved - 1).rowid;
+                QString commitFailure;
+                QElapsedTimer commit;
+                commit.start();
+                const bool committed = transaction.Commit(&commitFailure);
+                m_commitMs = commit.elapsed();
+                m_activity.AfterOwnWrite();
+                if (!ok)
+                    return Fail(error, failure);
+                if (!committed)
+                    return Fail(error, commitFailure);
+                *m_done += saved;
+                if (m_options.progress)
+                    m_options.progress(*m_done, m_total);
+                if (saved == rows.size() && rows.size() < kSetNameBatchRows)
+                    return true;
+                after = rows.at(saved - 1).rowid;
+                // Another batch only when one more read and commit still fit in the piece.
+            } while (piece.elapsed() + 2 * m_commitMs + 1 < holdMs);
+            m_restMs = piece.elapsed() * gap.restFactor;
         }
     }
 
@@ -228,7 +254,9 @@ private:
     const QElapsedTimer &m_clock;
     qint64 *m_done;
     qint64 m_total;
-    qint64 m_lastHeldMs = 0;
+    ServerActivity &m_activity;
+    qint64 m_restMs = 0;   // the rest before the next piece
+    qint64 m_commitMs = 0; // how long the last commit took
 };
 
 // Runs an update prepared once per pass; false with the engine's text when it fails.
@@ -281,6 +309,7 @@ bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error, con
     const qint64 total = options.progress ? PendingImageRows(ConquestDbPath) : 0;
     qint64 done = 0;
     BatchWalk walk(handle, options, clock, &done, total);
+    const Database::ServerPaceCommits pace(handle);
 
     // Pass 1, images: every row not processed yet gets its name (when its patient is known) and its date,
     // and is marked processed. The first failing step ends SetName; the batches saved before stay saved.
@@ -359,11 +388,51 @@ SurveyTick::SurveyTick(DataControl &ConnPatientNotBurned, DataControl &ConnPatie
 
 SurveyTickResult SurveyTick::Run()
 {
+    bool restart = false;
+    SurveyTickResult result = RunOnce(true, &restart);
+    if (restart) {
+        result = RunOnce(false, &restart);
+        result.schemaRestored = true;
+    }
+    return result;
+}
+
+SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
+{
     SurveyTickResult result;
     result.old = SeriesToBurnCount;
+    *restart = false;
     // The survey gives way to the server: a database held locked longer than a moment skips the tick.
     Database::ShortBusyTimeout shortWait(ConquestDbPath, kSurveyBusyTimeoutMs);
-    const auto busy = [&result](const QString &failure) {
+    // A step that failed because the console's columns are gone (the server rebuilt its database and
+    // dropped what it does not know) stops the tick: the full edition puts them back, the upgrade's
+    // steps being safe to run again, and the tick runs once more; otherwise the window says why.
+    const auto schemaGone = [&](const QString &failure) {
+        if (failure.isEmpty() || Database::IsBusyError(failure))
+            return false;
+        const QStringList missing = MissingConsoleSchema(ConquestDbPath);
+        if (missing.isEmpty())
+            return false;
+        if (!IsViewerEdition && mayRestore) {
+            const ConquestDatabaseResult upgrade = OpenConquestDatabase(ConquestDbPath, false);
+            if (upgrade.ok && MissingConsoleSchema(ConquestDbPath).isEmpty()) {
+                qCInfo(lcConsole, "the console's columns were missing from the server's database: put back");
+                *restart = true;
+                return true;
+            }
+            // A server holding its lock past the upgrade's wait: tried again at the next tick.
+            if (Database::IsBusyError(upgrade.error)) {
+                result.skipped = true;
+                return true;
+            }
+            result.schemaError = upgrade.error;
+        }
+        result.schemaMissing = missing;
+        return true;
+    };
+    const auto busy = [&result, &schemaGone](const QString &failure) {
+        if (schemaGone(failure))
+            return true;
         result.skipped = Database::IsBusyError(failure);
         return result.skipped;
     };
@@ -386,6 +455,7 @@ SurveyTickResult SurveyTick::Run()
             QString failure;
             SetNameOptions options;
             options.budgetMs = kSurveySetNameBudgetMs;
+            options.gapWaitMs = kSurveyGapWaitMs;
             if (!SetName(m_conn, m_identities, &failure, options)) {
                 result.setNameError = failure;
                 if (busy(failure))

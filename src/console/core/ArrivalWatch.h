@@ -3,6 +3,7 @@
 // survey tick and the notice the status line shows afterwards.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class DataControl;
@@ -10,12 +11,21 @@ class DataControl;
 // Rows SetName reads and saves at a time, each batch in a short write transaction of its own.
 constexpr int kSetNameBatchRows = 250;
 
+// How long SetName waits for a gap in the server's stores before it works all the same, and how long
+// it then holds the database at most (less than the server's shortest retry sleep, 100 ms).
+constexpr int kSetNameGapWaitMs = 2500;
+constexpr int kForcedHoldMs = 80;
+
 // How SetName goes through a backlog.
 struct SetNameOptions {
     // Told after each batch: the rows done so far and the image rows waiting when SetName started.
     std::function<void(qint64 done, qint64 total)> progress;
     // No new batch is started after this many milliseconds (0: no limit); the rest waits for the next call.
     int budgetMs = 0;
+    // While the server stores, batches go in the gaps between its stores (ServerActivity). When no gap
+    // comes within this many milliseconds (a server storing without pause), one piece of work of at most
+    // kForcedHoldMs goes all the same: at most one of the server's retry sleeps per wait.
+    int gapWaitMs = kSetNameGapWaitMs;
 };
 
 // Fills PatientName and ScanDate of the image rows not processed yet (and marks them Burned), then of
@@ -60,12 +70,22 @@ struct SurveyTickResult {
     // Another process held the database locked: the tick stopped there, the lists keep their rows and
     // the window shows nothing new; the next tick tries again.
     bool skipped = false;
+    // The console's columns were gone (the server rebuilt its database) and the tick put them back
+    // (full edition) before going on.
+    bool schemaRestored = false;
+    // The console's columns are missing and were not put back (viewer edition, or the upgrade failed:
+    // schemaError tells why): the tick stopped there, and the window tells the user why its lists stay
+    // as they are. Names what is missing.
+    QStringList schemaMissing;
+    QString schemaError;
 };
 
 // How long a statement of the survey tick waits for a lock before the tick is skipped.
 constexpr int kSurveyBusyTimeoutMs = 250;
 // A tick's SetName starts no new batch after this; a large backlog is taken up over several ticks.
 constexpr int kSurveySetNameBudgetMs = 1500;
+// A tick waits this long at most for a gap in the server's stores (see SetNameOptions::gapWaitMs).
+constexpr int kSurveyGapWaitMs = 300;
 
 // The data steps of one survey tick over the three lists of the first page: remember each list's row,
 // run the burn check and SetName, refresh the lists and put each back on its row. Every step passes
@@ -79,6 +99,9 @@ public:
     SurveyTickResult Run();
 
 private:
+    // One pass of the tick; true in restart when it put the console's columns back and must run again.
+    SurveyTickResult RunOnce(bool mayRestore, bool *restart);
+
     DataControl &m_notBurned;
     DataControl &m_byName;
     DataControl &m_byDate;

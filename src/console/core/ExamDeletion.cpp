@@ -30,13 +30,6 @@ QString Folder(const QString &imageDir)
     return folder;
 }
 
-// One image row as a look at the database sees it.
-struct ImageRow {
-    qint64 rowId = 0;
-    QString objectFile;
-    bool operator==(const ImageRow &) const = default;
-};
-
 // Reads the rows matching the statement's one parameter; the statement is finished before returning.
 bool ReadRows(sqlite3 *handle, const char *sql, const QString &key, std::vector<ImageRow> &out, QString &error)
 {
@@ -129,7 +122,9 @@ QString WhyFolderKeepsIt(const QString &folder, const QString &entry)
     if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
         if (errno == EROFS)
             return QStringLiteral("le disque qui le contient est en lecture seule");
-        return QStringLiteral("son dossier est protégé en écriture (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (errno == EACCES || errno == EPERM)
+            return QStringLiteral("son dossier est protégé en écriture");
+        return QStringLiteral("son dossier ne peut pas être modifié (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
     }
     // A folder with the sticky bit lets only the owners of the entry or of the folder remove it.
     struct stat folderStat {}, entryStat {};
@@ -236,13 +231,27 @@ QString ReportFile(const QString &imageDir, const QString &firstObjectFile, cons
     return Folder(imageDir) + folder + seriesInst + QStringLiteral(".rtf");
 }
 
-Result DeleteExamination(const QString &dbPath, const QString &imageDir, const QString &seriesInst, const QDateTime &now)
+namespace {
+const char kSeriesSelect[] = "SELECT rowid, ObjectFile FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur, rowid";
+} // namespace
+
+SeriesLook LookAtSeries(const QString &dbPath, const QString &seriesInst)
 {
-    static const char kSelect[] = "SELECT rowid, ObjectFile FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur, rowid";
+    SeriesLook look;
+    look.ok = FirstLook(dbPath, kSeriesSelect, seriesInst, look.rows, look.error);
+    return look;
+}
+
+Result DeleteExamination(const QString &dbPath, const QString &imageDir, const QString &seriesInst,
+                         const SeriesLook &firstLook, const QDateTime &now)
+{
+    static const char *const kSelect = kSeriesSelect;
     Result result;
-    std::vector<ImageRow> rows;
-    if (!FirstLook(dbPath, kSelect, seriesInst, rows, result.error))
+    if (!firstLook.ok) {
+        result.error = firstLook.error;
         return result;
+    }
+    const std::vector<ImageRow> &rows = firstLook.rows;
     QStringList files;
     if (!rows.empty()) {
         // A series identifier that would make a name of its own (a separator) names no report.

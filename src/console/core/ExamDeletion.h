@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace ExamDeletion {
 
 // The files that belong to one image: the image, its measurement sidecar and its two JPEG copies.
@@ -34,12 +36,27 @@ struct Result {
     int filesDeleted = 0;
 };
 
+// One image row as a look at the database sees it.
+struct ImageRow {
+    qint64 rowId = 0;
+    QString objectFile;
+    bool operator==(const ImageRow &) const = default;
+};
+
+// The image rows of a series in one short read (the server's writes wait only for it).
+struct SeriesLook {
+    bool ok = false;
+    QString error; // the database's reason when the look failed
+    std::vector<ImageRow> rows;
+};
+SeriesLook LookAtSeries(const QString &dbPath, const QString &seriesInst);
+
 // Deletes the series' image rows and its series row (study and patient rows stay), then the report,
 // and every image's files that exist. Refused, with nothing changed, when a file cannot go or the
-// series is still being received (an image less than kReceivingSeconds old at now, or rows that
-// changed between the first look and the deletion).
+// series is still being received: an image less than kReceivingSeconds old at now, or rows that are
+// no longer those of firstLook (taken before the user confirmed) when the deletion comes.
 Result DeleteExamination(const QString &dbPath, const QString &imageDir, const QString &seriesInst,
-                         const QDateTime &now = QDateTime::currentDateTimeUtc());
+                         const SeriesLook &firstLook, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 // Deletes the image row whose SOPInstanc is given, then its files that exist; refused, with nothing
 // changed, when one of its files cannot go.

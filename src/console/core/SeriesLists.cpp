@@ -4,6 +4,8 @@
 #include "platform/core/Database.h"
 #include "shared/core/Settings.h"
 
+#include <QStringList>
+
 namespace {
 const QString kSeriesTable = QStringLiteral("DICOMSeries");
 
@@ -37,13 +39,35 @@ void SetSeriesByNameQuery(DataControl &ConnPatientSeries, const QString &text)
 {
     // A prefix search when something is typed; an empty pattern otherwise, which only the empty
     // name matches. Both the names and the typed text are compared without case or accents.
-    const QString pattern =
-        text.isEmpty() ? QString(QLatin1String("")) : Database::EscapeLike(Database::NameKey(text)) + QLatin1Char('%');
+    const QString key = Database::NameKey(text);
+    const QString pattern = text.isEmpty() ? QString(QLatin1String("")) : Database::EscapeLike(key) + QLatin1Char('%');
     PrepareList(ConnPatientSeries);
+    // The names that may match are read through the plain index on PatientName (no index may use the
+    // console's own functions or collation: the server's writes would fail), by the ranges of texts
+    // whose first character may begin the typed name; namekey() then decides. The whole table is not
+    // read, however many series it holds.
+    const QList<Database::TextRange> ranges = Database::NameKeyPrefixRanges(key);
+    if (ranges.isEmpty()) {
+        ConnPatientSeries.setRecordSource(
+            QStringLiteral("SELECT * FROM DICOMSeries WHERE namekey(PatientName) LIKE ? ESCAPE '\\' "
+                           "ORDER BY PatientName COLLATE FRENCH, ScanDate, Compteur"),
+            {pattern}, kSeriesTable);
+        return;
+    }
+    QStringList rows;
+    QVariantList values;
+    for (const Database::TextRange &range : ranges) {
+        rows.append(QStringLiteral("(?, ?)"));
+        values << range.lower << range.upper;
+    }
+    values << pattern;
     ConnPatientSeries.setRecordSource(
-        QStringLiteral("SELECT * FROM DICOMSeries WHERE namekey(PatientName) LIKE ? ESCAPE '\\' "
-                       "ORDER BY PatientName COLLATE FRENCH, ScanDate, Compteur"),
-        {pattern}, kSeriesTable);
+        QStringLiteral("SELECT * FROM DICOMSeries WHERE rowid IN (SELECT s.rowid FROM (VALUES %1) AS r "
+                       "JOIN DICOMSeries AS s ON s.PatientName >= r.column1 AND s.PatientName < r.column2) "
+                       "AND namekey(PatientName) LIKE ? ESCAPE '\\' "
+                       "ORDER BY PatientName COLLATE FRENCH, ScanDate, Compteur")
+            .arg(rows.join(QLatin1String(", "))),
+        values, kSeriesTable);
 }
 
 bool SearchSeriesByName(DataControl &ConnPatientSeries, const QString &text)

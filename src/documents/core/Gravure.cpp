@@ -16,10 +16,21 @@
 #include "shared/core/clsFindFile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -54,18 +65,45 @@ QString UnwritableMessage(const QString &folder)
         .arg(QDir::toNativeSeparators(folder));
 }
 
-// Empties a staging folder (its entries go to the trash) and makes sure it exists and can be written.
-bool ResetFolder(const QString &folder)
+// A JPEG companion larger than this stays off the CD (a full-size export of the largest radiograph
+// takes a few megabytes).
+constexpr qint64 kMaxCompanionBytes = 64LL * 1024 * 1024;
+// What the DICOMDIR builder may say on its error output that is kept to name its refusals.
+constexpr qint64 kMaxBuilderOutput = 256 * 1024;
+
+const QString kReasonOutside = QStringLiteral("son fichier se trouve hors du dossier des images du serveur");
+const QString kReasonMissing = QStringLiteral("son fichier est introuvable");
+const QString kReasonNotAFile = QStringLiteral("son chemin ne désigne pas un fichier ordinaire");
+const QString kReasonUnreadable = QStringLiteral("le fichier est illisible ou endommagé (conversion impossible)");
+const QString kReasonTimedOut = QStringLiteral("sa conversion a dépassé le temps permis");
+const QString kReasonFull = QStringLiteral("un CD contient au plus %1 images").arg(kMaxImagesOnDisc);
+
+bool IsEightDigits(const QString &name)
 {
-    if (!QDir().mkpath(folder))
+    return name.size() == 8 && std::all_of(name.begin(), name.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Deletes for good everything a staging folder holds and makes sure it exists and can be written.
+// These are the console's own copies of a previous disc: nothing goes to the trash. Links found there
+// are removed themselves, never followed, and a staging folder that is itself a link is refused, so
+// nothing outside the folder is ever deleted.
+bool EmptyStagingFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isSymLink() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return false;
-    if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-        && !DeleteFiles(folder + QStringLiteral("/*.*"), true))
-        return false;
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            ok = QDir(entry.filePath()).removeRecursively() && ok; // removes links inside, never follows them
+        else
+            ok = QFile::remove(entry.filePath()) && ok;
+    }
     QFile probe(folder + QStringLiteral("/.velt-write-probe"));
     const bool writable = probe.open(QIODevice::WriteOnly);
     probe.remove();
-    return writable && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return ok && writable && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 // Replaces a file by a copy of source; nothing when source is missing.
@@ -77,11 +115,222 @@ void CopyOver(const QString &source, const QString &target)
     QFile::copy(source, target);
 }
 
+// Puts source at target: a hard link when both lie on one file system (nothing is copied), else a
+// copy of at most kMaxCompanionBytes. Nothing is made durable here: the whole CD image is, once, at
+// the end. False when nothing was put there.
+bool LinkOrCopy(const QString &source, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(target);
+    ::unlink(to.constData());
+    if (::link(from.constData(), to.constData()) == 0)
+        return true;
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    static constexpr size_t kChunk = 256 * 1024;
+    std::vector<char> buffer(kChunk);
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), kChunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        copied += got;
+        if (copied > kMaxCompanionBytes) {
+            ok = false;
+            break;
+        }
+        for (ssize_t written = 0; ok && written < got;) {
+            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
+            if (put < 0)
+                ok = errno == EINTR;
+            else
+                written += put;
+        }
+    }
+    ::close(in);
+    ok = ::close(out) == 0 && ok;
+    if (!ok)
+        ::unlink(to.constData());
+    return ok;
+}
+
+// Starts writing a new file to disk without waiting, so that little is left for the one pass that
+// makes the CD image durable at the end.
+void StartWriteBack(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+// Writes to disk everything of the file system that holds folder (one pass for the whole CD image).
+void MakeDurable(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+// Where a path really lies (links resolved), or empty when it does not exist.
+QString RealPath(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool RealInside(const QString &realFolder, const QString &realPath)
+{
+    return !realFolder.isEmpty() && !realPath.isEmpty()
+           && (realPath == realFolder || realPath.startsWith(realFolder + QLatin1Char('/')));
+}
+
+// Runs a program with a time bound and keeps at most kMaxBuilderOutput of its error output.
+struct CapturedRun {
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+CapturedRun RunCapturingErrors(const QString &program, const QStringList &arguments)
+{
+    CapturedRun run;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted())
+        return run;
+    run.started = true;
+    QByteArray errors;
+    const QDeadlineTimer deadline(Process::TimeLimitMs());
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
+        const QByteArray chunk = process.readAllStandardError();
+        if (errors.size() < kMaxBuilderOutput)
+            errors += chunk.left(kMaxBuilderOutput - errors.size());
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    const QByteArray rest = process.readAllStandardError();
+    errors += rest.left(std::max<qint64>(0, kMaxBuilderOutput - errors.size()));
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.errors = QString::fromLocal8Bit(errors);
+    return run;
+}
+
+// The file names (last component) that the records of a DICOMDIR reference, upper case.
+QSet<QString> ReferencedFiles(const QString &dicomDir)
+{
+    QSet<QString> names;
+    DcmFileFormat file;
+    if (file.loadFile(QFile::encodeName(dicomDir).constData()).bad())
+        return names;
+    DcmSequenceOfItems *records = nullptr;
+    if (file.getDataset()->findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || !records)
+        return names;
+    for (unsigned long i = 0; i < records->card(); ++i) {
+        OFString id;
+        if (records->getItem(i)->findAndGetOFStringArray(DCM_ReferencedFileID, id).good() && !id.empty()) {
+            const QString path = QString::fromLatin1(id.c_str()).trimmed();
+            names.insert(path.section(QLatin1Char('\\'), -1).toUpper());
+        }
+    }
+    return names;
+}
+
+// Characters a page must not hold (NUL and the other control characters, but for tab and line ends).
+QString WithoutControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u < 0xA0))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// A value as the page shows it: made safe for HTML.
+QString PageValue(const QString &text)
+{
+    return WithoutControls(text).toHtmlEscaped();
+}
+
 } // namespace
+
+QByteArray BurnFolderBuilder::IndexPageBytes(const QString &page)
+{
+    QByteArray bytes;
+    bytes.reserve(page.size());
+    const QList<uint> codePoints = page.toUcs4();
+    for (const uint cp : codePoints) {
+        const int byte = cp < 0x10000 ? TextCodec::Windows1252Byte(char16_t(cp)) : -1;
+        if (cp == 0)
+            continue;
+        if (byte >= 0)
+            bytes += char(byte);
+        else
+            bytes += "&#" + QByteArray::number(cp) + ';';
+    }
+    return bytes;
+}
 
 QString BurnFileNumber(int k)
 {
     return QStringLiteral("0%1").arg(k, 7, 10, QLatin1Char('0'));
+}
+
+QString LeftOutMessage(const BurnResult &result)
+{
+    if (result.leftOut.isEmpty() && result.notes.isEmpty())
+        return {};
+    QString text = QStringLiteral("Le CD contiendra %1 image(s) sur les %2 de l'examen à graver.")
+                       .arg(result.imagesOnDisc)
+                       .arg(result.imagesAsked);
+    if (!result.leftOut.isEmpty()) {
+        text += QStringLiteral("\n\nImages laissées hors du CD :");
+        // Those past the CD's room are told in one line; every other one by itself.
+        QVector<const BurnLeftOut *> full;
+        for (const BurnLeftOut &image : result.leftOut) {
+            if (image.reason == kReasonFull)
+                full << &image;
+            else
+                text += QStringLiteral("\n- image n° %1 (%2) : %3").arg(image.position).arg(image.objectFile, image.reason);
+        }
+        if (full.size() == 1)
+            text += QStringLiteral("\n- image n° %1 (%2) : %3").arg(full[0]->position).arg(full[0]->objectFile, kReasonFull);
+        else if (full.size() > 1)
+            text += QStringLiteral("\n- les %1 images de l'image n° %2 à l'image n° %3 : %4")
+                        .arg(full.size())
+                        .arg(full.first()->position)
+                        .arg(full.last()->position)
+                        .arg(kReasonFull);
+    }
+    if (!result.notes.isEmpty())
+        text += QStringLiteral("\n\nCopies JPEG laissées hors du CD :\n- ") + result.notes.join(QStringLiteral("\n- "));
+    return text;
 }
 
 BurnFolderBuilder::BurnFolderBuilder(BurnRequest request) : m_request(std::move(request)) {}
@@ -101,22 +350,96 @@ QString BurnFolderBuilder::burnFolder() const
     return QDir::cleanPath(Paths::ToNative(m_request.burnFolder));
 }
 
-void BurnFolderBuilder::copyCompanions(const QString &serverFile, const QString &number) const
+bool BurnFolderBuilder::resolve(int row, const QString &serverFile, Candidate *candidate, QString *reason,
+                                QStringList *notes) const
 {
-    // The companions as the JPEG export names them; one that would lie outside the image folder is not read.
-    const QString thumbnail = JpegCompanionPath(serverFile, QStringLiteral(".jpeg"));
-    const QString full = JpegCompanionPath(serverFile, QStringLiteral(".jpg"));
-    const QString burn = burnFolder();
-    if (Paths::IsInside(m_request.imageDir, thumbnail))
-        CopyOver(thumbnail, burn + QStringLiteral("/JPG/") + number + QStringLiteral(".jpeg"));
-    if (Paths::IsInside(m_request.imageDir, full)) {
-        CopyOver(full, burn + QStringLiteral("/JPG/") + number + QStringLiteral(".jpg"));
-        CopyOver(full, burn + QLatin1Char('/') + number + QStringLiteral(".jpg"));
+    // The file and its companions are checked where they really lie: a link inside the image folder
+    // that leads elsewhere (another patient's folder, any file of the machine) puts nothing on the CD.
+    const QString realFolder = m_request.imageDir.trimmed().isEmpty() ? QString() : RealPath(Paths::ToNative(m_request.imageDir));
+    const QString real = RealPath(serverFile);
+    if (realFolder.isEmpty() || !Paths::IsInside(m_request.imageDir, serverFile)
+        || (!real.isEmpty() && !RealInside(realFolder, real))) {
+        *reason = kReasonOutside;
+        return false;
     }
+    if (real.isEmpty()) {
+        *reason = kReasonMissing;
+        return false;
+    }
+    if (!QFileInfo(real).isFile()) {
+        *reason = kReasonNotAFile;
+        return false;
+    }
+    candidate->row = row;
+    candidate->serverFile = real;
+    const QString image = row >= 0 ? QStringLiteral("image n° %1 (%2)").arg(row + 1).arg(m_request.images.at(row).objectFile)
+                                   : QDir::toNativeSeparators(serverFile);
+    auto companion = [&](const QString &suffix) -> QString {
+        const QString path = JpegCompanionPath(serverFile, suffix);
+        const QFileInfo link(path);
+        if (!link.exists() && !link.isSymLink())
+            return {}; // not exported yet: nothing to tell
+        const QString realCompanion = RealPath(path);
+        QString why;
+        if (!Paths::IsInside(m_request.imageDir, path) || realCompanion.isEmpty() || !RealInside(realFolder, realCompanion))
+            why = QStringLiteral("elle se trouve hors du dossier des images du serveur");
+        else if (!QFileInfo(realCompanion).isFile())
+            why = QStringLiteral("ce n'est pas un fichier ordinaire");
+        else if (QFileInfo(realCompanion).size() > kMaxCompanionBytes)
+            why = QStringLiteral("elle dépasse %1 Mo").arg(kMaxCompanionBytes / (1024 * 1024));
+        if (why.isEmpty())
+            return realCompanion;
+        if (notes)
+            *notes << QStringLiteral("%1, \"%2\" : %3").arg(image, QFileInfo(path).fileName(), why);
+        return {};
+    };
+    candidate->thumbnail = companion(QStringLiteral(".jpeg"));
+    candidate->full = companion(QStringLiteral(".jpg"));
+    return true;
+}
+
+void BurnFolderBuilder::placeCompanions(const Candidate &candidate, const QString &stem) const
+{
+    const QString burn = burnFolder();
+    if (!candidate.thumbnail.isEmpty())
+        LinkOrCopy(candidate.thumbnail, burn + QStringLiteral("/JPG/") + stem + QStringLiteral(".jpeg"));
+    if (!candidate.full.isEmpty()) {
+        const QString inJpg = burn + QStringLiteral("/JPG/") + stem + QStringLiteral(".jpg");
+        const QString atRoot = burn + QLatin1Char('/') + stem + QStringLiteral(".jpg");
+        // The root's copy is the same file again: linked to the first where it could be made.
+        if (!(LinkOrCopy(candidate.full, inJpg) && LinkOrCopy(inJpg, atRoot)))
+            LinkOrCopy(candidate.full, atRoot);
+    }
+}
+
+void BurnFolderBuilder::renameCompanions(const QString &from, const QString &to) const
+{
+    const QString burn = burnFolder();
+    for (const auto &[folder, suffix] : {std::pair{QStringLiteral("/JPG/"), QStringLiteral(".jpeg")},
+                                         std::pair{QStringLiteral("/JPG/"), QStringLiteral(".jpg")},
+                                         std::pair{QStringLiteral("/"), QStringLiteral(".jpg")}}) {
+        const QByteArray source = QFile::encodeName(burn + folder + from + suffix);
+        const QByteArray target = QFile::encodeName(burn + folder + to + suffix);
+        if (::rename(source.constData(), target.constData()) != 0)
+            ::unlink(target.constData()); // no companion under the old name: none under the new one
+    }
+}
+
+void BurnFolderBuilder::removeCompanions(const QString &stem) const
+{
+    const QString burn = burnFolder();
+    for (const QString &path : {burn + QStringLiteral("/JPG/") + stem + QStringLiteral(".jpeg"),
+                                burn + QStringLiteral("/JPG/") + stem + QStringLiteral(".jpg"),
+                                burn + QLatin1Char('/') + stem + QStringLiteral(".jpg")})
+        ::unlink(QFile::encodeName(path).constData());
 }
 
 bool BurnFolderBuilder::AddImageToBurn(const QString &serverFile)
 {
+    Candidate candidate;
+    QString reason;
+    if (!resolve(-1, Paths::ToNative(serverFile), &candidate, &reason, nullptr))
+        return false;
     const QString folder = dicomFolder() + QStringLiteral("/DICOM");
     QDir().mkpath(folder);
     int k = 1;
@@ -127,33 +450,35 @@ bool BurnFolderBuilder::AddImageToBurn(const QString &serverFile)
     const QString number = BurnFileNumber(k);
     const QString target = folder + QLatin1Char('/') + number;
     Process::RunAndWait(program(kConverter), {QStringLiteral("-s"), QStringLiteral("y"), QStringLiteral("-I"),
-                                              Paths::ToNative(serverFile), QStringLiteral("-D"), target});
+                                              candidate.serverFile, QStringLiteral("-D"), target});
     if (!FileExists(target))
         return false;
-    copyCompanions(Paths::ToNative(serverFile), number);
+    placeCompanions(candidate, number);
     return true;
 }
 
-bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, QString *error)
+bool BurnFolderBuilder::convertAll(const QVector<Candidate> &candidates, BurnResult *result)
 {
     const QString folder = dicomFolder() + QStringLiteral("/DICOM");
-    const int total = int(serverFiles.size());
-    *onDisc = 0;
+    const int total = int(candidates.size());
+    m_rowOfNumber.clear();
+    result->imagesOnDisc = 0;
     if (total == 0)
         return true;
     if (!QDir().mkpath(folder)) {
-        *error = UnwritableMessage(dicomFolder());
+        result->error = UnwritableMessage(dicomFolder());
         return false;
     }
 
     // Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking
-    // a few images in turn (its start-up costs more than converting a small image). Rounds go on while
-    // the CD has room: each converts as many new images, in order, as the CD can still take, so the
-    // CD gets the first images that convert. An image that a run which failed as a whole did not
-    // write is tried once more alone in the next round, so that one image that stops a run does not
-    // take the others of its run with it.
-    std::vector<char> ok(size_t(total), 0);
-    auto targetOf = [&](int index) { return folder + QLatin1Char('/') + ConversionName(index); };
+    // a few images in turn (its start-up costs more than converting a small image); the worker that ran
+    // it then puts the JPEG companions of the images it wrote on the CD, under the conversion's name.
+    // Rounds go on while the CD has room: each converts as many new images, in order, as the CD can
+    // still take, so the CD gets the first images that convert. An image that a run which failed as a
+    // whole did not write is tried once more alone in the next round, so that one image that stops a
+    // run does not take the others of its run with it.
+    std::vector<char> ok(size_t(total), 0), timedOut(size_t(total), 0);
+    auto targetOf = [&folder](int index) { return folder + QLatin1Char('/') + ConversionName(index); };
     const int jobs = m_request.jobs > 0 ? m_request.jobs : Process::DefaultParallelism();
     const int chunk = std::clamp(std::min(total, kMaxImagesOnDisc) / (jobs * 3), 1, 16);
     int next = 0, converted = 0, done = 0;
@@ -164,8 +489,17 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
         auto addJob = [&](const QList<int> &indices) {
             Process::Job job{program(kConverter), {QStringLiteral("-s"), QStringLiteral("y")}};
             for (int index : indices)
-                job.arguments << QStringLiteral("-I") << serverFiles.at(index) << QStringLiteral("-D") << targetOf(index);
-            round.push_back(job);
+                job.arguments << QStringLiteral("-I") << candidates.at(index).serverFile << QStringLiteral("-D")
+                              << targetOf(index);
+            job.afterwards = [this, &candidates, &targetOf, indices](const Process::Outcome &) {
+                for (int index : indices) {
+                    if (!QFileInfo(targetOf(index)).isFile())
+                        continue;
+                    StartWriteBack(targetOf(index));
+                    placeCompanions(candidates.at(index), ConversionName(index));
+                }
+            };
+            round.push_back(std::move(job));
             members.append(indices);
         };
         for (int index : std::as_const(retry))
@@ -190,10 +524,11 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
         done += imagesInRound;
         for (size_t j = 0; j < outcomes.size(); ++j) {
             if (!outcomes[j].started) {
-                *error = MissingProgramMessage(kConverter);
+                result->error = MissingProgramMessage(kConverter);
                 return false;
             }
             for (int index : std::as_const(members[qsizetype(j)])) {
+                timedOut[size_t(index)] = outcomes[j].timedOut;
                 if (QFileInfo(targetOf(index)).isFile()) {
                     ok[size_t(index)] = 1;
                     ++converted;
@@ -205,35 +540,113 @@ bool BurnFolderBuilder::convertAll(const QStringList &serverFiles, int *onDisc, 
         }
     }
 
-    // Whatever a failed or stopped conversion left behind goes, so the DICOMDIR builder reads only images.
+    // An image still waiting to be tried alone when the CD filled up was never really tried.
+    std::vector<char> untried(size_t(total), 0);
+    for (int index = next; index < total; ++index)
+        untried[size_t(index)] = 1;
+    for (int index : std::as_const(retry))
+        untried[size_t(index)] = 1;
+
+    // The images converted take their numbers in order, with their companions; whatever a failed or
+    // stopped conversion left behind goes, so the DICOMDIR builder reads only images.
     int k = 0;
     for (int index = 0; index < total; ++index) {
-        const QString converted = folder + QLatin1Char('/') + ConversionName(index);
+        const Candidate &candidate = candidates.at(index);
+        const BurnImageRow &row = m_request.images.at(candidate.row);
         if (ok[size_t(index)] && k < kMaxImagesOnDisc) {
             const QString number = BurnFileNumber(++k);
-            if (!QFile::rename(converted, folder + QLatin1Char('/') + number)) {
-                *error = UnwritableMessage(dicomFolder());
+            if (!QFile::rename(targetOf(index), folder + QLatin1Char('/') + number)) {
+                result->error = UnwritableMessage(dicomFolder());
                 return false;
             }
-            copyCompanions(serverFiles.at(index), number);
+            renameCompanions(ConversionName(index), number);
+            m_rowOfNumber << candidate.row;
+            continue;
         }
+        removeCompanions(ConversionName(index));
+        const QString reason = untried[size_t(index)] || ok[size_t(index)] ? kReasonFull
+                               : timedOut[size_t(index)]                   ? kReasonTimedOut
+                                                                           : kReasonUnreadable;
+        result->leftOut.append({candidate.row + 1, row.objectFile, reason});
     }
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
-        if (name.size() != 8 || !std::all_of(name.begin(), name.end(), [](QChar c) { return c.isDigit(); }))
+        if (!IsEightDigits(name))
             QFile::remove(folder + QLatin1Char('/') + name);
-    *onDisc = k;
+    result->imagesOnDisc = k;
     return true;
 }
 
-bool BurnFolderBuilder::MakeDicomDir()
+bool BurnFolderBuilder::MakeDicomDir(QHash<QString, QString> *refused)
 {
     const QString folder = dicomFolder();
     const QString dicomDir = folder + QStringLiteral("/DICOMDIR");
-    const Process::RunResult run = Process::RunAndWait(
+    QFile::remove(dicomDir); // written anew, never kept from an earlier run nor backed up beside it
+    const CapturedRun run = RunCapturingErrors(
         program(kDicomDirBuilder), {QStringLiteral("-q"), QStringLiteral("+D"), dicomDir, QStringLiteral("+F"), kFileSetId,
                                     QStringLiteral("+r"), QStringLiteral("+id"), folder});
-    return run.started && QFileInfo(dicomDir).isFile();
+    if (!run.started || !run.finished || run.exitCode == 1 || !QFileInfo(dicomDir).isFile())
+        return false;
+    if (!refused)
+        return true;
+    // The builder names each file it leaves out on its error output (exit code 2); the DICOMDIR
+    // itself says which files it references, whatever the builder said.
+    QHash<QString, QString> reasons;
+    static const QRegularExpression told(QStringLiteral("^\\S+: (\\S+) left out of the DICOMDIR: (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = told.globalMatch(run.errors); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        reasons.insert(QFileInfo(m.captured(1)).fileName().toUpper(), m.captured(2).trimmed());
+    }
+    const QSet<QString> referenced = ReferencedFiles(dicomDir);
+    const QStringList names = QDir(folder + QStringLiteral("/DICOM")).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (referenced.contains(name.toUpper()))
+            continue;
+        const QString why = reasons.value(name.toUpper());
+        refused->insert(name, why.isEmpty() ? QStringLiteral("le DICOMDIR du CD la refuse")
+                                            : QStringLiteral("le DICOMDIR du CD la refuse (%1)").arg(why));
+    }
+    return true;
+}
+
+bool BurnFolderBuilder::makeDicomDirWithoutRefused(BurnResult *result)
+{
+    const QString folder = dicomFolder() + QStringLiteral("/DICOM");
+    while (true) {
+        QHash<QString, QString> refused;
+        if (!MakeDicomDir(&refused))
+            return false;
+        if (refused.isEmpty())
+            return true;
+        // A refused image would stay on the CD without a record: it leaves the CD, and the others
+        // take their numbers again without a gap before the DICOMDIR is made once more.
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QVector<int> rows;
+        int k = 0;
+        for (const QString &name : names) {
+            if (!IsEightDigits(name))
+                continue;
+            const int number = name.toInt();
+            const int row = number >= 1 && number <= m_rowOfNumber.size() ? m_rowOfNumber.at(number - 1) : -1;
+            if (refused.contains(name) || row < 0) {
+                QFile::remove(folder + QLatin1Char('/') + name);
+                removeCompanions(name);
+                if (row >= 0)
+                    result->leftOut.append({row + 1, m_request.images.at(row).objectFile, refused.value(name)});
+                continue;
+            }
+            const QString renumbered = BurnFileNumber(++k);
+            if (renumbered != name) {
+                if (!QFile::rename(folder + QLatin1Char('/') + name, folder + QLatin1Char('/') + renumbered))
+                    return false;
+                renameCompanions(name, renumbered);
+            }
+            rows << row;
+        }
+        m_rowOfNumber = rows;
+        result->imagesOnDisc = k;
+    }
 }
 
 QString BurnFolderBuilder::ThumbnailLine(const QString &thumbnailName)
@@ -252,15 +665,28 @@ QString BurnFolderBuilder::ThumbnailLine(const QString &thumbnailName)
 QString BurnFolderBuilder::BuildIndexPage(const QString &templateText, const QString &structure, const QString &patient,
                                           const QString &date, const QStringList &thumbnails)
 {
-    QString text = templateText;
-    text = StrReplace(text, QStringLiteral("**Structure**"), structure.toHtmlEscaped(), 1, kReplaceAll, 1);
-    text = StrReplace(text, QStringLiteral("**Patient**"), (QStringLiteral("Patient: ") + patient).toHtmlEscaped(), 1,
-                      kReplaceAll, 1);
-    text = StrReplace(text, QStringLiteral("**Date**"), (QStringLiteral("Date de l'examen: ") + date).toHtmlEscaped(), 1,
-                      kReplaceAll, 1);
-    for (int i = 1; i <= thumbnails.size(); ++i)
-        text = StrReplace(text, QStringLiteral("<!--Image%1 -->").arg(i), ThumbnailLine(thumbnails.at(i - 1)), 1,
-                          kReplaceAll, 0);
+    // One pass over the template, from left to right: what a value brings in ("**Patient**" in a
+    // patient's name, say) is never replaced again. Placeholders in any letter case, markers exactly.
+    static const QRegularExpression pattern(
+        QStringLiteral("(?i:\\*\\*(structure|patient|date)\\*\\*)|<!--Image([1-9][0-9]{0,8}) -->"));
+    const QString values[] = {PageValue(structure), PageValue(QStringLiteral("Patient: ") + patient),
+                              PageValue(QStringLiteral("Date de l'examen: ") + date)};
+    QString text;
+    text.reserve(templateText.size() + thumbnails.size() * kThumbnailTemplate.size());
+    qsizetype from = 0;
+    for (auto it = pattern.globalMatch(templateText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        text += QStringView(templateText).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        if (m.hasCaptured(1)) {
+            const QString name = m.captured(1).toLower();
+            text += values[name == QLatin1String("structure") ? 0 : name == QLatin1String("patient") ? 1 : 2];
+            continue;
+        }
+        const int slot = m.captured(2).toInt();
+        text += slot <= thumbnails.size() ? ThumbnailLine(thumbnails.at(slot - 1)) : m.captured(0);
+    }
+    text += QStringView(templateText).mid(from);
     return text;
 }
 
@@ -278,7 +704,7 @@ BurnResult BurnFolderBuilder::PrepareBurnFolder()
     const QString burn = burnFolder();
     const QString dicom = dicomFolder();
     for (const QString &folder : {burn, dicom}) {
-        if (!ResetFolder(folder)) {
+        if (!EmptyStagingFolder(folder)) {
             result.error = UnwritableMessage(folder);
             return result;
         }
@@ -294,25 +720,28 @@ BurnResult BurnFolderBuilder::PrepareBurnFolder()
     QDir().mkpath(burn + QStringLiteral("/JPG"));
     CopyOver(program(QStringLiteral("Blank.jpg")), burn + QStringLiteral("/JPG/Blank.jpg"));
 
-    // The rows to burn; a path that leads out of the server's image folder is never read.
-    QStringList serverFiles;
+    // The rows to burn; a file that does not really lie in the server's image folder is never read.
+    QVector<Candidate> candidates;
     QString imageDir = m_request.imageDir;
     AddBackslash(imageDir);
-    for (const BurnImageRow &row : std::as_const(m_request.images)) {
-        if (row.notToBurn)
+    for (int row = 0; row < m_request.images.size(); ++row) {
+        const BurnImageRow &image = m_request.images.at(row);
+        if (image.notToBurn)
             continue;
         ++result.imagesAsked;
-        const QString serverFile = Paths::ToNative(imageDir + row.objectFile);
-        if (!m_request.imageDir.trimmed().isEmpty() && Paths::IsInside(m_request.imageDir, serverFile)
-            && QFileInfo(serverFile).isFile())
-            serverFiles << QDir::cleanPath(serverFile);
+        Candidate candidate;
+        QString reason;
+        if (resolve(row, QDir::cleanPath(Paths::ToNative(imageDir + image.objectFile)), &candidate, &reason, &result.notes))
+            candidates << candidate;
+        else
+            result.leftOut.append({row + 1, image.objectFile, reason});
     }
-    if (!convertAll(serverFiles, &result.imagesOnDisc, &result.error))
+    if (!convertAll(candidates, &result))
         return result;
 
     if (OnPause)
         OnPause();
-    if (!MakeDicomDir()) {
+    if (!makeDicomDirWithoutRefused(&result)) {
         result.error = QStringLiteral("Le DICOMDIR du CD n'a pas pu être créé (programme \"%1\").").arg(kDicomDirBuilder);
         return result;
     }
@@ -334,13 +763,17 @@ BurnResult BurnFolderBuilder::PrepareBurnFolder()
     const QString page = BuildIndexPage(templateText, m_request.structure, m_request.patientCaption,
                                         m_request.dateCaption, thumbnails);
     QSaveFile index(burn + QStringLiteral("/Index.htm"));
-    if (!index.open(QIODevice::WriteOnly) || index.write(TextCodec::ToWindows1252(page)) < 0 || !index.commit()) {
+    if (!index.open(QIODevice::WriteOnly) || index.write(IndexPageBytes(page)) < 0 || !index.commit()) {
         result.error = UnwritableMessage(burn);
         return result;
     }
     const QString cdFolder = program(QStringLiteral("CD"));
     if (QFileInfo(cdFolder).isDir())
         CopyFiles(cdFolder + QStringLiteral("/*.*"), burn, true);
+    // The CD image is made durable once, as a whole, rather than file by file.
+    MakeDurable(burn);
+    std::stable_sort(result.leftOut.begin(), result.leftOut.end(),
+                     [](const BurnLeftOut &a, const BurnLeftOut &b) { return a.position < b.position; });
     result.prepared = true;
     return result;
 }

@@ -6,13 +6,16 @@
 #include "documents/core/PrintPictures.h"
 #include "documents/core/ReportDocument.h"
 #include "documents/core/ReportFields.h"
+#include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextFrame>
+#include <QTextList>
 #include <memory>
 
 namespace {
@@ -24,12 +27,48 @@ struct Geometry {
     double paperWidth = 0;
 };
 
+// Qt numbers every list from 1 and labels an item with its own level's number only: items of a
+// list that starts elsewhere ("IV.") or names the outer levels' numbers ("1.2.") get their label
+// as text, hanging before their text as the list would draw it.
+void WriteOutLabels(QTextDocument *doc)
+{
+    QList<QTextBlock> blocks;
+    QStringList labels;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextList *list = b.textList();
+        if (!list)
+            continue;
+        const QTextListFormat f = list->format();
+        const bool bullet = f.style() == QTextListFormat::ListDisc || f.style() == QTextListFormat::ListCircle
+            || f.style() == QTextListFormat::ListSquare;
+        if (bullet || (RtfLists::Start(f) == 1 && !f.hasProperty(RtfLists::kLevelTextProperty)))
+            continue;
+        blocks.append(b);
+        labels.append(RtfLists::Label(list, b));
+    }
+    const double indent = doc->indentWidth();
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        QTextCursor c(blocks.at(i));
+        QTextBlockFormat f = c.blockFormat();
+        const int level = blocks.at(i).textList()->format().indent();
+        f.clearProperty(QTextFormat::ObjectIndex);
+        f.setLeftMargin(f.leftMargin() + level * indent);
+        f.setTextIndent(-indent);
+        QList<QTextOption::Tab> tabs = f.tabPositions();
+        tabs.prepend(QTextOption::Tab(indent, QTextOption::LeftTab)); // from where the label starts
+        f.setTabPositions(tabs);
+        c.setBlockFormat(f);
+        c.insertText(labels.at(i) + QLatin1Char('\t'), c.charFormat());
+    }
+}
+
 std::unique_ptr<QTextDocument> LaidOut(const QTextDocument *source)
 {
     std::unique_ptr<QTextDocument> copy(source->clone());
     ReportFields::Install(copy.get());
     copy->setDocumentMargin(0);
     copy->setUndoRedoEnabled(false);
+    WriteOutLabels(copy.get());
     return copy;
 }
 

@@ -81,7 +81,8 @@ QString Label(const QTextList *list, const QTextBlock &block)
                 continue;
             }
             int n = 0;
-            for (QTextBlock b = block.previous(); b.isValid(); b = b.previous()) {
+            int looked = 0; // a bounded look back, so that labelling a long list stays linear
+            for (QTextBlock b = block.previous(); b.isValid() && looked < 2000; b = b.previous(), ++looked) {
                 const QTextList *outer = b.textList();
                 if (outer && outer->format().indent() - 1 == level) {
                     n = Start(outer->format()) + outer->itemNumber(b);

@@ -10,6 +10,7 @@
 #include "platform/core/TextCodec.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -210,7 +211,7 @@ struct Output {
     bool blockBreakBefore = false;
     // The list of each override and level, or of each \pn kind, with the format it was made for.
     struct ListRun {
-        QTextList *list = nullptr;
+        QPointer<QTextList> list; // Qt deletes a list whose last item left it
         QTextListFormat format;
     };
     QHash<qint64, ListRun> lists;
@@ -1187,7 +1188,7 @@ bool Parser::listOf(Output &o, const ParState &p, ListItem *item)
     for (int d = *level + 1; d < RtfLists::kMaxLevels; ++d)
         o.lists.remove(key + (d - *level) * step);
     const Output::ListRun run = o.lists.value(key);
-    item->list = run.list && run.format == f ? run.list : nullptr;
+    item->list = run.list && run.format == f ? run.list.data() : nullptr;
     item->format = f;
     item->base = f;
     item->key = key;

@@ -1,5 +1,6 @@
 #include "documents/core/TxFormat.h"
 
+#include "documents/core/RtfLists.h"
 #include "platform/core/TextCodec.h"
 
 #include <QDir>
@@ -8,7 +9,10 @@
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextCursor>
+#include <QTextList>
 #include <QUrl>
 #include <QTextDocumentFragment>
 #include <optional>
@@ -36,6 +40,46 @@ void AddPictures(const QTextDocument &source, const QString &folder, QTextDocume
             target->addResource(QTextDocument::ImageResource, url, file.readAll());
         }
     }
+}
+
+// Qt's HTML reader drops the first number of <ol start="n">: the page's lists, in the order they
+// open, get it back. When Qt made a different number of lists (an empty one left out), nothing
+// is guessed.
+void KeepListStarts(const QString &html, QTextDocument &source)
+{
+    static const QRegularExpression tag(QStringLiteral("<\\s*(ol|ul)\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d{1,5})"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QList<int> starts;
+    bool any = false;
+    for (auto it = tag.globalMatch(html); it.hasNext() && starts.size() < 10000;) {
+        const QRegularExpressionMatch m = it.next();
+        int n = 1;
+        if (m.captured(1).compare(QLatin1String("ol"), Qt::CaseInsensitive) == 0) {
+            const QRegularExpressionMatch s = start.match(m.captured(2));
+            if (s.hasMatch())
+                n = qBound(0, s.captured(1).toInt(), 32767);
+        }
+        any = any || n != 1;
+        starts.append(n);
+    }
+    if (!any)
+        return;
+    QList<QTextList *> lists;
+    QSet<QTextList *> seen;
+    for (QTextBlock b = source.begin(); b.isValid(); b = b.next())
+        if (QTextList *list = b.textList(); list && !seen.contains(list)) {
+            seen.insert(list);
+            lists.append(list);
+        }
+    if (lists.size() != starts.size())
+        return;
+    for (qsizetype i = 0; i < lists.size(); ++i)
+        if (starts.at(i) != 1) {
+            QTextListFormat f = lists.at(i)->format();
+            f.setProperty(RtfLists::kStartProperty, starts.at(i));
+            lists.at(i)->setFormat(f);
+        }
 }
 
 // UTF-16 text with its byte-order mark, else nothing.
@@ -139,6 +183,7 @@ Rtf::ReadResult InsertContent(const QByteArray &bytes, qint16 format, QTextCurso
         }
         QTextDocument source;
         source.setHtml(html);
+        KeepListStarts(html, source);
         if (!pictureFolder.isEmpty())
             AddPictures(source, pictureFolder, cursor.document());
         cursor.insertFragment(QTextDocumentFragment(&source));

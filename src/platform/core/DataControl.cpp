@@ -41,22 +41,7 @@ QString WithRowid(const QString &sql)
 
 bool IsNumber(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return Database::NumberKindOf(v) != Database::NumberKind::None;
 }
 
 // A value as the database gives it back: true/false as -1/0, dates as ISO text, raw bytes decoded.

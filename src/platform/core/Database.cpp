@@ -8,7 +8,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <QVector>
 #include <QThread>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace Database {
 namespace {
@@ -27,6 +32,30 @@ QString ConnectionName(const QString &path)
 {
     const QString native = Paths::ToNative(path);
     return kConnectionPrefix + (native.isEmpty() ? QString() : QFileInfo(native).absoluteFilePath());
+}
+
+// Which file a connection was opened on: a file deleted and made again under the same name (a server
+// rebuilding its database may do so) is another file, which the old handle would never see.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+};
+
+bool IdentityOf(const QString &nativePath, FileIdentity *identity)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(nativePath).constData(), &info) != 0)
+        return false;
+    *identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// The file each shared connection was opened on, by connection name (user-interface thread only).
+QHash<QString, FileIdentity> &OpenedFiles()
+{
+    static QHash<QString, FileIdentity> files;
+    return files;
 }
 
 QString ErrorText(sqlite3 *handle)
@@ -193,18 +222,29 @@ QSqlDatabase OpenConnection(const QString &connectionName, const QString &path, 
 QSqlDatabase Connection(const QString &path, QString *error)
 {
     const QString name = ConnectionName(path);
+    const QString native = Paths::ToNative(path);
+    FileIdentity now;
+    const bool exists = !native.isEmpty() && IdentityOf(native, &now);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        // A file removed since (or replaced by the settings) is not served from a stale handle.
-        if (db.isOpen() && QFileInfo::exists(Paths::ToNative(path)))
+        // A file removed since, or replaced by another under the same name, is not served from a
+        // stale handle.
+        if (db.isOpen() && exists && OpenedFiles().value(name) == now)
             return db;
     }
-    return OpenConnection(name, path, error);
+    QSqlDatabase db = OpenConnection(name, path, error);
+    // The identity taken before the open: a file replaced meanwhile is opened again at the next call.
+    if (db.isOpen() && exists)
+        OpenedFiles().insert(name, now);
+    else
+        OpenedFiles().remove(name);
+    return db;
 }
 
 void Close(const QString &path)
 {
     const QString name = ConnectionName(path);
+    OpenedFiles().remove(name);
     if (!QSqlDatabase::contains(name))
         return;
     {
@@ -320,6 +360,27 @@ ShortBusyTimeout::~ShortBusyTimeout()
         SetBusyTimeout(handle, kBusyTimeoutMs);
 }
 
+ServerPaceCommits::ServerPaceCommits(sqlite3 *handle)
+    : m_handle(handle)
+{
+    if (!m_handle)
+        return;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA synchronous", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        m_previous = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    if (m_previous >= 0)
+        sqlite3_exec(m_handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+}
+
+ServerPaceCommits::~ServerPaceCommits()
+{
+    if (m_handle && m_previous >= 0)
+        sqlite3_exec(m_handle, QByteArray("PRAGMA synchronous=" + QByteArray::number(m_previous)).constData(), nullptr, nullptr,
+                     nullptr);
+}
+
 void GiveWay(qint64 heldMs)
 {
     QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(heldMs, 3, 100)));
@@ -358,6 +419,81 @@ QString NameKey(const QString &text)
     return out.toCaseFolded();
 }
 
+namespace {
+
+// The NameKey() of every character of the Basic Multilingual Plane, grouped by the key's first
+// character; the characters whose key is empty (combining marks) apart. Built once, at the first search.
+struct FirstCharacterKeys {
+    QHash<QChar, QVector<QPair<char32_t, QString>>> byFirst;
+    QVector<char32_t> vanishing;
+};
+
+const FirstCharacterKeys &KeysOfCharacters()
+{
+    static const FirstCharacterKeys keys = [] {
+        FirstCharacterKeys k;
+        for (char32_t c = 1; c <= 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString key = NameKey(QString(QChar(char16_t(c))));
+            if (key.isEmpty())
+                k.vanishing.append(c);
+            else
+                k.byFirst[key.at(0)].append({c, key});
+        }
+        return k;
+    }();
+    return keys;
+}
+
+// A text may begin with a character of key characterKey and still have a key beginning with key.
+bool MayBegin(const QString &characterKey, const QString &key)
+{
+    return key.startsWith(characterKey) || characterKey.startsWith(key);
+}
+
+QByteArray Utf8Of(char32_t c)
+{
+    return QString::fromUcs4(&c, 1).toUtf8();
+}
+
+} // namespace
+
+QList<TextRange> NameKeyPrefixRanges(const QString &key)
+{
+    QList<TextRange> ranges;
+    if (key.isEmpty())
+        return ranges;
+    const FirstCharacterKeys &keys = KeysOfCharacters();
+    QVector<char32_t> characters = keys.vanishing;
+    for (const auto &[c, characterKey] : keys.byFirst.value(key.at(0))) {
+        if (MayBegin(characterKey, key))
+            characters.append(c);
+    }
+    std::sort(characters.begin(), characters.end());
+    // Runs of consecutive characters become one range; the surrogates' place is empty in UTF-8 text.
+    for (qsizetype i = 0; i < characters.size();) {
+        qsizetype j = i;
+        while (j + 1 < characters.size() && (characters.at(j + 1) == characters.at(j) + 1
+                                              || (characters.at(j) == 0xD7FF && characters.at(j + 1) == 0xE000)))
+            ++j;
+        char32_t after = characters.at(j) + 1;
+        if (after >= 0xD800 && after <= 0xDFFF)
+            after = 0xE000;
+        ranges.append({Utf8Of(characters.at(i)), Utf8Of(after)});
+        i = j + 1;
+    }
+    // Characters beyond the Basic Multilingual Plane: taken whole.
+    ranges.append({Utf8Of(0x10000), QByteArray("\xF5")});
+    // A text that is no UTF-8 is read as Windows-1252: the bytes whose character may begin the key.
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const QString character = TextCodec::FromDatabase(QByteArray(1, char(b)));
+        if (MayBegin(NameKey(character), key))
+            ranges.append({QByteArray(1, char(b)), b < 0xFF ? QByteArray(1, char(b + 1)) : QByteArray(16, '\xFF')});
+    }
+    return ranges;
+}
+
 int CompareNames(const QString &a, const QString &b)
 {
     // Connections belong to one thread, but a collator is cheap enough to keep one per thread.
@@ -386,13 +522,11 @@ QString EscapeLike(const QString &text)
     return out;
 }
 
-int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+NumberKind NumberKindOf(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return sqlite3_bind_null(statement, index);
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return sqlite3_bind_int64(statement, index, value.toBool() ? -1 : 0);
+        return NumberKind::YesNo;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -404,10 +538,30 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
+        return NumberKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
+        return NumberKind::Real;
+    default:
+        return NumberKind::None;
+    }
+}
+
+int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (NumberKindOf(value)) {
+    case NumberKind::YesNo:
+        return sqlite3_bind_int64(statement, index, value.toBool() ? -1 : 0);
+    case NumberKind::Integer:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case NumberKind::Real:
         return sqlite3_bind_double(statement, index, value.toDouble());
+    case NumberKind::None:
+        break;
+    }
+    switch (value.typeId()) {
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         return sqlite3_bind_text(statement, index, bytes.constData(), static_cast<int>(bytes.size()),

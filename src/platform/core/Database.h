@@ -17,6 +17,8 @@
 // - a statement waits for a lock held by another process up to the connection's busy timeout
 //   (kBusyTimeoutMs, or less inside a ShortBusyTimeout); a wait longer than kLongWaitMs calls
 //   OnLongWait once, so that the user is told why the console does not answer.
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -49,6 +51,24 @@ private:
     QString m_path;
 };
 
+// For a long job of short write transactions over the server's database (a backlog, the numbering of
+// an archive): the connection to path commits as the server itself does, without waiting for the disk
+// (PRAGMA synchronous=OFF), for the guard's lifetime. A commit then holds the lock a moment instead of
+// the time of a disk flush, which on a busy disk outlasts the gaps between the server's stores. The
+// server runs its own writes that way: the file's safety against a power cut is no less than before.
+class ServerPaceCommits
+{
+public:
+    explicit ServerPaceCommits(sqlite3 *handle);
+    ~ServerPaceCommits();
+    ServerPaceCommits(const ServerPaceCommits &) = delete;
+    ServerPaceCommits &operator=(const ServerPaceCommits &) = delete;
+
+private:
+    sqlite3 *m_handle;
+    int m_previous = -1;
+};
+
 // Called between two short write transactions of a long job: leaves the lock free at least as long as
 // it was held (heldMs, a few milliseconds at least, 100 at most), so that a writer polling for it gets in
 // whatever its rhythm.
@@ -60,6 +80,17 @@ bool IsBusyError(const QString &engineText);
 // The key the by-name search compares: text case-folded, without accents, the letters that have no
 // decomposition spelled out (Ł as l, Ø as o, Æ as ae, Œ as oe, ß as ss). Also the SQL function namekey().
 QString NameKey(const QString &text);
+
+// A range of stored texts, by their bytes: from lower (included) to upper (excluded).
+struct TextRange {
+    QByteArray lower, upper;
+};
+
+// Ranges of stored texts (in the byte order of SQLite's plain comparison, which an ordinary index on the
+// column keeps) outside of which no text has a NameKey() beginning with key: every text whose first
+// character could begin such a key, read as UTF-8 or, for a text that is not, as Windows-1252. A search
+// by name reads those ranges through the index instead of every row. Empty for an empty key.
+QList<TextRange> NameKeyPrefixRanges(const QString &key);
 
 // Compares two names as a French reader sorts them: letters first, then accents, then case; digits and
 // punctuation by value. The FRENCH collation of the connections.
@@ -121,6 +152,11 @@ bool Execute(const QString &path, const QString &sql, const QVariantList &values
 // text with the LIKE wildcards "%" and "_" and the escape character itself escaped, so that it
 // matches literally in "LIKE ? ESCAPE '\'".
 QString EscapeLike(const QString &text);
+
+// How a value goes into the database as a number: a bool as Yes/No (-1 / 0), the integer types
+// (char types included) as an integer, double and float as a real; None for any other value.
+enum class NumberKind { None, YesNo, Integer, Real };
+NumberKind NumberKindOf(const QVariant &value);
 
 // How the console writes values into the database: bool as -1 / 0 (Yes/No columns), QDate as
 // "yyyy-MM-dd" text, QString as UTF-8 text, QByteArray as text of those raw bytes, integers and

@@ -54,7 +54,10 @@ std::vector<Outcome> RunAll(const std::vector<Job> &jobs, int parallel, int time
 
     auto work = [&] {
         for (int index = next++; index < total; index = next++) {
-            outcomes[static_cast<size_t>(index)] = RunOne(jobs[static_cast<size_t>(index)], timeoutMs);
+            const Job &job = jobs[static_cast<size_t>(index)];
+            outcomes[static_cast<size_t>(index)] = RunOne(job, timeoutMs);
+            if (job.afterwards)
+                job.afterwards(outcomes[static_cast<size_t>(index)]);
             const std::lock_guard<std::mutex> guard(lock);
             ++finished;
             changed.notify_one();

@@ -7,16 +7,19 @@
 
 namespace Process {
 
-struct Job {
-    QString program;
-    QStringList arguments;
-};
-
 struct Outcome {
     bool started = false;  // false: the program could not be started
     bool timedOut = false; // ended by us after the time bound
     int exitCode = -1;     // the program's exit code when it ended by itself
     bool succeeded() const { return started && !timedOut && exitCode == 0; }
+};
+
+struct Job {
+    QString program;
+    QStringList arguments;
+    // Runs in the worker thread right after the program ended (or could not start), before the job
+    // counts as finished: the work that follows each program, done on every core as well.
+    std::function<void(const Outcome &)> afterwards = {};
 };
 
 // Runs every job, at most parallel of them at a time, in job order; a job still running after

@@ -9,6 +9,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
 #include "platform/core/ProcessPool.h"
+#include "platform/core/ServerActivity.h"
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Misc.h"
@@ -19,8 +20,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThread>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -123,6 +127,28 @@ QVector<Step> UpgradeSteps()
     };
 }
 
+// What the upgrade adds: the columns of each server table, then the console's own tables.
+struct AddedColumns {
+    const char *table;
+    QStringList columns;
+};
+
+const QVector<AddedColumns> &ConsoleColumns()
+{
+    static const QVector<AddedColumns> columns = {
+        {"DICOMImages",
+         {QStringLiteral("Compteur"), QStringLiteral("Printed"), QStringLiteral("Burned"), QStringLiteral("PrintDate"),
+          QStringLiteral("PatientName"), QStringLiteral("ScanDate"), QStringLiteral("JpegExported"), QStringLiteral("NotToBurn")}},
+        {"DICOMSeries",
+         {QStringLiteral("Compteur"), QStringLiteral("Printed"), QStringLiteral("Burned"), QStringLiteral("PatientName"),
+          QStringLiteral("ScanDate"), QStringLiteral("JpegExported")}},
+        {"DICOMWorkList", {QStringLiteral("Compteur")}},
+    };
+    return columns;
+}
+
+const QStringList kConsoleTables = {QStringLiteral("DICOMCompteur"), QStringLiteral("DICOMWLCompteur")};
+
 enum class Outcome { Done, Ignored, Failed };
 
 // The engine's answers for a column or a table that exists already: passed over.
@@ -198,26 +224,65 @@ bool RunStep(sqlite3 *handle, const Step &step, QString *error, PendingNumbering
     return ok;
 }
 
-// Numbers the rows a step left waiting, kNumberingBatch at a time, each batch its own transaction.
-bool NumberInBatches(sqlite3 *handle, const PendingNumbering &pending, QString *error)
+// Rows numbered per statement after the step: small enough to fit in a gap between two of the
+// server's stores, several of them per gap.
+constexpr qint64 kNumberingPieceRows = 1000;
+// How long the numbering waits for a gap in the server's stores before it works all the same, and how
+// long it then holds the database at most (less than the server's shortest retry sleep).
+constexpr int kUpgradeGapWaitMs = 2500;
+constexpr int kUpgradeForcedHoldMs = 80;
+
+// Numbers the rows a step left waiting, a thousand at a time, each statement its own transaction, in
+// the gaps between the server's stores (ServerActivity): the server, which sleeps 0.1 to 2.1 s after a
+// write that meets a lock, seldom meets one.
+bool NumberInBatches(sqlite3 *handle, const PendingNumbering &pending, ServerActivity &activity, QString *error)
 {
-    const QString statement = NumberingStatement(pending.table, pending.ceiling, kNumberingBatch);
+    const QString statement = NumberingStatement(pending.table, pending.ceiling, kNumberingPieceRows);
+    qint64 restMs = 0;
+    qint64 statementMs = 0; // how long the last statement with its commit took
     for (;;) {
-        QElapsedTimer held;
-        held.start();
-        if (Run(handle, QStringLiteral("BEGIN IMMEDIATE"), error) != Outcome::Done)
-            return false;
-        const bool ok = Run(handle, statement, error) == Outcome::Done;
-        const int numbered = sqlite3_changes(handle);
-        if (!ok || Run(handle, QStringLiteral("COMMIT"), error) != Outcome::Done) {
-            QString ignored;
-            Run(handle, QStringLiteral("ROLLBACK"), &ignored);
-            return false;
-        }
-        if (numbered < kNumberingBatch)
-            return true;
-        Database::GiveWay(held.elapsed());
+        if (restMs > 0)
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(restMs, 200)));
+        const ServerActivity::Piece gap = activity.WaitForGap(kUpgradeGapWaitMs, int(statementMs) + 2);
+        const int holdMs = gap.holdMs > 0 ? gap.holdMs : kUpgradeForcedHoldMs;
+        QElapsedTimer piece;
+        piece.start();
+        do {
+            QElapsedTimer one;
+            one.start();
+            if (Run(handle, QStringLiteral("BEGIN IMMEDIATE"), error) != Outcome::Done)
+                return false;
+            const bool ok = Run(handle, statement, error) == Outcome::Done;
+            const int numbered = sqlite3_changes(handle);
+            if (!ok || Run(handle, QStringLiteral("COMMIT"), error) != Outcome::Done) {
+                QString ignored;
+                Run(handle, QStringLiteral("ROLLBACK"), &ignored);
+                return false;
+            }
+            activity.AfterOwnWrite();
+            statementMs = one.elapsed();
+            if (numbered < kNumberingPieceRows)
+                return true;
+        } while (piece.elapsed() + statementMs < holdMs);
+        restMs = piece.elapsed() * gap.restFactor;
     }
+}
+
+// A step that adds a column to a table of more rows than this builds an index over a large table: it
+// waits for the server to be idle first, if it can.
+constexpr qint64 kLargeTableRows = 20000;
+// How long the whole upgrade waits at most for the server to be idle before its long steps.
+constexpr int kUpgradeIdleWaitMs = 5000;
+
+// The table a step adds a column to ("ALTER TABLE <table> ADD COLUMN <column> ..."), and the column.
+bool AddedColumnOf(const QString &statement, QString *table, QString *column)
+{
+    const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 6 || words.at(0) != QLatin1String("ALTER") || words.at(3) != QLatin1String("ADD"))
+        return false;
+    *table = words.at(2);
+    *column = words.at(5);
+    return true;
 }
 
 } // namespace
@@ -231,11 +296,23 @@ ConquestDatabaseResult OpenConquestDatabase(const QString &path, bool viewerEdit
         if (handle) {
             result.ok = true;
             if (!viewerEdition) {
+                ServerActivity &activity = ServerActivity::Of(path);
+                const Database::ServerPaceCommits pace(handle);
+                const QStringList missing = MissingConsoleSchema(path);
+                QElapsedTimer idleWait;
+                idleWait.start();
                 for (const Step &step : UpgradeSteps()) {
+                    // A column to add to a large table: its index is built in one statement, which keeps
+                    // the server out for a while. Built when the server is idle, if it comes to be so.
+                    QString table, column;
+                    if (AddedColumnOf(step.statement, &table, &column) && missing.contains(table + QLatin1Char('.') + column)
+                        && Count(handle, QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1").arg(table)) > kLargeTableRows)
+                        activity.WaitForIdle(int(std::max<qint64>(0, kUpgradeIdleWaitMs - idleWait.elapsed())));
                     PendingNumbering pending;
                     qint64 heldMs = 0;
-                    if (!RunStep(handle, step, &result.error, &pending, &heldMs)
-                        || (!pending.table.isEmpty() && !NumberInBatches(handle, pending, &result.error))) {
+                    const bool ok = RunStep(handle, step, &result.error, &pending, &heldMs);
+                    activity.AfterOwnWrite();
+                    if (!ok || (!pending.table.isEmpty() && !NumberInBatches(handle, pending, activity, &result.error))) {
                         result.ok = false;
                         break;
                     }
@@ -253,6 +330,45 @@ ConquestDatabaseResult OpenConquestDatabase(const QString &path, bool viewerEdit
     if (result.ok)
         result.error.clear();
     return result;
+}
+
+QStringList MissingConsoleSchema(const QString &path, QString *error)
+{
+    QString openError;
+    sqlite3 *handle = Database::Handle(Database::Connection(path, &openError));
+    if (!handle) {
+        if (error)
+            *error = openError;
+        return {};
+    }
+    // Every table and column in one statement, so that one short read sees a single state of the schema.
+    Database::Statement read(handle, QStringLiteral("SELECT m.name, c.name FROM sqlite_schema AS m "
+                                                    "LEFT JOIN pragma_table_info(m.name) AS c WHERE m.type = 'table'"));
+    QHash<QString, QSet<QString>> present; // table (case folded) -> its columns (case folded)
+    while (read.step() == SQLITE_ROW) {
+        QSet<QString> &columns = present[read.value(0).toString().toCaseFolded()];
+        if (!read.value(1).isNull())
+            columns.insert(read.value(1).toString().toCaseFolded());
+    }
+    if (!read.ok()) {
+        if (error)
+            *error = read.error();
+        return {};
+    }
+    QStringList missing;
+    for (const AddedColumns &table : ConsoleColumns()) {
+        const QString name = QLatin1String(table.table);
+        const QSet<QString> columns = present.value(name.toCaseFolded());
+        for (const QString &column : table.columns) {
+            if (!columns.contains(column.toCaseFolded()))
+                missing.append(name + QLatin1Char('.') + column);
+        }
+    }
+    for (const QString &table : kConsoleTables) {
+        if (!present.contains(table.toCaseFolded()))
+            missing.append(table);
+    }
+    return missing;
 }
 
 bool InitConquestDatabase()

@@ -3,6 +3,7 @@
 // for images to print and series to burn, the JPEG export of a series and its thumbnails.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class DataControl;
@@ -16,6 +17,13 @@ struct ConquestDatabaseResult {
 // Opens the database file at path (never creating it) and, unless viewerEdition, runs the schema
 // upgrade; closes it again. No dialog: the caller reports a failure.
 ConquestDatabaseResult OpenConquestDatabase(const QString &path, bool viewerEdition);
+
+// The columns and tables the console adds that the database at path lacks ("DICOMSeries.Burned",
+// "DICOMCompteur"...), in the upgrade's order; empty when it carries them all, or when the schema cannot
+// be read (error, when given, then receives the engine's text). The server drops the console's columns
+// when it rebuilds its database ("regenerate"); the viewer edition finds none on a database the full
+// edition never prepared.
+QStringList MissingConsoleSchema(const QString &path, QString *error = nullptr);
 
 // Opens the settings dialog modally; set by start-up. Called when the user asks for it after a failure.
 inline std::function<void()> OpenSettingsOnDatabaseFailure;

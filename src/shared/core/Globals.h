@@ -20,7 +20,7 @@ inline QString DicomStagingPath;     // "c:\DCM", mapped to its Linux place
 inline bool ExamOpen = false;        // an examination is open on page 2
 inline QString CurrentSeriesInst;    // SeriesInst of the examination open or being opened
 inline QDate CurrentDay;             // the day the calendars were last set to
-inline bool BurnCompleted = false;   // the burning window burned (or wrote the disc image of) the CD
+inline bool BurnCompleted = false;   // the CD was burned (or its disc image written and counted as burned)
 
 // Viewer hand-over.
 inline QString ViewerImagePath;  // full path of the image to show; empty: browse the open examination

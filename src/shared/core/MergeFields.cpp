@@ -2,6 +2,7 @@
 
 #include "platform/core/DataControl.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Misc.h"
 
 #include <QStringList>
 
@@ -52,6 +53,6 @@ void FillMergeFields(bool templateMode, const DataControl *patient, const QStrin
             MergeValues[3] = birth.right(2) + QLatin1Char('/') + birth.mid(4, 2) + QLatin1Char('/') + birth.left(4);
     }
     MergeValues[6] = examDate;
-    MergeValues[7] = physician;
+    MergeValues[7] = PersonNameText(physician);
     MergeValues[8] = today.toString(QStringLiteral("dd/MM/yyyy"));
 }

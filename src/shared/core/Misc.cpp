@@ -1,5 +1,8 @@
 #include "shared/core/Misc.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace {
 
 // Lower case, one character for one: every position of the text stays where it was (a character
@@ -80,4 +83,21 @@ QString StrReplace(const QString &expression, const QString &find, const QString
     }
     result.append(QStringView(expression).mid(copied));
     return result;
+}
+
+QString PersonNameText(const QString &dicomName)
+{
+    QStringList parts;
+    for (const QString &part : dicomName.split(QLatin1Char('^'))) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString CaptionLines(const QString &caption)
+{
+    static const QRegularExpression longBlank(QStringLiteral(" {3,}"));
+    return caption.trimmed().replace(longBlank, QStringLiteral("\n"));
 }

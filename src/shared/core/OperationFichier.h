@@ -4,7 +4,7 @@
 #include <QString>
 
 // Copy, move and delete of one path: a file, a folder, or a folder followed by a wildcard name such
-// as "*.*" (see platform/ShellFileOps.h for the rules). True on success; failures give false and
+// as "*.*" (see platform/core/ShellFileOps.h for the rules). True on success; failures give false and
 // show nothing. silent (the shell's "no progress window") changes nothing on Linux: no progress
 // window is ever shown.
 // CopyFiles processes the pending events once before and once after the copy.

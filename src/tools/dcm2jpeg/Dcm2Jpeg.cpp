@@ -101,12 +101,12 @@ bool Output(DicomImage &image, const char *path, Picture &picture, std::string &
     picture.components = image.isMonochrome() ? 1 : 3;
     const unsigned long size = picture.width * picture.height * static_cast<unsigned long>(picture.components);
     if (size == 0) {
-        error = std::string("cannot render ") + path + ": empty image";
+        error = std::string("impossible de convertir ") + path + " : image vide";
         return false;
     }
     picture.pixels.resize(size);
     if (!image.getOutputData(picture.pixels.data(), size, 8, 0, 0)) {
-        error = std::string("cannot render ") + path + ": no pixel data";
+        error = std::string("impossible de convertir ") + path + " : pas de pixels";
         return false;
     }
     return true;
@@ -115,8 +115,8 @@ bool Output(DicomImage &image, const char *path, Picture &picture, std::string &
 // Why a picture of this size cannot be written as JPEG.
 std::string TooLargeForJpeg(unsigned long width, unsigned long height)
 {
-    return "the image is " + std::to_string(width) + " x " + std::to_string(height)
-           + " pixels, larger than a JPEG picture may be (65500 pixels a side)";
+    return "l'image fait " + std::to_string(width) + " × " + std::to_string(height)
+           + " pixels, plus qu'une image JPEG ne peut en avoir (65500 pixels de côté)";
 }
 
 // Why the first frame must not be decoded, or empty: the full-size companion needs both sides within the JPEG
@@ -138,29 +138,29 @@ bool Render(const char *path, Picture &picture, std::string &error)
 {
     const std::string declared = DicomLimits::CheckDeclaredLengths(path);
     if (!declared.empty()) {
-        error = std::string("cannot read ") + path + ": " + declared;
+        error = std::string("lecture impossible de ") + path + " : " + declared;
         return false;
     }
     DcmFileFormat file;
     const OFCondition status = file.loadFile(path, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad()) {
-        error = std::string("cannot read ") + path + ": " + status.text();
+        error = std::string("lecture impossible de ") + path + " : " + DicomLimits::ReasonInFrench(status);
         return false;
     }
     const E_TransferSyntax xfer = file.getDataset()->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit)) {
-        error = std::string("cannot render ") + path + ": no decoder for its transfer syntax (" + DcmXfer(xfer).getXferName() + ")";
+        error = std::string("impossible de convertir ") + path + " : pas de décodeur pour sa compression (" + DcmXfer(xfer).getXferName() + ")";
         return false;
     }
     const std::string refused = RefusedBeforeDecoding(file.getDataset());
     if (!refused.empty()) {
-        error = std::string("cannot render ") + path + ": " + refused;
+        error = std::string("impossible de convertir ") + path + " : " + refused;
         return false;
     }
     // Only the first frame is decoded: the pixel data is still on disk (loaded lazily), so partial access works.
     DicomImage image(&file, xfer, CIF_UsePartialAccessToPixelData, 0, 1);
     if (image.getStatus() != EIS_Normal) {
-        error = std::string("cannot render ") + path + ": " + DicomImage::getString(image.getStatus());
+        error = std::string("impossible de convertir ") + path + " : " + DicomLimits::ImageStatusInFrench(image.getStatus());
         return false;
     }
     if (image.isMonochrome()) {
@@ -180,7 +180,7 @@ bool Render(const char *path, Picture &picture, std::string &error)
         w = std::max(1UL, width * kThumbnailBound / height);
     const std::unique_ptr<DicomImage> thumbnail(image.createScaledImage(w, h, 1 /* pbmplus: averages */));
     if (!thumbnail || thumbnail->getStatus() != EIS_Normal) {
-        error = std::string("cannot scale ") + path;
+        error = std::string("réduction impossible de ") + path;
         return false;
     }
     return Output(*thumbnail, path, picture, error);
@@ -244,7 +244,7 @@ bool WriteJpeg(const Picture &picture, const std::string &target, std::string &e
     const std::string temporary = target + "." + std::to_string(getpid()) + ".part";
     std::FILE *out = std::fopen(temporary.c_str(), "wb");
     if (!out) {
-        error = std::strerror(errno);
+        error = DicomLimits::SystemReasonInFrench(errno);
         return false;
     }
     char message[JMSG_LENGTH_MAX] = {};
@@ -252,11 +252,11 @@ bool WriteJpeg(const Picture &picture, const std::string &target, std::string &e
     if (!written)
         error = message;
     if (std::fclose(out) != 0 && written) {
-        error = std::strerror(errno);
+        error = DicomLimits::SystemReasonInFrench(errno);
         written = false;
     }
     if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = std::strerror(errno);
+        error = DicomLimits::SystemReasonInFrench(errno);
         written = false;
     }
     if (!written)
@@ -295,11 +295,11 @@ int main(int argc, char **argv)
         if (argv[i][0] == '-' && argv[i][1] != '\0')
             continue;
         if (input)
-            return Fail(std::string("more than one image given; usage: ") + kProgramName + " -s y <image>");
+            return Fail(std::string("plus d'une image donnée ; usage : ") + kProgramName + " -s y <image>");
         input = argv[i];
     }
     if (!input || !*input)
-        return Fail(std::string("no image given; usage: ") + kProgramName + " -s y <image>");
+        return Fail(std::string("aucune image donnée ; usage : ") + kProgramName + " -s y <image>");
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
     DicomCodecs::RegisterDecoders();
@@ -311,6 +311,6 @@ int main(int argc, char **argv)
 
     const std::string target = CompanionPath(input);
     if (!WriteJpeg(picture, target, error))
-        return Fail("cannot write " + target + ": " + error);
+        return Fail("écriture impossible de " + target + " : " + error);
     return 0;
 }

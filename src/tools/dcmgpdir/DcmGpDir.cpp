@@ -11,6 +11,8 @@
 // Exit code 0: every file was added and the DICOMDIR written; 2: the DICOMDIR was written but some
 // files were refused (each told on standard error); 1: no DICOMDIR could be written (told on standard
 // error even in quiet mode).
+#include "viewer/core/DicomLimits.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcddirif.h>
 #include <dcmtk/oflog/oflog.h>
@@ -32,8 +34,8 @@ constexpr const char *kProgramName = "dcmgpdir.sys";
 int Usage(const std::string &problem)
 {
     std::fprintf(stderr,
-                 "%s: %s\nusage: %s [-q] [+D <DICOMDIR>] [+F <file-set id>] [+r] [+id <folder>] [+I] [-nb] "
-                 "[file or folder ...]\n",
+                 "%s: %s\nusage : %s [-q] [+D <DICOMDIR>] [+F <id du CD>] [+r] [+id <dossier>] [+I] [-nb] "
+                 "[fichier ou dossier ...]\n",
                  kProgramName, problem.c_str(), kProgramName);
     return 1;
 }
@@ -63,7 +65,7 @@ std::vector<std::string> FilesToAdd(const fs::path &folder, const std::vector<st
         if (fs::is_directory(full, error)) {
             if (!recurse) {
                 if (!quiet)
-                    std::fprintf(stderr, "%s: %s is a folder (use +r to read it)\n", kProgramName, full.c_str());
+                    std::fprintf(stderr, "%s: %s est un dossier (+r pour le lire)\n", kProgramName, full.c_str());
                 continue;
             }
             std::vector<std::string> found;
@@ -107,20 +109,20 @@ int main(int argc, char **argv)
         } else if ((arg == "+id" || arg == "--input-directory") && hasValue) {
             inputFolder = argv[++i];
         } else if (!arg.empty() && (arg[0] == '+' || (arg[0] == '-' && arg.size() > 1))) {
-            return Usage("unknown option " + arg);
+            return Usage("option inconnue " + arg);
         } else {
             named.push_back(arg);
         }
     }
     if (named.empty()) {
         if (!recurse)
-            return Usage("no file named (name files, or use +r to read the whole folder)");
+            return Usage("aucun fichier nommé (nommer des fichiers, ou +r pour lire tout le dossier)");
         named.push_back(".");
     }
     const fs::path folder = inputFolder.empty() ? fs::path(".") : fs::path(inputFolder);
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
-        std::fprintf(stderr, "%s: cannot read the folder %s\n", kProgramName, folder.c_str());
+        std::fprintf(stderr, "%s: lecture impossible du dossier %s\n", kProgramName, folder.c_str());
         return 1;
     }
 
@@ -130,7 +132,8 @@ int main(int argc, char **argv)
     dicomDir.disableBackupMode(backup ? OFTrue : OFFalse);
     OFCondition status = dicomDir.createNewDicomDir(DicomDirInterface::AP_GeneralPurpose, output.c_str(), filesetId.c_str());
     if (status.bad()) {
-        std::fprintf(stderr, "%s: cannot create the DICOMDIR %s: %s\n", kProgramName, output.c_str(), status.text());
+        std::fprintf(stderr, "%s: création impossible du DICOMDIR %s : %s\n", kProgramName, output.c_str(),
+                     DicomLimits::ReasonInFrench(status).c_str());
         return 1;
     }
     const std::string directory = folder.string();
@@ -139,12 +142,14 @@ int main(int argc, char **argv)
         status = dicomDir.addDicomFile(file.c_str(), directory.c_str());
         if (status.bad()) {
             ++refused;
-            std::fprintf(stderr, "%s: %s left out of the DICOMDIR: %s\n", kProgramName, file.c_str(), status.text());
+            std::fprintf(stderr, "%s: %s laissé hors du DICOMDIR : %s\n", kProgramName, file.c_str(),
+                         DicomLimits::ReasonInFrench(status).c_str());
         }
     }
     status = dicomDir.writeDicomDir(EET_ExplicitLength, EGL_withoutGL); // as DCMTK's own builder writes it
     if (status.bad()) {
-        std::fprintf(stderr, "%s: cannot write the DICOMDIR %s: %s\n", kProgramName, output.c_str(), status.text());
+        std::fprintf(stderr, "%s: écriture impossible du DICOMDIR %s : %s\n", kProgramName, output.c_str(),
+                     DicomLimits::ReasonInFrench(status).c_str());
         return 1;
     }
     return refused == 0 ? 0 : 2;

@@ -1,5 +1,6 @@
 // Builds a demo of the DICOM server's database and image folder, and points the console's settings at it.
 #include "platform/core/SettingsStore.h"
+#include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
@@ -8,6 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -33,6 +35,11 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Folder that receives dbase/ and data/."));
     parser.addOption({QStringLiteral("write-settings"),
                       QStringLiteral("Point the console's settings at the demo database and image folder.")});
+    parser.addOption({QStringLiteral("prepare"),
+                      QStringLiteral("Add the console's columns and tables to the database, as the full console does "
+                                     "at its first start: the viewer edition needs them.")});
+    parser.addOption({QStringLiteral("prepare-only"),
+                      QStringLiteral("Prepare the existing demo database in folder, without building anything.")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -40,6 +47,14 @@ int main(int argc, char **argv)
     const QString root = QDir(parser.positionalArguments().constFirst()).absolutePath();
     const QString dbPath = root + QStringLiteral("/dbase/conquest.db3");
     const QString imageDir = root + QStringLiteral("/data/");
+    const auto prepare = [&dbPath] {
+        const ConquestDatabaseResult prepared = OpenConquestDatabase(dbPath, false);
+        if (!prepared.ok)
+            QTextStream(stderr) << "cannot prepare " << dbPath << ": " << prepared.error << Qt::endl;
+        return prepared.ok;
+    };
+    if (parser.isSet(QStringLiteral("prepare-only")))
+        return QFileInfo::exists(dbPath) && prepare() ? 0 : 1;
     PacsSim::Server server(dbPath, imageDir);
     QString error;
     if (!server.CreateDatabase(&error)) {
@@ -83,6 +98,8 @@ int main(int argc, char **argv)
         }
     }
     server.AddWorklistRow(QStringLiteral("P0099"), QVariant(QMetaType(QMetaType::QString)));
+    if (parser.isSet(QStringLiteral("prepare")) && !prepare())
+        return 1;
 
     if (parser.isSet(QStringLiteral("write-settings"))) {
         const auto write = [](const StoredSetting &setting, const QString &value) {

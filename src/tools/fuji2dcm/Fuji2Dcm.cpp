@@ -4,10 +4,15 @@
 // Several images may be converted by one run, each "-I <server file> -D <target file>" pair in turn
 // (the CD preparation does so to share the start-up cost of the program among images).
 // Reads a Part 10 file or the server's dataset-only ".v2" file in any transfer syntax that the
-// decoders registered in viewer/DicomCodecs.h read, and writes a Part 10 file in Explicit VR Little
+// decoders registered in viewer/core/DicomCodecs.h read, and writes a Part 10 file in Explicit VR Little
 // Endian, uncompressed, with a complete meta header: what the general-purpose CD-R profile of a
 // DICOMDIR accepts. The attributes a DICOMDIR record needs and the file lacks get the values a
 // DICOMDIR builder would invent, so that no image is left out of the DICOMDIR.
+// What old files carry and a DICOM reader rightly refuses is mended on the way: dates and times in
+// their pre-1993 forms (1993.04.30, 11:27:24) are written in DICOM form, attributes stored with the
+// VR "unknown" take the VR of the dictionary, attributes every image must carry (even empty) are
+// added empty, and signed pixel values of fewer than 16 stored bits are sign-extended over the
+// whole 16 bits (a reader that does not mask reads -1 as 8191 otherwise).
 // An unreadable input, or one past the size bounds, gets a message on standard error and no target
 // file; the exit code is not 0 when any image failed.
 #include "viewer/core/DicomCodecs.h"
@@ -16,7 +21,9 @@
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcvrda.h>
 #include <dcmtk/dcmdata/dcvrtm.h>
 #include <dcmtk/dcmdata/dcxfer.h>
@@ -116,6 +123,12 @@ void CompleteForDicomDir(DcmDataset *dataset, const std::string &target)
     Complete(dataset, DCM_StudyInstanceUID, NewUid());
     Complete(dataset, DCM_SeriesInstanceUID, NewUid());
     Complete(dataset, DCM_SOPInstanceUID, NewUid());
+    // Attributes every image carries, empty when unknown (type 2 of the patient, study and equipment
+    // modules): present, so that a checker of the disc finds none missing.
+    for (const DcmTagKey &key : {DCM_PatientBirthDate, DCM_PatientSex, DCM_ReferringPhysicianName, DCM_AccessionNumber,
+                                 DCM_Manufacturer})
+        if (!dataset->tagExists(key))
+            dataset->insertEmptyElement(key);
 }
 
 // Bytes the uncompressed pixels take, from the image attributes (0 when there is no image).
@@ -133,6 +146,112 @@ unsigned long long PixelBytes(DcmDataset *dataset)
            * static_cast<unsigned long long>(frames);
 }
 
+bool IsDigits(const std::string &text, size_t from, size_t count)
+{
+    if (from + count > text.size())
+        return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// A date in the pre-1993 form "yyyy.mm.dd" in DICOM form "yyyymmdd"; any other text unchanged.
+std::string DicomDate(const std::string &value)
+{
+    if (value.size() == 10 && IsDigits(value, 0, 4) && value[4] == '.' && IsDigits(value, 5, 2) && value[7] == '.'
+        && IsDigits(value, 8, 2))
+        return value.substr(0, 4) + value.substr(5, 2) + value.substr(8, 2);
+    return value;
+}
+
+// A time in the pre-1993 form "hh:mm[:ss[.ffffff]]" in DICOM form "hhmm[ss[.ffffff]]"; any other text
+// unchanged.
+std::string DicomTime(const std::string &value)
+{
+    if (value.size() < 5 || !IsDigits(value, 0, 2) || value[2] != ':' || !IsDigits(value, 3, 2))
+        return value;
+    std::string time = value.substr(0, 2) + value.substr(3, 2);
+    if (value.size() == 5)
+        return time;
+    if (value[5] != ':' || !IsDigits(value, 6, 2))
+        return value;
+    time += value.substr(6, 2);
+    if (value.size() == 8)
+        return time;
+    const size_t fraction = value.size() - 9;
+    if (value[8] != '.' || fraction < 1 || fraction > 6 || !IsDigits(value, 9, fraction))
+        return value;
+    return time + value.substr(8);
+}
+
+// Every date and time of the dataset, sequences included, in DICOM form.
+void MendLegacyDatesAndTimes(DcmDataset *dataset)
+{
+    DcmStack stack;
+    while (dataset->nextObject(stack, OFTrue).good()) {
+        DcmObject *object = stack.top();
+        const DcmEVR vr = object->ident();
+        if (vr != EVR_DA && vr != EVR_TM)
+            continue;
+        auto *element = static_cast<DcmElement *>(object);
+        OFString text;
+        if (element->getOFStringArray(text).bad() || text.empty())
+            continue;
+        std::string mended, value;
+        const std::string all(text.c_str());
+        size_t start = 0;
+        while (true) {
+            const size_t end = all.find('\\', start);
+            value = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            mended += vr == EVR_DA ? DicomDate(value) : DicomTime(value);
+            if (end == std::string::npos)
+                break;
+            mended += '\\';
+            start = end + 1;
+        }
+        if (mended != all)
+            element->putOFStringArray(OFString(mended.c_str()));
+    }
+}
+
+// True when an overlay keeps its bits in the unused high bits of the pixel data (the retired form,
+// without Overlay Data of its own): those bits are not the sign's to take.
+bool HasOverlayInPixelData(DcmDataset *dataset)
+{
+    for (Uint16 group = 0x6000; group <= 0x601E; group += 2) {
+        const bool overlay = dataset->tagExists(DcmTagKey(group, 0x0010)) || dataset->tagExists(DcmTagKey(group, 0x0102));
+        if (overlay && !dataset->tagExists(DcmTagKey(group, 0x3000)))
+            return true;
+    }
+    return false;
+}
+
+// Signed pixel values of fewer than 16 stored bits (high bit at the top of them) extended over the
+// 16 bits allocated, as readers that take the word as a signed integer expect.
+void SignExtendPixels(DcmDataset *dataset)
+{
+    Uint16 representation = 0, allocated = 0, stored = 0, highBit = 0;
+    if (dataset->findAndGetUint16(DCM_PixelRepresentation, representation).bad() || representation != 1
+        || dataset->findAndGetUint16(DCM_BitsAllocated, allocated).bad() || allocated != 16
+        || dataset->findAndGetUint16(DCM_BitsStored, stored).bad() || stored == 0 || stored >= 16
+        || dataset->findAndGetUint16(DCM_HighBit, highBit).bad() || highBit != stored - 1 || HasOverlayInPixelData(dataset))
+        return;
+    DcmElement *pixels = nullptr;
+    Uint16 *words = nullptr;
+    if (dataset->findAndGetElement(DCM_PixelData, pixels).bad() || pixels->getUint16Array(words).bad() || !words)
+        return;
+    const Uint16 mask = static_cast<Uint16>((1u << stored) - 1);
+    const Uint16 sign = static_cast<Uint16>(1u << (stored - 1));
+    const unsigned long count = pixels->getLength() / 2;
+    for (unsigned long i = 0; i < count; ++i) {
+        Uint16 value = words[i] & mask;
+        if (value & sign)
+            value = static_cast<Uint16>(value | ~mask);
+        words[i] = value;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -142,34 +261,36 @@ int Convert(const char *input, const char *target)
 {
     struct stat info {};
     if (::stat(input, &info) != 0 || !S_ISREG(info.st_mode))
-        return Fail(std::string("cannot read ") + input + ": no such file");
+        return Fail(std::string("lecture impossible de ") + input + " : fichier introuvable");
     if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes)
-        return Fail(std::string("refused ") + input + ": larger than 1 GiB");
+        return Fail(std::string("refusé : ") + input + " : plus de 1 Gio");
 
     const std::string declared = DicomLimits::CheckDeclaredLengths(input);
     if (!declared.empty())
-        return Fail(std::string("cannot read ") + input + ": " + declared);
+        return Fail(std::string("lecture impossible de ") + input + " : " + declared);
     DcmFileFormat file;
     OFCondition status = file.loadFile(input, EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
-        return Fail(std::string("cannot read ") + input + ": " + status.text());
+        return Fail(std::string("lecture impossible de ") + input + " : " + DicomLimits::ReasonInFrench(status));
     DcmDataset *dataset = file.getDataset();
     const E_TransferSyntax xfer = dataset->getOriginalXfer();
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
-        return Fail(std::string("cannot convert ") + input + ": no decoder for its transfer syntax ("
+        return Fail(std::string("conversion impossible de ") + input + " : pas de décodeur pour sa compression ("
                     + DcmXfer(xfer).getXferName() + ")");
     if (PixelBytes(dataset) > kMaxPixelBytes)
-        return Fail(std::string("refused ") + input + ": its pixels take more than 1 GiB");
+        return Fail(std::string("refusé : ") + input + " : ses pixels occupent plus de 1 Gio");
     // The checks the viewer and the JPEG converters make before decoding (damaged RLE and JPEG
     // streams that would crash or hang DCMTK's decoders or come out garbled, impossible frame sizes),
     // on every frame since every frame is decoded here.
     const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer, true);
     if (!refused.empty())
-        return Fail(std::string("refused ") + input + ": " + refused);
+        return Fail(std::string("refusé : ") + input + " : " + refused);
     status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit))
-        return Fail(std::string("cannot decompress ") + input + (status.bad() ? std::string(": ") + status.text() : ""));
+        return Fail(std::string("décompression impossible de ") + input + (status.bad() ? std::string(" : ") + DicomLimits::ReasonInFrench(status) : ""));
 
+    MendLegacyDatesAndTimes(dataset);
+    SignExtendPixels(dataset);
     CompleteForDicomDir(dataset, target);
 
     // Written under a temporary name and renamed: a target that exists is always whole.
@@ -178,12 +299,12 @@ int Convert(const char *input, const char *target)
                            EWM_updateMeta);
     if (status.bad()) {
         std::remove(part.c_str());
-        return Fail(std::string("cannot write ") + target + ": " + status.text());
+        return Fail(std::string("écriture impossible de ") + target + " : " + DicomLimits::ReasonInFrench(status));
     }
     if (std::rename(part.c_str(), target) != 0) {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = DicomLimits::SystemReasonInFrench(errno);
         std::remove(part.c_str());
-        return Fail(std::string("cannot write ") + target + ": " + reason);
+        return Fail(std::string("écriture impossible de ") + target + " : " + reason);
     }
     return 0;
 }
@@ -192,7 +313,7 @@ int Convert(const char *input, const char *target)
 
 int main(int argc, char **argv)
 {
-    constexpr const char *kUsage = "usage: fuji2dcm.sys -s y -I <image> -D <target> [-I <image> -D <target> ...]";
+    constexpr const char *kUsage = "usage : fuji2dcm.sys -s y -I <image> -D <cible> [-I <image> -D <cible> ...]";
     std::vector<std::pair<const char *, const char *>> images; // (input, target)
     const char *input = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -205,13 +326,15 @@ int main(int argc, char **argv)
             images.emplace_back(input, argv[++i]);
             input = nullptr;
         } else {
-            return Fail(std::string("unexpected argument ") + argv[i] + "; " + kUsage);
+            return Fail(std::string("argument inattendu ") + argv[i] + " ; " + kUsage);
         }
     }
     if (images.empty() || input)
         return Fail(kUsage);
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+    // An attribute of the dictionary stored with the VR "unknown" is read with its own VR.
+    dcmEnableUnknownVRConversion.set(OFTrue);
     DicomCodecs::RegisterDecoders();
     int failed = 0;
     for (const auto &[image, target] : images)

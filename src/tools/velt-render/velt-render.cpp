@@ -1,4 +1,6 @@
-// Loads a DICOM file through the image control, offscreen, and writes what the control shows as a PNG picture.
+// Loads a DICOM file as the image control does and writes what the control shows as a PNG picture, through the
+// control's own drawing model (DicomFrame, DicomView) without a window: the program starts as fast as a command-line
+// converter, and holds the picture once.
 //
 // Usage: velt-render <image> <out.png> [--zoom N] [--window C W]
 //   --zoom N      per cent (1 to 3200), 100 by default; the control is sized to the zoomed image (at most
@@ -6,9 +8,10 @@
 //   --window C W  window centre and width in modality units, in place of the file's first window.
 // Exit code 0 when the picture is written; 1 with the control's message on stderr when the image cannot be shown;
 // 2 for a wrong command line or a picture that cannot be written.
-#include "viewer/ezDICOMX.h"
+#include "viewer/core/DicomFrame.h"
+#include "viewer/core/DicomView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QStringList>
@@ -22,6 +25,8 @@
 namespace {
 
 constexpr int kMaxSide = 8192;
+// Qt's PNG compression, 0 to 100 (zlib's level 2 or so): about the size other tools write, a fraction of the time.
+constexpr int kPngCompression = 20;
 
 struct Options {
     QString image;
@@ -75,31 +80,44 @@ QString Parse(const QStringList &arguments, Options *options)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // No application object and no plugin: the picture is written by Qt's own PNG writer, and looking for image
+    // plugins would cost more than the whole picture.
+    QCoreApplication::setLibraryPaths({});
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     Options options;
-    const QString problem = Parse(QApplication::arguments(), &options);
+    const QString problem = Parse(arguments, &options);
     if (!problem.isEmpty())
         return Usage(problem);
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL); // the decoder's warnings on odd files are not the control's message
-    ezDICOMX control;
-    control.resize(1, 1); // zoomed from the top-left corner, then sized to the zoomed image
-    control.SetImageFileName(options.image);
-    if (!control.IsImageLoaded()) {
-        std::fprintf(stderr, "%s : %s\n", ezDICOMX::UnreadableText().toLocal8Bit().constData(),
-                     control.LoadError().toLocal8Bit().constData());
+    QString error;
+    const std::unique_ptr<DicomFrame> frame = DicomFrame::Load(options.image, &error);
+    if (!frame) {
+        std::fprintf(stderr, "Image illisible : %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    control.SetZoom(options.zoom);
-    const QSize zoomed = control.View().ZoomedSize();
-    control.resize(std::clamp(zoomed.width(), 1, kMaxSide), std::clamp(zoomed.height(), 1, kMaxSide));
+    // What the image control paints: its drawing model, the control sized to the zoomed image (at most kMaxSide
+    // a side, its top-left part beyond), nothing drawn over it after loading.
+    DicomView view;
+    view.SetViewport(QSize(1, 1)); // zoomed from the top-left corner, then sized to the zoomed image
+    view.SetFrame(frame.get());
+    view.SetZoom(options.zoom);
+    const QSize zoomed = view.ZoomedSize();
+    const QSize shownSize(std::clamp(zoomed.width(), 1, kMaxSide), std::clamp(zoomed.height(), 1, kMaxSide));
+    view.SetViewport(shownSize);
     if (options.window)
-        control.SetWindow(options.window->first, options.window->second);
-
-    const QImage shown = control.grab().toImage();
+        view.SetWindow(options.window->first, options.window->second);
+    // At 100 % the whole image is the full-resolution render, made in bands, grey as one byte a pixel; otherwise
+    // the control's own picture of the view.
+    QImage shown = options.zoom == 100 && shownSize == zoomed ? view.FullImage() : view.Rendered();
+    // A grey picture is written grey, at a light compression: deflating three times the bytes at the default
+    // level took most of the time of a small picture.
+    if (!shown.isNull() && !frame->IsColour() && shown.format() != QImage::Format_Grayscale8)
+        shown = shown.convertToFormat(QImage::Format_Grayscale8);
     QImageWriter writer(options.output, QByteArrayLiteral("png"));
+    writer.setCompression(kPngCompression);
     if (shown.isNull() || !writer.write(shown)) {
         std::fprintf(stderr, "velt-render: cannot write %s: %s\n", options.output.toLocal8Bit().constData(),
                      writer.errorString().toLocal8Bit().constData());

@@ -80,6 +80,16 @@ uint32_t BigEndian32(const uint8_t *p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+// "image trop grande" when a frame of these sizes is past maxBytes, or past what the decoder may
+// hold in its 32-bit samples; empty otherwise.
+std::string TooLarge(uint64_t width, uint64_t height, uint64_t components, int bytesPerSample, size_t maxBytes)
+{
+    const uint64_t samples = width * height * components;
+    if (samples * uint64_t(bytesPerSample) > maxBytes || samples * 4 > 2 * kMaxFrameBytes)
+        return "image trop grande (" + std::to_string(width) + " × " + std::to_string(height) + ")";
+    return {};
+}
+
 // Reads the size marker of a raw codestream before OpenJPEG does: a stream that declares thousands of
 // tiles makes the library allocate hundreds of megabytes while merely reading its header. Empty when
 // the sizes are acceptable (or the stream is not raw: JP2 files are left to the library).
@@ -95,9 +105,8 @@ std::string CheckSizeMarker(const uint8_t *data, size_t size, size_t maxBytes, i
     if (width <= x0 || height <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0
         || components == 0 || components > 4)
         return "en-tête JPEG 2000 incohérent";
-    const uint64_t samples = (width - x0) * (height - y0) * components;
-    if (samples * uint64_t(bytesPerSample) > maxBytes || samples * 4 > 2 * kMaxFrameBytes)
-        return "image trop grande (" + std::to_string(width - x0) + " × " + std::to_string(height - y0) + ")";
+    if (std::string refused = TooLarge(width - x0, height - y0, components, bytesPerSample, maxBytes); !refused.empty())
+        return refused;
     const uint64_t tiles = ((width - tileX0 + tileWidth - 1) / tileWidth) * ((height - tileY0 + tileHeight - 1) / tileHeight);
     if (tiles > 16384)
         return "découpage JPEG 2000 en " + std::to_string(tiles) + " tuiles non pris en charge";
@@ -123,6 +132,114 @@ bool IsJp2(const uint8_t *data, size_t size)
 bool StartsCodestream(const uint8_t *data, size_t size)
 {
     return size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
+}
+
+// ---- one codestream ----------------------------------------------------------------------------
+
+using CodecPointer = std::unique_ptr<opj_codec_t, CodecDeleter>;
+using StreamPointer = std::unique_ptr<opj_stream_t, StreamDeleter>;
+using ImagePointer = std::unique_ptr<opj_image_t, ImageDeleter>;
+
+// A decoder for the stream's kind (JP2 file or raw codestream) whose first error message goes to
+// libraryError; nullptr when OpenJPEG cannot provide one.
+CodecPointer CreateCodec(const uint8_t *data, size_t size, std::string &libraryError)
+{
+    CodecPointer codec(opj_create_decompress(IsJp2(data, size) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    if (!codec)
+        return nullptr;
+    opj_set_error_handler(codec.get(), KeepError, &libraryError);
+    opj_set_warning_handler(codec.get(), Quiet, nullptr);
+    opj_set_info_handler(codec.get(), Quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return nullptr;
+    opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE); // a truncated stream is an error, not a grey image
+    opj_codec_set_threads(codec.get(), static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    return codec;
+}
+
+// An OpenJPEG input stream reading source, which must outlive it.
+StreamPointer OpenMemoryStream(MemorySource &source)
+{
+    StreamPointer stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    opj_stream_set_user_data(stream.get(), &source, nullptr);
+    opj_stream_set_user_data_length(stream.get(), source.size);
+    opj_stream_set_read_function(stream.get(), ReadMemory);
+    opj_stream_set_skip_function(stream.get(), SkipMemory);
+    opj_stream_set_seek_function(stream.get(), SeekMemory);
+    return stream;
+}
+
+// The reason a decoded header cannot be turned into samples of bytesPerSample bytes; nullptr when it can.
+const char *CheckHeader(const opj_image_t &image, int bytesPerSample)
+{
+    if (image.numcomps < 1 || image.numcomps > 4 || image.x1 <= image.x0 || image.y1 <= image.y0)
+        return "en-tête JPEG 2000 incohérent";
+    for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+        const opj_image_comp_t &comp = image.comps[c];
+        if (comp.dx != 1 || comp.dy != 1)
+            return "composantes sous-échantillonnées non prises en charge";
+        if (comp.prec < 1 || comp.prec > 16 || (bytesPerSample == 1 && comp.prec > 8))
+            return "précision des échantillons non prise en charge";
+    }
+    return nullptr;
+}
+
+// Every component decoded whole, at the size of the image.
+bool ComponentsComplete(const opj_image_t &image)
+{
+    const size_t width = image.x1 - image.x0;
+    const size_t height = image.y1 - image.y0;
+    for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+        const opj_image_comp_t &comp = image.comps[c];
+        if (!comp.data || comp.w != width || comp.h != height)
+            return false;
+    }
+    return true;
+}
+
+bool UsesColourTransform(opj_codec_t *codec)
+{
+    bool transform = false;
+    if (opj_codestream_info_v2_t *info = opj_get_cstr_info(codec)) {
+        transform = info->m_default_tile_info.mct != 0;
+        opj_destroy_cstr_info(&info);
+    }
+    return transform;
+}
+
+// One component's 32-bit samples, clamped to its precision, into every components-th sample of target.
+template <typename Sample>
+void CopyComponent(const opj_image_comp_t &comp, size_t samples, size_t components, Sample *target)
+{
+    const bool sgnd = comp.sgnd != 0;
+    const int32_t low = sgnd ? -(1 << (comp.prec - 1)) : 0;
+    const int32_t high = sgnd ? (1 << (comp.prec - 1)) - 1 : static_cast<int32_t>((1u << comp.prec) - 1);
+    const OPJ_INT32 *in = comp.data;
+    for (size_t i = 0; i < samples; ++i, target += components)
+        *target = static_cast<Sample>(std::clamp<int32_t>(in[i], low, high));
+}
+
+// The decoded image as interleaved samples of bytesPerSample bytes, with its geometry.
+void CopySamples(const opj_image_t &image, int bytesPerSample, DecodedFrame &out)
+{
+    const size_t width = image.x1 - image.x0;
+    const size_t height = image.y1 - image.y0;
+    const size_t components = image.numcomps;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.components = static_cast<int>(components);
+    out.precision = static_cast<int>(image.comps[0].prec);
+    out.isSigned = image.comps[0].sgnd != 0;
+    const size_t samples = width * height;
+    out.bytes.assign(samples * components * size_t(bytesPerSample), 0);
+    for (size_t c = 0; c < components; ++c) {
+        if (bytesPerSample == 1)
+            CopyComponent(image.comps[c], samples, components, out.bytes.data() + c);
+        else
+            CopyComponent(image.comps[c], samples, components, reinterpret_cast<uint16_t *>(out.bytes.data()) + c);
+    }
 }
 
 // ---- the DCMTK codec ---------------------------------------------------------------------------
@@ -393,36 +510,17 @@ bool DecodeCodestream(const uint8_t *data, size_t size, int bytesPerSample, size
         error = "taille d'échantillon non prise en charge";
         return false;
     }
-    const std::string refused = CheckSizeMarker(data, size, maxBytes, bytesPerSample);
-    if (!refused.empty()) {
-        error = refused;
+    error = CheckSizeMarker(data, size, maxBytes, bytesPerSample);
+    if (!error.empty())
         return false;
-    }
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(IsJp2(data, size) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    std::string libraryError;
+    const CodecPointer codec = CreateCodec(data, size, libraryError);
     if (!codec) {
         error = "décodeur indisponible";
         return false;
     }
-    std::string libraryError;
-    opj_set_error_handler(codec.get(), KeepError, &libraryError);
-    opj_set_warning_handler(codec.get(), Quiet, nullptr);
-    opj_set_info_handler(codec.get(), Quiet, nullptr);
-    opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec.get(), &parameters)) {
-        error = "décodeur indisponible";
-        return false;
-    }
-    opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE); // a truncated stream is an error, not a grey image
-    opj_codec_set_threads(codec.get(), static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
-
     MemorySource source{data, size, 0};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    opj_stream_set_user_data(stream.get(), &source, nullptr);
-    opj_stream_set_user_data_length(stream.get(), size);
-    opj_stream_set_read_function(stream.get(), ReadMemory);
-    opj_stream_set_skip_function(stream.get(), SkipMemory);
-    opj_stream_set_seek_function(stream.get(), SeekMemory);
+    const StreamPointer stream = OpenMemoryStream(source);
 
     auto fail = [&](const char *what) {
         error = libraryError.empty() ? std::string(what) : std::string(what) + " (" + libraryError + ")";
@@ -431,61 +529,18 @@ bool DecodeCodestream(const uint8_t *data, size_t size, int bytesPerSample, size
     opj_image_t *rawImage = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &rawImage))
         return fail("en-tête JPEG 2000 illisible");
-    std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
-    if (image->numcomps < 1 || image->numcomps > 4 || image->x1 <= image->x0 || image->y1 <= image->y0)
-        return fail("en-tête JPEG 2000 incohérent");
-    const size_t width = image->x1 - image->x0;
-    const size_t height = image->y1 - image->y0;
-    const size_t components = image->numcomps;
-    for (size_t c = 0; c < components; ++c) {
-        const opj_image_comp_t &comp = image->comps[c];
-        if (comp.dx != 1 || comp.dy != 1)
-            return fail("composantes sous-échantillonnées non prises en charge");
-        if (comp.prec < 1 || comp.prec > 16 || (bytesPerSample == 1 && comp.prec > 8))
-            return fail("précision des échantillons non prise en charge");
-    }
-    // The decoder holds 32-bit samples: bound that as well as the output.
-    if (width * height * components * size_t(bytesPerSample) > maxBytes || width * height * components * 4 > 2 * kMaxFrameBytes) {
-        error = "image trop grande (" + std::to_string(width) + " × " + std::to_string(height) + ")";
+    const ImagePointer image(rawImage);
+    if (const char *refused = CheckHeader(*image, bytesPerSample))
+        return fail(refused);
+    error = TooLarge(image->x1 - image->x0, image->y1 - image->y0, image->numcomps, bytesPerSample, maxBytes);
+    if (!error.empty())
         return false;
-    }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return fail("flux JPEG 2000 corrompu");
-    for (size_t c = 0; c < components; ++c) {
-        const opj_image_comp_t &comp = image->comps[c];
-        if (!comp.data || comp.w != width || comp.h != height)
-            return fail("flux JPEG 2000 incomplet");
-    }
-
-    bool transform = false;
-    if (opj_codestream_info_v2_t *info = opj_get_cstr_info(codec.get())) {
-        transform = info->m_default_tile_info.mct != 0;
-        opj_destroy_cstr_info(&info);
-    }
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    out.components = static_cast<int>(components);
-    out.precision = static_cast<int>(image->comps[0].prec);
-    out.isSigned = image->comps[0].sgnd != 0;
-    out.colourTransform = transform;
-    const size_t samples = width * height;
-    out.bytes.assign(samples * components * size_t(bytesPerSample), 0);
-    for (size_t c = 0; c < components; ++c) {
-        const opj_image_comp_t &comp = image->comps[c];
-        const bool sgnd = comp.sgnd != 0;
-        const int32_t low = sgnd ? -(1 << (comp.prec - 1)) : 0;
-        const int32_t high = sgnd ? (1 << (comp.prec - 1)) - 1 : static_cast<int32_t>((1u << comp.prec) - 1);
-        const OPJ_INT32 *in = comp.data;
-        if (bytesPerSample == 1) {
-            uint8_t *target = out.bytes.data() + c;
-            for (size_t i = 0; i < samples; ++i, target += components)
-                *target = static_cast<uint8_t>(std::clamp<int32_t>(in[i], low, high));
-        } else {
-            auto *target = reinterpret_cast<uint16_t *>(out.bytes.data()) + c;
-            for (size_t i = 0; i < samples; ++i, target += components)
-                *target = static_cast<uint16_t>(std::clamp<int32_t>(in[i], low, high));
-        }
-    }
+    if (!ComponentsComplete(*image))
+        return fail("flux JPEG 2000 incomplet");
+    CopySamples(*image, bytesPerSample, out);
+    out.colourTransform = UsesColourTransform(codec.get());
     return true;
 }
 

@@ -69,8 +69,8 @@ void SumInto(Sum *sums, const T *source, int count)
 
 // Mean of the source pixels under each display pixel: the rows of a display row are summed into a line first
 // (a plain pass the compiler vectorises), then each display pixel sums its columns of that line.
-template <typename T>
-void ResampleValues(const T *data, int stride, const SampleAxis &columns, const SampleAxis &rows, int64_t *out)
+template <typename T, typename Out>
+void ResampleValues(const T *data, int stride, const SampleAxis &columns, const SampleAxis &rows, Out *out)
 {
     // At the smallest zoom a display pixel covers at most 100 x 100 source pixels: 16-bit values fit 32-bit sums.
     using Sum = std::conditional_t<(sizeof(T) <= 2), int32_t, int64_t>;
@@ -90,7 +90,7 @@ void ResampleValues(const T *data, int stride, const SampleAxis &columns, const 
         columnScale[n] = 1.0 / counts[n];
     }
     // Each display pixel from the summed line of its rows (rowCount of them), halves away from zero.
-    auto reduceLine = [&](const auto *values, int rowCount, int64_t *target) {
+    auto reduceLine = [&](const auto *values, int rowCount, Out *target) {
         const double rowScale = 1.0 / rowCount;
         for (int i = 0; i < width; ++i) {
             const size_t n = static_cast<size_t>(i);
@@ -104,22 +104,22 @@ void ResampleValues(const T *data, int stride, const SampleAxis &columns, const 
                     sum += values[x];
             }
             const double mean = static_cast<double>(sum) * columnScale[n] * rowScale;
-            target[i] = static_cast<int64_t>(mean + (mean >= 0 ? 0.5 : -0.5));
+            target[i] = static_cast<Out>(mean + (mean >= 0 ? 0.5 : -0.5));
         }
     };
     std::vector<Sum> line(static_cast<size_t>(span));
     for (int r = 0; r < rows.Size(); ++r) {
-        int64_t *target = out + static_cast<ptrdiff_t>(r) * width;
+        Out *target = out + static_cast<ptrdiff_t>(r) * width;
         const int top = rows.Begin[r], bottom = rows.End[r];
         if (r > 0 && top == rows.Begin[r - 1] && bottom == rows.End[r - 1]) { // enlarged: the same source row again
-            std::memcpy(target, target - width, sizeof(int64_t) * static_cast<size_t>(width));
+            std::memcpy(target, target - width, sizeof(Out) * static_cast<size_t>(width));
             continue;
         }
         const T *source = data + static_cast<ptrdiff_t>(top) * stride + first;
         if (bottom - top == 1) {
             if (widest == 1) {
                 for (int i = 0; i < width; ++i)
-                    target[i] = static_cast<int64_t>(source[begins[static_cast<size_t>(i)]]);
+                    target[i] = static_cast<Out>(source[begins[static_cast<size_t>(i)]]);
             } else {
                 reduceLine(source, 1, target);
             }
@@ -202,7 +202,7 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     const OFCondition status =
         frame->m_file->loadFile(nativePath.constData(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
     if (status.bad())
-        return fail(QStringLiteral("fichier DICOM illisible, tronqué ou corrompu (%1)").arg(QString::fromLatin1(status.text())));
+        return fail(QStringLiteral("fichier DICOM illisible, tronqué ou corrompu (%1)").arg(QString::fromStdString(DicomLimits::ReasonInFrench(status))));
     DcmDataset *dataset = frame->m_file->getDataset();
     if (!dataset->tagExists(DCM_PixelData))
         return fail(QStringLiteral("pas d'image dans ce fichier (ce n'est pas une image DICOM)"));
@@ -217,7 +217,7 @@ std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error
     ++g_decodeCount;
     auto image = std::make_unique<DicomImage>(frame->m_file.get(), xfer, CIF_UsePartialAccessToPixelData, 0, 1);
     if (image->getStatus() != EIS_Normal)
-        return fail(QStringLiteral("image non décodable (%1)").arg(QString::fromLatin1(DicomImage::getString(image->getStatus()))));
+        return fail(QStringLiteral("image non décodable (%1)").arg(QString::fromStdString(DicomLimits::ImageStatusInFrench(image->getStatus()))));
     frame->m_width = static_cast<int>(image->getWidth());
     frame->m_height = static_cast<int>(image->getHeight());
     if (frame->m_width <= 0 || frame->m_height <= 0)
@@ -316,7 +316,23 @@ RegionStatistics DicomFrame::Statistics(const QRect &area) const
     return result;
 }
 
+bool DicomFrame::FitsInt32() const
+{
+    return m_minValue >= std::numeric_limits<int32_t>::min() && m_maxValue <= std::numeric_limits<int32_t>::max();
+}
+
+void DicomFrame::Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int32_t *out) const
+{
+    ResampleInto(plane, columns, rows, out);
+}
+
 void DicomFrame::Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int64_t *out) const
+{
+    ResampleInto(plane, columns, rows, out);
+}
+
+template <typename Out>
+void DicomFrame::ResampleInto(int plane, const SampleAxis &columns, const SampleAxis &rows, Out *out) const
 {
     if (m_colour) {
         const size_t size = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);

@@ -66,14 +66,19 @@ public:
     RegionStatistics Statistics(const QRect &area) const;
 
     // Fills out (columns.Size() x rows.Size() values, row after row) with the mean of the source pixels that each
-    // display pixel covers, for one plane.
+    // display pixel covers, for one plane. The 32-bit form only when FitsInt32: means lie within the value range.
     void Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int64_t *out) const;
+    void Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int32_t *out) const;
+    // Whether every value of the frame fits a signed 32-bit value (all but 32-bit images of a wide range).
+    bool FitsInt32() const;
 
     // The file's attributes as text, one per line: tag, VR, value, length, multiplicity and name.
     QString DumpText() const;
 
 private:
     DicomFrame() = default;
+    template <typename Out>
+    void ResampleInto(int plane, const SampleAxis &columns, const SampleAxis &rows, Out *out) const;
 
     std::unique_ptr<DcmFileFormat> m_file;
     std::unique_ptr<DicomImage> m_image; // grey images: owns the modality values

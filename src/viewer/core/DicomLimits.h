@@ -4,6 +4,7 @@
 // reach of 32 bits are refused with the reason, before anything large is allocated. No Qt: the converters use it.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -12,15 +13,18 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmimgle/diutils.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace DicomLimits {
 
@@ -454,6 +458,93 @@ inline std::string CheckBeforeDecoding(DcmItem *dataset, E_TransferSyntax xfer, 
         return rescale;
     const std::string rle = Detail::CheckRle(dataset, xfer, everyFrame);
     return rle.empty() ? Detail::CheckJpegMarkers(dataset, xfer) : rle;
+}
+
+// DCMTK's reason for a failure, in French for the common cases (the user reads it in a message or in a
+// converter's output); a reason not listed keeps DCMTK's own text.
+inline std::string ReasonInFrench(const OFCondition &status)
+{
+    struct Known {
+        const OFConditionConst &condition;
+        const char *french;
+    };
+    static const Known known[] = {
+        {EC_InvalidValue, "valeur d'élément invalide"},
+        {EC_MissingAttribute, "attribut obligatoire absent"},
+        {EC_MissingValue, "valeur obligatoire absente"},
+        {EC_StreamNotifyClient, "fin de fichier prématurée (fichier tronqué ou incomplet)"},
+        {EC_EndOfStream, "fin de fichier prématurée (fichier tronqué)"},
+        {EC_InvalidStream, "fichier illisible (flux de données invalide)"},
+        {EC_CorruptedData, "données corrompues"},
+        {EC_TagNotFound, "élément absent du fichier"},
+        {EC_ItemNotFound, "élément de séquence absent"},
+        {EC_InvalidTag, "balise invalide"},
+        {EC_InvalidVR, "représentation de valeur invalide"},
+        {EC_UnknownVR, "représentation de valeur inconnue"},
+        {EC_UnknownTransferSyntax, "syntaxe de transfert inconnue"},
+        {EC_CannotChangeRepresentation, "conversion de la compression impossible"},
+        {EC_UnsupportedEncoding, "encodage non pris en charge"},
+        {EC_FileMetaInfoHeaderMissing, "en-tête DICOM absent (ce n'est pas un fichier DICOM)"},
+        {EC_ElemLengthLargerThanItem, "longueur d'élément plus grande que son contenant"},
+        {EC_SeqOrItemContentOverflow, "contenu de séquence trop long"},
+        {EC_InvalidDICOMDIR, "DICOMDIR invalide"},
+        {EC_ApplicationProfileViolated, "fichier non conforme au profil du CD"},
+        {EC_InvalidFilename, "nom de fichier invalide"},
+        {EC_IllegalCall, "opération invalide"},
+        {EC_IllegalParameter, "paramètre invalide"},
+        {EC_MemoryExhausted, "mémoire insuffisante"},
+        {EC_InvalidCharacter, "caractère invalide"},
+    };
+    for (const Known &k : known)
+        if (status == OFCondition(k.condition))
+            return k.french;
+    // File errors come with the system's English text.
+    const char *text = status.text();
+    static const std::pair<const char *, const char *> system[] = {
+        {"No such file or directory", "fichier introuvable"},
+        {"Permission denied", "accès refusé"},
+        {"Is a directory", "c'est un dossier"},
+        {"No space left on device", "disque plein"},
+        {"Read-only file system", "support en lecture seule"},
+    };
+    for (const auto &[english, french] : system)
+        if (std::strstr(text, english))
+            return french;
+    return text;
+}
+
+// Why DCMTK's image decoder refused an image, in French.
+inline std::string ImageStatusInFrench(EI_Status status)
+{
+    switch (status) {
+    case EIS_Normal: return "aucune erreur";
+    case EIS_NoDataDictionary: return "dictionnaire DICOM introuvable";
+    case EIS_InvalidDocument: return "document invalide";
+    case EIS_MissingAttribute: return "attribut obligatoire absent";
+    case EIS_InvalidValue: return "valeur d'élément invalide";
+    case EIS_NotSupportedValue: return "valeur non prise en charge";
+    case EIS_MemoryFailure: return "mémoire insuffisante";
+    case EIS_InvalidImage: return "image invalide";
+    case EIS_OtherError: break;
+    }
+    return "erreur inconnue du décodeur";
+}
+
+// A system error number as the user reads it, in French for the common cases.
+inline std::string SystemReasonInFrench(int error)
+{
+    switch (error) {
+    case ENOENT: return "fichier ou dossier introuvable";
+    case EACCES:
+    case EPERM: return "accès refusé";
+    case ENOSPC: return "disque plein";
+    case EROFS: return "support en lecture seule";
+    case EISDIR: return "c'est un dossier";
+    case ENOTDIR: return "un élément du chemin n'est pas un dossier";
+    case EIO: return "erreur d'entrée-sortie";
+    case ENOMEM: return "mémoire insuffisante";
+    default: return std::strerror(error);
+    }
 }
 
 } // namespace DicomLimits

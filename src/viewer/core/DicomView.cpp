@@ -200,7 +200,8 @@ uint8_t DicomView::Level(int64_t value) const
     return m_inverted != m_frame->IsMonochrome1() ? static_cast<uint8_t>(255 - level) : level;
 }
 
-void DicomView::Apply(const std::vector<int64_t> &values, int w, int h, QImage *image, QPoint offset) const
+template <typename T>
+void DicomView::Apply(const T *values, int w, int h, QImage *image, QPoint offset) const
 {
     BuildTables();
     // The sampled values are pixels of the frame or means of them, so they lie within its range; they are clamped
@@ -212,12 +213,13 @@ void DicomView::Apply(const std::vector<int64_t> &values, int w, int h, QImage *
     const bool direct = m_table.empty();
     const bool grey8 = image->format() == QImage::Format_Grayscale8;
     auto index = [low, high](int64_t value) { return static_cast<size_t>(std::clamp(value, low, high) - low); };
+    // The sampled values are read as 64-bit ones whatever their storage.
     for (int y = 0; y < h; ++y) {
-        const int64_t *r = values.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const T *r = values + static_cast<size_t>(y) * static_cast<size_t>(w);
         uchar *line = image->scanLine(y + offset.y());
         if (direct && !m_frame->IsColour()) { // a range too wide for a table
             for (int x = 0; x < w; ++x) {
-                const uint8_t level = Level(std::clamp(r[x], low, high));
+                const uint8_t level = Level(std::clamp<int64_t>(r[x], low, high));
                 if (grey8)
                     line[offset.x() + x] = level;
                 else
@@ -232,7 +234,7 @@ void DicomView::Apply(const std::vector<int64_t> &values, int w, int h, QImage *
             for (int x = 0; x < w; ++x)
                 out[x] = greys[index(r[x])];
         } else {
-            const int64_t *g = r + plane, *b = r + 2 * plane;
+            const T *g = r + plane, *b = r + 2 * plane;
             QRgb *out = reinterpret_cast<QRgb *>(line) + offset.x();
             for (int x = 0; x < w; ++x)
                 out[x] = qRgb(levels[index(r[x])], levels[index(g[x])], levels[index(b[x])]);
@@ -240,7 +242,25 @@ void DicomView::Apply(const std::vector<int64_t> &values, int w, int h, QImage *
     }
 }
 
-void DicomView::Resample(const Area &area, int64_t *out) const
+void DicomView::Draw(const Area &area, QImage *image, QPoint offset) const
+{
+    const size_t count = static_cast<size_t>(area.columns.Size()) * static_cast<size_t>(area.rows.Size())
+                         * static_cast<size_t>(m_frame->PlaneCount());
+    if (count == 0)
+        return;
+    if (m_frame->FitsInt32()) {
+        std::vector<int32_t> values(count);
+        Resample(area, values.data());
+        Apply(values.data(), area.columns.Size(), area.rows.Size(), image, offset);
+    } else {
+        std::vector<int64_t> values(count);
+        Resample(area, values.data());
+        Apply(values.data(), area.columns.Size(), area.rows.Size(), image, offset);
+    }
+}
+
+template <typename T>
+void DicomView::Resample(const Area &area, T *out) const
 {
     const int rows = area.rows.Size();
     const size_t width = static_cast<size_t>(area.columns.Size());
@@ -282,8 +302,17 @@ const QImage &DicomView::Rendered()
     if (m_geometryDirty) {
         m_area = MakeArea(m_zoom, m_scroll, m_viewport);
         const size_t plane = static_cast<size_t>(m_area.columns.Size()) * static_cast<size_t>(m_area.rows.Size());
-        m_values.resize(plane * static_cast<size_t>(m_frame->PlaneCount()));
-        Resample(m_area, m_values.data());
+        const size_t count = plane * static_cast<size_t>(m_frame->PlaneCount());
+        // One buffer of the size the values need; the other given back.
+        if (m_frame->FitsInt32()) {
+            std::vector<int64_t>().swap(m_values64);
+            m_values32.resize(count);
+            Resample(m_area, m_values32.data());
+        } else {
+            std::vector<int32_t>().swap(m_values32);
+            m_values64.resize(count);
+            Resample(m_area, m_values64.data());
+        }
         ++m_resampleCount;
         m_geometryDirty = false;
         m_pixelsDirty = true;
@@ -295,7 +324,10 @@ const QImage &DicomView::Rendered()
         } else {
             if (m_rendered.size() != size) // else the pixels are overwritten in place
                 m_rendered = QImage(size, QImage::Format_RGB32);
-            Apply(m_values, size.width(), size.height(), &m_rendered, QPoint());
+            if (m_frame->FitsInt32())
+                Apply(m_values32.data(), size.width(), size.height(), &m_rendered, QPoint());
+            else
+                Apply(m_values64.data(), size.width(), size.height(), &m_rendered, QPoint());
         }
         m_pixelsDirty = false;
     }
@@ -312,15 +344,11 @@ QImage DicomView::FullImage() const
         return {};
     SampleAxis columns;
     MakeAxis(100, 0, w, w, &columns);
-    std::vector<int64_t> values;
     for (int top = 0; top < h; top += kBandRows) {
         SampleAxis rows;
         const int count = std::min(kBandRows, h - top);
         MakeAxis(100, top, count, h, &rows);
-        Area band{QPoint(0, top), columns, rows};
-        values.resize(static_cast<size_t>(w) * static_cast<size_t>(count) * static_cast<size_t>(m_frame->PlaneCount()));
-        Resample(band, values.data());
-        Apply(values, w, count, &image, QPoint(0, top));
+        Draw(Area{QPoint(0, top), columns, rows}, &image, QPoint(0, top));
     }
     return image;
 }
@@ -336,8 +364,6 @@ QImage DicomView::RenderPatch(int zoom, QPointF centre, QSize size) const
     const int w = area.columns.Size(), h = area.rows.Size();
     if (w == 0 || h == 0)
         return patch;
-    std::vector<int64_t> values(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(m_frame->PlaneCount()));
-    Resample(area, values.data());
-    Apply(values, w, h, &patch, area.offset);
+    Draw(area, &patch, area.offset);
     return patch;
 }

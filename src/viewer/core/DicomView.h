@@ -67,14 +67,19 @@ private:
     };
     Area MakeArea(int zoom, QPoint scroll, QSize size) const;
     void Relayout();
-    // Fills out with the sampled values of all planes (plane after plane).
-    void Resample(const Area &area, int64_t *out) const;
+    // Fills out with the sampled values of all planes (plane after plane); 32-bit values when the frame's range
+    // allows, 64-bit only for the 32-bit images whose range needs them.
+    template <typename T>
+    void Resample(const Area &area, T *out) const;
     void BuildTables() const;
     // Grey level (0..255) of one value under the current window and polarity, without the tables.
     uint8_t Level(int64_t value) const;
     // Writes the sampled values of all planes (plane after plane, w x h each) through the tables into image;
     // every value is clamped into the frame's range first.
-    void Apply(const std::vector<int64_t> &values, int w, int h, QImage *image, QPoint offset) const;
+    template <typename T>
+    void Apply(const T *values, int w, int h, QImage *image, QPoint offset) const;
+    // Resample then Apply, in the value size the frame needs.
+    void Draw(const Area &area, QImage *image, QPoint offset) const;
 
     const DicomFrame *m_frame = nullptr;
     QSize m_viewport;
@@ -89,7 +94,8 @@ private:
     bool m_geometryDirty = true;
     bool m_pixelsDirty = true;
     Area m_area;
-    std::vector<int64_t> m_values;
+    std::vector<int32_t> m_values32; // when the frame's values fit 32 bits
+    std::vector<int64_t> m_values64; // else
     QImage m_rendered;
     int m_resampleCount = 0;
 

@@ -43,7 +43,7 @@ void UpdateMeasureLabel(GraphicRecord &g, float spacingRow, float spacingColumn)
     switch (g.Kind) {
     case GraphicDistance:
     case GraphicHeight:
-        g.SetLabel(DistanceLabel(MeasureDistance(g.P1X, g.P1Y, g.P2X, g.P2Y, spacingRow, spacingColumn)));
+        g.SetLabel(LengthLabel(g.P1X, g.P1Y, g.P2X, g.P2Y, spacingRow, spacingColumn));
         break;
     case GraphicAngle3Points:
         g.SetLabel(AngleLabel(AngleAtVertex(g.P1X, g.P1Y, g.P2X, g.P2Y, g.P4X, g.P4Y)));
@@ -94,7 +94,7 @@ ClickResult PlaceClick(const PlacementInput &in)
             RubberBandOn = false;
             g.P2X = ax;
             g.P2Y = ay;
-            const QString text = DistanceLabel(MeasureDistance(g.P1X, g.P1Y, g.P2X, g.P2Y, in.SpacingRow, in.SpacingColumn));
+            const QString text = LengthLabel(g.P1X, g.P1Y, g.P2X, g.P2Y, in.SpacingRow, in.SpacingColumn);
             g.SetLabel(text);
             segmentTo(1, p1);
             label(text);
@@ -161,7 +161,7 @@ ClickResult PlaceClick(const PlacementInput &in)
             RubberBandOn = false;
             g.P2X = g.P1X;
             g.P2Y = ay;
-            const QString text = DistanceLabel(MeasureDistance(g.P1X, g.P1Y, g.P2X, g.P2Y, in.SpacingRow, in.SpacingColumn));
+            const QString text = LengthLabel(g.P1X, g.P1Y, g.P2X, g.P2Y, in.SpacingRow, in.SpacingColumn);
             g.SetLabel(text);
             const QPointF level(p1.x(), anchor.y());
             d.Segments.push_back({3, QLineF(p1, level)});

@@ -1,6 +1,7 @@
 #include "viewer/core/MeasureArithmetic.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -83,6 +84,19 @@ Fixed4 AngleBetweenLines(float X1, float Y1, float X2, float Y2, float X3, float
 QString DistanceLabel(Fixed4 value)
 {
     return TwoDecimals(value) + QStringLiteral(" mm");
+}
+
+QString PixelLengthLabel(double pixels)
+{
+    const qint64 tenths = std::isfinite(pixels) ? std::llround(std::min(std::fabs(pixels), 1e12) * 10.0) : 0;
+    return QString::number(tenths / 10) + QLocale().decimalPoint() + QString::number(tenths % 10) + QStringLiteral(" px");
+}
+
+QString LengthLabel(float X1, float Y1, float X2, float Y2, float SpacingY, float SpacingX)
+{
+    if (!(SpacingY > 0) || !(SpacingX > 0))
+        return PixelLengthLabel(std::hypot(double(X2) - X1, double(Y2) - Y1));
+    return DistanceLabel(MeasureDistance(X1, Y1, X2, Y2, SpacingY, SpacingX));
 }
 
 QString AngleLabel(Fixed4 value)

@@ -28,3 +28,8 @@ Fixed4 AngleBetweenLines(float X1, float Y1, float X2, float Y2, float X3, float
 // "#######0.00 mm" and " ##0.00 ° " with the decimal separator of the user's locale.
 QString DistanceLabel(Fixed4 value);
 QString AngleLabel(Fixed4 value);
+// A length in image pixels, one decimal: "221,4 px".
+QString PixelLengthLabel(double pixels);
+// The label of a distance or a height from (X1, Y1) to (X2, Y2): in millimetres from the pixel spacing,
+// or in pixels when the image gives no spacing (0 or less), never a length of "0,00 mm" it cannot know.
+QString LengthLabel(float X1, float Y1, float X2, float Y2, float SpacingY, float SpacingX);
