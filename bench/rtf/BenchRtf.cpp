@@ -1,8 +1,9 @@
-// Times reading and writing a 20-page report (page header, tables, one inside a cell, lists, two
-// pictures) as RTF with our reader and writer, side by side with Qt's HTML reader (setHtml) and
-// writer (toHtml) on the same document, runs interleaved; prints medians and the ratios against the
-// bounds.
+// Times reading and writing a 20-page report (page header, page footer with the page number and
+// count, tables, one inside a cell, lists, two pictures) as RTF with our reader and writer, side by
+// side with Qt's HTML reader (setHtml) and writer (toHtml) on the same document, runs interleaved;
+// prints medians and the ratios against the bounds.
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -56,6 +57,12 @@ void BuildReport(ReportDocument &doc, int paragraphs)
     h.insertText(QStringLiteral("Cabinet de radiologie du Parc — Docteur Lefèvre"), bold);
     h.insertBlock();
     h.insertText(QStringLiteral("12 rue des Écoles, 25000 Besançon — Tél. 03 81 00 00 00"), plain);
+    QTextCursor f(doc.footer());
+    f.setBlockFormat(centred);
+    f.insertText(QStringLiteral("Page "), plain);
+    f.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(QStringLiteral("PAGE"), plain));
+    f.insertText(QStringLiteral(" sur "), plain);
+    f.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(QStringLiteral("NUMPAGES"), plain));
 
     QTextCursor c(doc.body());
     c.setBlockFormat(centred);

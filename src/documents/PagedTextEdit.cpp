@@ -1,6 +1,7 @@
 #include "documents/PagedTextEdit.h"
 
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfUnits.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,14 +21,18 @@ PagedTextEdit::PagedTextEdit(QWidget *parent)
     pal.setColor(QPalette::Base, QColor(255, 255, 255));
     pal.setColor(QPalette::Window, QColor(128, 128, 128));
     setPalette(pal);
-    m_headerEdit = new QTextEdit(viewport());
-    m_headerEdit->setObjectName(QStringLiteral("HeaderEdit"));
-    m_headerEdit->setFrameShape(QFrame::NoFrame);
-    m_headerEdit->setStyleSheet(QStringLiteral("QTextEdit { background: rgb(255, 255, 235); }"));
-    m_headerEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    m_headerEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_headerEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_headerEdit->hide();
+    const char *names[2] = {"HeaderEdit", "FooterEdit"};
+    for (int i = 0; i < 2; ++i) {
+        auto *edit = new QTextEdit(viewport());
+        edit->setObjectName(QLatin1String(names[i]));
+        edit->setFrameShape(QFrame::NoFrame);
+        edit->setStyleSheet(QStringLiteral("QTextEdit { background: rgb(255, 255, 235); }"));
+        edit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->hide();
+        m_bands[i].edit = edit;
+    }
 }
 
 PagedTextEdit::~PagedTextEdit() = default;
@@ -37,56 +42,106 @@ double PagedTextEdit::UnitsPerMm()
     return RtfUnits::MmToPx(1.0);
 }
 
+namespace {
+// Shows doc in edit, the document keeping its own font (a text edit gives its document the edit's
+// font on every font change).
+void Bind(QTextEdit *edit, QTextDocument *doc)
+{
+    if (edit->document() == doc)
+        return;
+    const QFont font = doc->defaultFont();
+    edit->setDocument(doc);
+    edit->setFont(font);
+    doc->setDefaultFont(font);
+}
+} // namespace
+
 void PagedTextEdit::setReport(ReportDocument *report)
 {
     if (m_report) {
-        disconnect(m_report->header(), nullptr, this, nullptr);
+        for (QTextDocument *band : m_report->bands())
+            disconnect(band, nullptr, this, nullptr);
         disconnect(m_report->body()->documentLayout(), nullptr, this, nullptr);
     }
     m_report = report;
-    // A text edit gives its document its own font on every font change: let it be the report's.
+    ReportFields::Install(report->body());
+    for (QTextDocument *band : report->bands())
+        ReportFields::Install(band);
     const QFont bodyFont = report->body()->defaultFont();
-    const QFont headerFont = report->header()->defaultFont();
     setDocument(report->body());
-    m_headerEdit->setDocument(report->header());
     setFont(bodyFont);
-    m_headerEdit->setFont(headerFont);
     report->body()->setDefaultFont(bodyFont);
-    report->header()->setDefaultFont(headerFont);
-    connect(report->header(), &QTextDocument::contentsChanged, this, [this] {
-        refreshHeaderView();
-        placeHeaderEditor();
-        if (!HeaderActive())
-            ApplyPageGeometry(); // while it is edited, the body makes room when the edition ends
-    });
+    Bind(m_bands[Header].edit, report->header());
+    Bind(m_bands[Footer].edit, report->footer());
+    for (QTextDocument *band : report->bands()) {
+        connect(band, &QTextDocument::contentsChanged, this, [this] {
+            refreshBandViews();
+            placeBandEditors();
+            if (!BandEditor())
+                ApplyPageGeometry(); // while it is edited, the body makes room when the edition ends
+        });
+    }
     connect(report->body()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
         const int pages = PageCount();
         if (pages != m_lastPageCount) {
             m_lastPageCount = pages;
+            if (m_report) {
+                ReportFields::SetPageCount(m_report->body(), pages);
+                for (BandState &band : m_bands) {
+                    ReportFields::SetPageCount(band.view.get(), pages);
+                    ReportFields::SetPageCount(band.firstView.get(), pages);
+                    ReportFields::SetPageCount(band.edit->document(), pages);
+                }
+            }
             Q_EMIT pageCountChanged(pages);
         }
         viewport()->update();
     });
-    refreshHeaderView();
+    refreshBandViews();
     ApplyPageGeometry();
 }
 
-double PagedTextEdit::headerHeight() const
+double PagedTextEdit::viewHeight(const QTextDocument *view) const
 {
-    if (!m_headerView || !m_report || m_report->header()->isEmpty())
+    if (!view || !m_report)
         return 0;
     // As printed: at most half the paper.
-    return qMin(m_headerView->size().height(), m_report->page.paperMm.height() * UnitsPerMm() / 2);
+    return qMin(view->size().height(), m_report->page.paperMm.height() * UnitsPerMm() / 2);
 }
 
-void PagedTextEdit::refreshHeaderView()
+double PagedTextEdit::bandHeight(BandKind band) const
+{
+    return qMax(viewHeight(m_bands[band].view.get()), viewHeight(m_bands[band].firstView.get()));
+}
+
+QTextDocument *PagedTextEdit::bandView(BandKind band, int page) const
+{
+    if (!m_report)
+        return nullptr;
+    const BandState &b = m_bands[band];
+    return page == 0 && m_report->page.titlePage ? b.firstView.get() : b.view.get();
+}
+
+void PagedTextEdit::refreshBandViews()
 {
     if (!m_report)
         return;
-    m_headerView.reset(m_report->header()->clone());
     const PageSetup &page = m_report->page;
-    m_headerView->setDocumentMargin(0);
-    m_headerView->setTextWidth((page.paperMm.width() - page.marginsMm.left() - page.marginsMm.right()) * UnitsPerMm());
+    const double width = (page.paperMm.width() - page.marginsMm.left() - page.marginsMm.right()) * UnitsPerMm();
+    const auto copy = [&](const QTextDocument *source) -> std::unique_ptr<QTextDocument> {
+        if (!source || source->isEmpty())
+            return nullptr;
+        std::unique_ptr<QTextDocument> view(source->clone());
+        ReportFields::Install(view.get());
+        ReportFields::SetPageCount(view.get(), PageCount());
+        view->setDocumentMargin(0);
+        view->setTextWidth(width);
+        return view;
+    };
+    m_bands[Header].view = copy(m_report->header());
+    m_bands[Footer].view = copy(m_report->footer());
+    m_bands[Header].firstView = page.titlePage ? copy(m_report->firstHeader()) : nullptr;
+    m_bands[Footer].firstView = page.titlePage ? copy(m_report->firstFooter()) : nullptr;
     viewport()->update();
 }
 
@@ -96,20 +151,44 @@ QRectF PagedTextEdit::TextRect() const
         return {};
     const PageSetup &page = m_report->page;
     const double u = UnitsPerMm();
-    // The body starts below the header when the header is taller than the top margin leaves room for.
-    const double top = qMax(page.marginsMm.top() * u, page.headerTopMm * u + headerHeight());
-    return QRectF(QPointF(page.marginsMm.left() * u, top),
-                  QPointF((page.paperMm.width() - page.marginsMm.right()) * u, (page.paperMm.height() - page.marginsMm.bottom()) * u));
+    const double paperHeight = page.paperMm.height() * u;
+    // The body starts below the header when the header is taller than the top margin leaves room
+    // for, and ends above the footer likewise.
+    const double header = bandHeight(Header);
+    const double footer = bandHeight(Footer);
+    double top = page.marginsMm.top() * u;
+    if (header > 0)
+        top = qMax(top, page.headerTopMm * u + header);
+    double bottom = paperHeight - page.marginsMm.bottom() * u;
+    if (footer > 0)
+        bottom = qMin(bottom, paperHeight - page.footerBottomMm * u - footer);
+    bottom = qMax(bottom, top + 20 * u);
+    return QRectF(QPointF(page.marginsMm.left() * u, top), QPointF((page.paperMm.width() - page.marginsMm.right()) * u, bottom));
+}
+
+QRectF PagedTextEdit::bandRect(BandKind band, int page) const
+{
+    const QTextDocument *view = bandView(band, page);
+    const double height = viewHeight(view);
+    if (height <= 0)
+        return {};
+    const PageSetup &setup = m_report->page;
+    const double u = UnitsPerMm();
+    const double paperHeight = setup.paperMm.height() * u;
+    const double top = band == Header ? page * PageHeight() + setup.headerTopMm * u
+                                      : page * PageHeight() + paperHeight - setup.footerBottomMm * u - height;
+    return QRectF(setup.marginsMm.left() * u, top, (setup.paperMm.width() - setup.marginsMm.left() - setup.marginsMm.right()) * u,
+                  height);
 }
 
 QRectF PagedTextEdit::HeaderRect(int page) const
 {
-    if (!m_report || headerHeight() <= 0)
-        return {};
-    const PageSetup &setup = m_report->page;
-    const double u = UnitsPerMm();
-    return QRectF(setup.marginsMm.left() * u, page * PageHeight() + setup.headerTopMm * u,
-                  (setup.paperMm.width() - setup.marginsMm.left() - setup.marginsMm.right()) * u, headerHeight());
+    return bandRect(Header, page);
+}
+
+QRectF PagedTextEdit::FooterRect(int page) const
+{
+    return bandRect(Footer, page);
 }
 
 double PagedTextEdit::PageHeight() const
@@ -166,7 +245,7 @@ void PagedTextEdit::resizeEvent(QResizeEvent *event)
         document()->setPageSize(QSizeF(m_report->page.paperMm.width() * u, PageHeight()));
     }
     centrePaper();
-    placeHeaderEditor();
+    placeBandEditors();
 }
 
 void PagedTextEdit::centrePaper()
@@ -211,15 +290,19 @@ void PagedTextEdit::paintEvent(QPaintEvent *event)
         const double top = page * pageHeight - dy;
         if (page > 0)
             painter.fillRect(QRectF(-dx, top - 2, pageWidth, 4), palette().color(QPalette::Window));
-        const QRectF header = HeaderRect(page).translated(-dx, -dy);
-        if (header.isEmpty() || !header.intersects(QRectF(event->rect())))
-            continue;
-        if (m_headerEdit->isVisible() && page == m_headerPage)
-            continue;
-        painter.save();
-        painter.translate(header.topLeft());
-        m_headerView->drawContents(&painter, QRectF(QPointF(0, 0), header.size()));
-        painter.restore();
+        for (BandKind band : {Header, Footer}) {
+            const QRectF area = bandRect(band, page).translated(-dx, -dy);
+            if (area.isEmpty() || !area.intersects(QRectF(event->rect())))
+                continue;
+            if (m_bands[band].edit->isVisible() && page == m_bands[band].page)
+                continue;
+            QTextDocument *view = bandView(band, page);
+            ReportFields::SetPage(view, page + 1);
+            painter.save();
+            painter.translate(area.topLeft());
+            view->drawContents(&painter, QRectF(QPointF(0, 0), area.size()));
+            painter.restore();
+        }
     }
 }
 
@@ -234,6 +317,10 @@ void PagedTextEdit::mousePressEvent(QMouseEvent *event)
             EditHeader(page);
             return;
         }
+        if (FooterRect(page).contains(at)) {
+            EditFooter(page);
+            return;
+        }
     }
     QTextEdit::mousePressEvent(event);
 }
@@ -241,42 +328,65 @@ void PagedTextEdit::mousePressEvent(QMouseEvent *event)
 void PagedTextEdit::scrollContentsBy(int dx, int dy)
 {
     QTextEdit::scrollContentsBy(dx, dy);
-    placeHeaderEditor();
+    placeBandEditors();
 }
 
-void PagedTextEdit::placeHeaderEditor()
+void PagedTextEdit::placeBandEditors()
 {
-    if (!m_headerEdit->isVisible() || !m_report)
+    if (!m_report)
         return;
-    const QRectF header = HeaderRect(m_headerPage);
-    if (header.isEmpty())
-        return;
-    // The header document keeps its own margin inside the edit: the edit stands that much outside.
-    const int margin = int(m_headerEdit->document()->documentMargin());
-    const QPoint topLeft = toViewport(header.topLeft());
-    m_headerEdit->setLineWrapColumnOrWidth(int(header.width()) + 2 * margin);
-    m_headerEdit->setGeometry(topLeft.x() - margin, topLeft.y() - margin, int(header.width()) + 2 * margin,
-                              int(header.height()) + 2 * margin);
+    for (BandKind band : {Header, Footer}) {
+        QTextEdit *edit = m_bands[band].edit;
+        if (!edit->isVisible())
+            continue;
+        const QRectF area = bandRect(band, m_bands[band].page);
+        if (area.isEmpty())
+            continue;
+        // The band's document keeps its own margin inside the edit: the edit stands that much outside.
+        const int margin = int(edit->document()->documentMargin());
+        const QPoint topLeft = toViewport(area.topLeft());
+        edit->setLineWrapColumnOrWidth(int(area.width()) + 2 * margin);
+        edit->setGeometry(topLeft.x() - margin, topLeft.y() - margin, int(area.width()) + 2 * margin,
+                          int(area.height()) + 2 * margin);
+    }
 }
 
-void PagedTextEdit::EditHeader(int page)
+void PagedTextEdit::editBand(BandKind band, int page)
 {
-    if (!m_report || HeaderRect(page).isEmpty() || isReadOnly())
+    if (!m_report || bandRect(band, page).isEmpty() || isReadOnly())
         return;
-    m_headerPage = page;
-    m_headerEdit->show();
-    placeHeaderEditor();
-    m_headerEdit->setFocus();
+    if (BandEditor() && BandEditor() != m_bands[band].edit)
+        LeaveHeader();
+    QTextDocument *doc = band == Header ? m_report->headerOf(page) : m_report->footerOf(page);
+    BandState &state = m_bands[band];
+    Bind(state.edit, doc);
+    ReportFields::SetPage(doc, page + 1);
+    ReportFields::SetPageCount(doc, PageCount());
+    state.page = page;
+    state.edit->show();
+    placeBandEditors();
+    state.edit->setFocus();
     viewport()->update();
     Q_EMIT headerEditingChanged(true);
 }
 
+void PagedTextEdit::EditHeader(int page)
+{
+    editBand(Header, page);
+}
+
+void PagedTextEdit::EditFooter(int page)
+{
+    editBand(Footer, page);
+}
+
 void PagedTextEdit::LeaveHeader()
 {
-    if (!m_headerEdit->isVisible())
+    QTextEdit *edit = BandEditor();
+    if (!edit)
         return;
-    m_headerEdit->hide();
-    refreshHeaderView();
+    edit->hide();
+    refreshBandViews();
     ApplyPageGeometry();
     setFocus();
     viewport()->update();
@@ -285,5 +395,18 @@ void PagedTextEdit::LeaveHeader()
 
 bool PagedTextEdit::HeaderActive() const
 {
-    return m_headerEdit->isVisible();
+    return m_bands[Header].edit->isVisible();
+}
+
+bool PagedTextEdit::FooterActive() const
+{
+    return m_bands[Footer].edit->isVisible();
+}
+
+QTextEdit *PagedTextEdit::BandEditor() const
+{
+    for (const BandState &band : m_bands)
+        if (band.edit->isVisible())
+            return band.edit;
+    return nullptr;
 }

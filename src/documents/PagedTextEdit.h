@@ -1,7 +1,9 @@
 #pragma once
 // The report's text shown as A4 pages: the body laid out page by page between the margins, the
-// page header drawn at the top of every page and edited in place, page limits drawn between pages.
+// page header drawn at the top of every page and the page footer at the bottom, each edited in place
+// (a click on it), page limits drawn between pages. Fields show the number of the page they are on.
 #include <QTextEdit>
+#include <array>
 #include <memory>
 
 class ReportDocument;
@@ -25,21 +27,30 @@ public:
     double PageHeight() const;
     // The page header's place on a page (0-based), in document coordinates; empty without a header.
     QRectF HeaderRect(int page) const;
+    // The page footer's place on a page (0-based), in document coordinates; empty without a footer.
+    QRectF FooterRect(int page) const;
     // The text area (between the margins) of the first page, in document coordinates.
     QRectF TextRect() const;
 
-    // In-place edition of the page header, over the given page's header.
+    // In-place edition of the page header or footer, over the given page's one (the first page's own
+    // when the report has them). LeaveHeader ends either edition.
     void EditHeader(int page);
+    void EditFooter(int page);
     void LeaveHeader();
     bool HeaderActive() const;
-    QTextEdit *HeaderEditor() const { return m_headerEdit; }
+    bool FooterActive() const;
+    QTextEdit *HeaderEditor() const { return m_bands[Header].edit; }
+    QTextEdit *FooterEditor() const { return m_bands[Footer].edit; }
+    // The header's or footer's editor while one is edited, else nullptr.
+    QTextEdit *BandEditor() const;
 
     // Lays the body out on the report's paper again (after the header's height or the page changed).
     void ApplyPageGeometry();
 
 Q_SIGNALS:
     void pageCountChanged(int pages);
-    void headerEditingChanged(bool active);
+    void headerEditingChanged(bool active); // the page header or footer is edited, or no longer
+
     void paperMoved(); // the paper's place in the window changed
 
 protected:
@@ -49,17 +60,25 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void refreshHeaderView();
+    enum BandKind { Header, Footer };
+    struct BandState {
+        QTextEdit *edit = nullptr;
+        int page = 0; // the page whose band is edited
+        std::unique_ptr<QTextDocument> view, firstView; // copies laid out for drawing (null: empty)
+    };
+    void refreshBandViews();
     void centrePaper();
-    void placeHeaderEditor();
+    void placeBandEditors();
+    void editBand(BandKind band, int page);
+    QTextDocument *bandView(BandKind band, int page) const;
+    QRectF bandRect(BandKind band, int page) const;
+    double bandHeight(BandKind band) const; // the tallest of the band's documents
+    double viewHeight(const QTextDocument *view) const;
     QPointF toDocument(const QPoint &viewportPoint) const;
     QPoint toViewport(const QPointF &documentPoint) const;
-    double headerHeight() const;
 
     ReportDocument *m_report = nullptr;
-    std::unique_ptr<QTextDocument> m_headerView; // copy of the header laid out for drawing
-    QTextEdit *m_headerEdit = nullptr;
-    int m_headerPage = 0;
+    std::array<BandState, 2> m_bands;
     int m_lastPageCount = -1;
     bool m_applying = false;
 };

@@ -13,8 +13,10 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +140,23 @@ bool ReportSession::Open(QString *error)
         doc.header()->clear();
         QTextCursor(doc.header()).insertText(QStringLiteral("     "));
         HeaderWarning = read.error;
+        return true;
+    }
+    // A letterhead with a page footer of its own (the practice's address at the foot of the page)
+    // gives it to the report that has none.
+    if (doc.footer()->isEmpty()) {
+        ReportDocument letterhead;
+        if (Rtf::Read(bytes, letterhead).ok && !letterhead.footer()->isEmpty()) {
+            QTextCursor(doc.footer()).insertFragment(QTextDocumentFragment(letterhead.footer()));
+            for (QTextBlock b = doc.footer()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) {
+                        const QUrl name(it.fragment().charFormat().toImageFormat().name());
+                        doc.footer()->addResource(QTextDocument::ImageResource, name,
+                                                  letterhead.footer()->resource(QTextDocument::ImageResource, name));
+                    }
+            doc.footer()->setModified(false);
+        }
     }
     return true;
 }
@@ -195,6 +214,9 @@ QString ReportSession::Print(const QString &printerName, const QString &restoreN
         if (message.isEmpty()) {
             printer.setDocName(jobName);
             printer.setFullPage(true);
+            // Reports print as they show, coloured text and pictures included: Qt starts a printer
+            // whose driver description it cannot read (driverless queues) in grey.
+            printer.setColorMode(QPrinter::Color);
             printer.setPageLayout(QPageLayout(QPageSize(doc.page.paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
                                               QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
             QString refused;

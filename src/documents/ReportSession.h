@@ -34,7 +34,8 @@ public:
     // The opening steps: the stored report, when its file exists, fills the document (its own page
     // header, when it has one, is kept as stored); otherwise, unless the header document itself is
     // edited, the page header gets five blanks, replaced by the content of "entete.rtf" when it
-    // exists. False with error when the report cannot be read: nothing must then be saved over it.
+    // exists, and the page footer, when the report has none, gets the footer "entete.rtf" holds.
+    // False with error when the report cannot be read: nothing must then be saved over it.
     // A header document that cannot be read leaves the five blanks and its reason in HeaderWarning.
     bool Open(QString *error);
     QString HeaderWarning;

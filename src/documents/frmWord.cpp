@@ -107,11 +107,13 @@ frmWord::frmWord(QWidget *parent)
         TXRuler1->setEditor(ActiveEditor());
         showFormat();
     });
-    for (QTextEdit *editor : {static_cast<QTextEdit *>(TXTextControl1), TXTextControl1->HeaderEditor()}) {
+    for (QTextEdit *editor : {static_cast<QTextEdit *>(TXTextControl1), TXTextControl1->HeaderEditor(), TXTextControl1->FooterEditor()}) {
         connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { showFormat(); });
         connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { showFormat(); });
-        connect(editor->document(), &QTextDocument::contentsChanged, this, &frmWord::setModifiedFromChange);
     }
+    connect(m_session->doc.body(), &QTextDocument::contentsChanged, this, &frmWord::setModifiedFromChange);
+    for (QTextDocument *band : m_session->doc.bands())
+        connect(band, &QTextDocument::contentsChanged, this, &frmWord::setModifiedFromChange);
 }
 
 frmWord::~frmWord()
@@ -315,7 +317,9 @@ void frmWord::buildButtonBar()
 
 QTextEdit *frmWord::ActiveEditor() const
 {
-    return TXTextControl1->HeaderActive() ? TXTextControl1->HeaderEditor() : static_cast<QTextEdit *>(TXTextControl1);
+    if (QTextEdit *band = TXTextControl1->BandEditor())
+        return band;
+    return TXTextControl1;
 }
 
 void frmWord::mergeFormat(const QTextCharFormat &format)
@@ -407,7 +411,8 @@ bool frmWord::Form_Load(QString *error)
     TXTextControl1->setReport(&m_session->doc);
     TXTextControl1->moveCursor(QTextCursor::Start);
     m_session->doc.body()->clearUndoRedoStacks();
-    m_session->doc.header()->clearUndoRedoStacks();
+    for (QTextDocument *band : m_session->doc.bands())
+        band->clearUndoRedoStacks();
     m_session->doc.body()->setModified(false);
     PageLabel->setText(QStringLiteral("Pages : %1").arg(TXTextControl1->PageCount()));
     m_modified = false;

@@ -54,7 +54,7 @@ public:
     void ParagraphDialog();
     void TabDialog();
 
-    // The text edit the commands act on: the page header while it is edited, else the body.
+    // The text edit the commands act on: the page header or footer while it is edited, else the body.
     QTextEdit *ActiveEditor() const;
     bool Modified() const { return m_modified; }
     ReportSession &Session() { return *m_session; }

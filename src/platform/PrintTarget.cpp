@@ -3,6 +3,7 @@
 #include "platform/Printers.h"
 
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace PrintTarget {
 
@@ -23,6 +24,10 @@ QString Setup(QPrinter &printer, const QString &deviceName)
     if (PdfFileForTests) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(PdfFileForTests(name));
+        // The colour mode a native print on that printer starts with: grey for a printer whose
+        // driver description says nothing of colour (driverless queues, every test printer).
+        printer.setColorMode(QPrinterInfo::printerInfo(name).defaultColorMode() == QPrinter::Color ? QPrinter::Color
+                                                                                                   : QPrinter::GrayScale);
         return {};
     }
     if (name.isEmpty())

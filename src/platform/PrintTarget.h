@@ -23,7 +23,8 @@ QString NoPrinterText();
 QString PrintFailedText();
 
 // Tests: when set, every document is written as a PDF into the file this returns, given the name of
-// the printer it would have gone to ("" when none is installed). Everything else stays as printed.
+// the printer it would have gone to ("" when none is installed). Everything else stays as printed,
+// the colour mode the printer starts with included (grey unless its driver says it prints colour).
 inline std::function<QString(const QString &printerName)> PdfFileForTests;
 
 } // namespace PrintTarget

@@ -89,6 +89,16 @@ inline QImage pageImage(const QString &pdf, int page = 1, int dpi = 36)
     return QImage(root + QStringLiteral(".png"));
 }
 
+// A page rendered in colour at the given resolution (dots per inch).
+inline QImage colourPageImage(const QString &pdf, int page = 1, int dpi = 36)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"), QString::number(dpi),
+                                     QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, root});
+    return QImage(root + QStringLiteral(".png"));
+}
+
 // One picture embedded in a PDF, as pdfimages lists it.
 struct Embedded {
     int page = 0;

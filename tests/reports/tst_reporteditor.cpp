@@ -10,6 +10,7 @@
 #include "documents/PagedTextEdit.h"
 #include "documents/ReportDialogs.h"
 #include "documents/ReportSession.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/TemplateFolder.h"
 #include "documents/TextRuler.h"
 #include "documents/frmTTSelect.h"
@@ -34,6 +35,7 @@
 #include <QTextBlock>
 #include <QTextImageFormat>
 #include <QTextCursor>
+#include <QScrollBar>
 #include <QToolBar>
 #include <csignal>
 #include <sys/resource.h>
@@ -685,6 +687,183 @@ private Q_SLOTS:
         w.mnuRedo->trigger();
         QCOMPARE(bodyText(w), QString());
         m_boxes.answer = MsgBox::AnswerNo;
+    }
+
+    // A letterhead's page footer (its fields and pictures included) goes to the reports without one;
+    // a report keeps its own.
+    void letterheadFooterGoesToTheReport()
+    {
+        ReportDocument letterhead;
+        QTextCursor(letterhead.body()).insertText(QStringLiteral("Cabinet"));
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        letterhead.footer()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo.png")), logo);
+        QTextCursor f(letterhead.footer());
+        QTextImageFormat image;
+        image.setName(QStringLiteral("logo.png"));
+        image.setWidth(8);
+        image.setHeight(8);
+        f.insertImage(image);
+        f.insertText(QStringLiteral(" 12 rue des Écoles — page "));
+        f.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(QStringLiteral("PAGE"), QTextCharFormat()));
+        writeBytes(program(QStringLiteral("entete.rtf")), Rtf::Write(letterhead));
+        {
+            ReportFile = m_reports.filePath(QStringLiteral("new.rtf"));
+            frmWord w;
+            QVERIFY(w.Form_Load(nullptr));
+            QCOMPARE(w.Session().doc.header()->toPlainText(), QStringLiteral("Cabinet"));
+            QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("\uFFFC 12 rue des Écoles — page \uFFFC"));
+            QVERIFY(!w.Modified());
+            QVERIFY(!w.TXTextControl1->FooterRect(0).isEmpty());
+            w.mnuSave->trigger();
+            ReportDocument saved;
+            QVERIFY(Rtf::Read(readBytes(ReportFile), saved).ok);
+            QVERIFY(Rtf::Write(saved).contains("\\pngblip"));
+            QVERIFY(Rtf::Write(saved).contains("\\fldinst"));
+        }
+        {
+            ReportFile = m_reports.filePath(QStringLiteral("own.rtf"));
+            writeBytes(ReportFile, "{\\rtf1{\\footer Pied du compte-rendu\\par}Texte\\par}");
+            frmWord w;
+            QVERIFY(w.Form_Load(nullptr));
+            QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("Pied du compte-rendu"));
+            m_boxes.answer = MsgBox::AnswerNo;
+        }
+    }
+
+    // A report from another word processor: its page footer and its fields are shown on every page
+    // with that page's number, edited in place like the header, and saved back as they were.
+    void pageFooterAndFieldsEditedInPlace()
+    {
+        ReportFile = m_reports.filePath(QStringLiteral("footer.rtf"));
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\margb1134\\footery567"
+                         "{\\header Cabinet\\par}"
+                         "{\\footer\\pard\\qc\\fs40 Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} sur {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}"
+                         "Premi\\'e8re page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\page Deuxi\\'e8me\\page Troisi\\'e8me\\par}";
+        writeBytes(ReportFile, rtf);
+        frmWord w;
+        QVERIFY(loadAndShow(w));
+        PagedTextEdit *pages = w.TXTextControl1;
+        QCOMPARE(pages->PageCount(), 3);
+        const double pageHeight = w.Session().doc.page.paperMm.height() * PagedTextEdit::UnitsPerMm();
+        for (int page = 0; page < 3; ++page) {
+            const QRectF footer = pages->FooterRect(page);
+            QVERIFY(!footer.isEmpty());
+            QVERIFY(footer.bottom() <= (page + 1) * pageHeight - 10 * PagedTextEdit::UnitsPerMm());
+            QVERIFY(footer.top() > page * pageHeight + pages->TextRect().bottom() - 1);
+        }
+        // Each page's footer shows its own number: the footers of two pages differ as drawn, their
+        // headers (no field) do not.
+        const auto shown = [&](const QRectF &area) {
+            pages->verticalScrollBar()->setValue(int(area.top()) - 50);
+            QCoreApplication::processEvents();
+            const QPointF at = area.topLeft() - QPointF(pages->horizontalScrollBar()->value(), pages->verticalScrollBar()->value());
+            const QRect inView(at.toPoint(), QSize(int(area.width()), int(area.height())));
+            return pages->viewport()->grab(inView).toImage();
+        };
+        QCOMPARE(shown(pages->HeaderRect(0)), shown(pages->HeaderRect(1)));
+        const QImage first = shown(pages->FooterRect(0));
+        QVERIFY(first != shown(pages->FooterRect(1)));
+        QVERIFY(shown(pages->FooterRect(1)) != shown(pages->FooterRect(2)));
+        QCOMPARE(shown(pages->FooterRect(0)), first);
+
+        // Edited in place on the second page.
+        const QRectF footer = pages->FooterRect(1);
+        pages->verticalScrollBar()->setValue(int(footer.top()) - 50);
+        QCoreApplication::processEvents();
+        const QPoint click = footer.center().toPoint() - QPoint(pages->horizontalScrollBar()->value(), pages->verticalScrollBar()->value());
+        QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, click);
+        QVERIFY(pages->FooterActive());
+        QVERIFY(!pages->HeaderActive());
+        QCOMPARE(w.ActiveEditor(), pages->FooterEditor());
+        pages->FooterEditor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(pages->FooterEditor(), QStringLiteral(" fin"));
+        QVERIFY(w.Modified());
+        QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("Page \uFFFC sur \uFFFC fin"));
+        pages->LeaveHeader();
+        QVERIFY(!pages->FooterActive());
+        QCOMPARE(w.ActiveEditor(), pages);
+
+        // Printed: every page its footer and number; saved: the footer and its fields as fields.
+        PrintCapture capture({QStringLiteral("Laser")});
+        w.mnuPrint->trigger();
+        QVERIFY(m_boxes.isEmpty());
+        const QStringList printed = PdfPages::textLines(capture.documents.first().pdf);
+        for (int page = 1; page <= 3; ++page)
+            QVERIFY2(printed.contains(QStringLiteral("Page %1 sur 3 fin").arg(page)), qPrintable(printed.join(QLatin1Char('|'))));
+        QVERIFY(printed.contains(QStringLiteral("Première page 1")));
+        w.mnuSave->trigger();
+        QVERIFY(!w.isVisible());
+        const QByteArray saved = readBytes(ReportFile);
+        QCOMPARE(saved.count("\\fldinst"), 3);
+        ReportDocument back;
+        QVERIFY(Rtf::Read(saved, back).ok);
+        QCOMPARE(back.footer()->toPlainText(), QStringLiteral("Page \uFFFC sur \uFFFC fin"));
+        QCOMPARE(back.header()->toPlainText(), QStringLiteral("Cabinet"));
+    }
+
+    // A letterhead on the first page only: page 1 shows and edits the first page's own header and
+    // footer, the next pages the others; saved back as a first page of its own.
+    void firstPageBandsEditedOnTheirPage()
+    {
+        ReportFile = m_reports.filePath(QStringLiteral("firstpage.rtf"));
+        writeBytes(ReportFile, "{\\rtf1\\ansi\\sectd\\titlepg{\\header Suite\\par}{\\footer Page \\chpgn\\par}"
+                               "{\\headerf Lettre\\par Adresse\\par}{\\footerf Agr\\'e9\\'e9\\par}Un\\page Deux\\par}");
+        frmWord w;
+        QVERIFY(loadAndShow(w));
+        PagedTextEdit *pages = w.TXTextControl1;
+        QCOMPARE(pages->PageCount(), 2);
+        QVERIFY(pages->HeaderRect(0).height() > pages->HeaderRect(1).height()); // two lines, one line
+        const ReportDocument &doc = w.Session().doc;
+        const struct {
+            bool header;
+            int page;
+            QTextDocument *expected;
+        } cases[] = {{true, 0, doc.firstHeader()}, {true, 1, doc.header()}, {false, 0, doc.firstFooter()}, {false, 1, doc.footer()}};
+        for (const auto &c : cases) {
+            const QRectF area = c.header ? pages->HeaderRect(c.page) : pages->FooterRect(c.page);
+            QVERIFY(!area.isEmpty());
+            pages->verticalScrollBar()->setValue(int(area.top()) - 50);
+            QCoreApplication::processEvents();
+            const QPoint click = area.center().toPoint() - QPoint(pages->horizontalScrollBar()->value(), pages->verticalScrollBar()->value());
+            QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, click);
+            QTextEdit *editor = c.header ? pages->HeaderEditor() : pages->FooterEditor();
+            QVERIFY(editor->isVisible());
+            QCOMPARE(w.ActiveEditor(), editor);
+            QCOMPARE(editor->document(), c.expected);
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, QStringLiteral("!"));
+            pages->LeaveHeader();
+        }
+        w.mnuSave->trigger();
+        ReportDocument back;
+        QVERIFY(Rtf::Read(readBytes(ReportFile), back).ok);
+        QVERIFY(back.page.titlePage);
+        QCOMPARE(back.firstHeader()->toPlainText(), QStringLiteral("Lettre\nAdresse!"));
+        QCOMPARE(back.firstFooter()->toPlainText(), QStringLiteral("Agréé!"));
+        QCOMPARE(back.header()->toPlainText(), QStringLiteral("Suite!"));
+        QCOMPARE(back.footer()->toPlainText(), QStringLiteral("Page \uFFFC!"));
+    }
+
+    // Coloured text prints in colour, on a printer that Qt would start in grey.
+    void printsInColour()
+    {
+        PrintCapture capture({QStringLiteral("Couleur")});
+        ReportFile = m_reports.filePath(QStringLiteral("colour.rtf"));
+        writeBytes(ReportFile, "{\\rtf1\\ansi{\\colortbl;\\red220\\green0\\blue0;}\\fs96\\cf1 ROUGE ROUGE\\par}");
+        frmWord w;
+        QVERIFY(w.Form_Load(nullptr));
+        w.mnuPrint->trigger();
+        QVERIFY(m_boxes.isEmpty());
+        const QImage page = PdfPages::colourPageImage(capture.documents.first().pdf, 1, 36);
+        QVERIFY(!page.isNull());
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
     void pageHeaderEditedInPlace()

@@ -2,6 +2,7 @@
 // A report document written out as lines of text, with the effective value of every format the RTF
 // layer keeps, so that two documents compare as strings and a failing comparison shows where.
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 
@@ -64,7 +65,10 @@ inline void Block(QStringList &out, const QTextDocument *doc, const QTextBlock &
     bool any = false;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
-        if (frag.charFormat().isImageFormat()) {
+        if (ReportFields::IsField(frag.charFormat())) {
+            for (int i = 0; i < frag.length(); ++i)
+                line += Chars(frag.charFormat(), doc->defaultFont()) + QStringLiteral("<field %1>").arg(ReportFields::Instruction(frag.charFormat()));
+        } else if (frag.charFormat().isImageFormat()) {
             const QTextImageFormat im = frag.charFormat().toImageFormat();
             line += QStringLiteral("<img %1 %2x%3>").arg(im.name()).arg(Twips(im.width())).arg(Twips(im.height()));
         } else {
@@ -123,17 +127,42 @@ inline QStringList Lines(const QTextDocument *doc)
     return out;
 }
 
+// The document's text with each field as {its instruction}.
+inline QString Text(const QTextDocument *doc)
+{
+    QString out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin())
+            out += QLatin1Char('\n');
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (ReportFields::IsField(frag.charFormat())) {
+                for (int i = 0; i < frag.length(); ++i)
+                    out += QLatin1Char('{') + ReportFields::Instruction(frag.charFormat()) + QLatin1Char('}');
+            } else {
+                out += frag.text();
+            }
+        }
+    }
+    return out;
+}
+
 inline QStringList Lines(const ReportDocument &doc)
 {
     QStringList out;
-    out.append(QStringLiteral("page %1x%2 margins %3,%4,%5,%6 header@%7")
+    out.append(QStringLiteral("page %1x%2 margins %3,%4,%5,%6 header@%7 footer@%8%9")
                    .arg(RtfUnits::MmToTwips(doc.page.paperMm.width())).arg(RtfUnits::MmToTwips(doc.page.paperMm.height()))
                    .arg(RtfUnits::MmToTwips(doc.page.marginsMm.left())).arg(RtfUnits::MmToTwips(doc.page.marginsMm.top()))
                    .arg(RtfUnits::MmToTwips(doc.page.marginsMm.right())).arg(RtfUnits::MmToTwips(doc.page.marginsMm.bottom()))
-                   .arg(RtfUnits::MmToTwips(doc.page.headerTopMm)));
-    if (!doc.header()->isEmpty()) {
-        out.append(QStringLiteral("header:"));
-        out += Lines(doc.header());
+                   .arg(RtfUnits::MmToTwips(doc.page.headerTopMm)).arg(RtfUnits::MmToTwips(doc.page.footerBottomMm))
+                   .arg(doc.page.titlePage ? QStringLiteral(" titlepg") : QString()));
+    const char *names[4] = {"header:", "footer:", "first header:", "first footer:"};
+    for (int i = 0; i < 4; ++i) {
+        const QTextDocument *band = doc.bands()[i];
+        if (!band->isEmpty() || (i >= 2 && doc.page.titlePage)) {
+            out.append(QLatin1String(names[i]));
+            out += Lines(band);
+        }
     }
     out.append(QStringLiteral("body:"));
     out += Lines(doc.body());

@@ -1,6 +1,7 @@
 // The RTF reader and writer: what each control word gives, round trips, escaping, hostile files.
 #include "DocDump.h"
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfUnits.h"
 #include "documents/core/TxFormat.h"
 
@@ -141,6 +142,9 @@ private Q_SLOTS:
     void writesTextIn1252ElseUnicode();
     void readsHeaderGroups_data();
     void readsHeaderGroups();
+    void readsFields_data();
+    void readsFields();
+    void roundTripKeepsFootersAndFields();
     void readsTables();
     void readsLists_data();
     void readsLists();
@@ -217,7 +221,7 @@ void TestRtf::readsControlWords_data()
     QTest::newRow("unknown words and destinations skipped, text around kept")
         << Doc("avant {\\*\\generator Writer;}{\\*\\bkmkstart x}\\foo123 \\bar mi{\\*\\unknown {nested} junk}lieu"
                "{\\info{\\title Titre}}{\\stylesheet{\\s0 Normal;}} apr\\'e8s{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}")
-        << QStringList{QStringLiteral("[l]{Arial 12}avant milieu après3")};
+        << QStringList{QStringLiteral("[l]{Arial 12}avant milieu après{Arial 12}<field PAGE>")};
     QTest::newRow("footers and footnotes are not body text")
         << Doc("a{\\footer pied}{\\footnote note}b")
         << QStringList{"[l]{Arial 12}ab"};
@@ -316,34 +320,151 @@ void TestRtf::writesTextIn1252ElseUnicode()
     QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
 }
 
+// Page headers and footers: "first" holds the first page's own header and footer ("header|footer")
+// when the file asks for them (\\titlepg), else it is null.
 void TestRtf::readsHeaderGroups_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("body");
-    QTest::newRow("\\header") << Doc("{\\header \\pard\\qc En-t\\'eate\\par}Corps") << QStringLiteral("En-tête") << QStringLiteral("Corps");
-    QTest::newRow("\\headerr") << Doc("{\\headerr \\pard Droite\\par}Corps") << QStringLiteral("Droite") << QStringLiteral("Corps");
+    const QString none;
+    QTest::newRow("\\header") << Doc("{\\header \\pard\\qc En-t\\'eate\\par}Corps") << QStringLiteral("En-tête") << none << none << QStringLiteral("Corps");
+    QTest::newRow("\\headerr") << Doc("{\\headerr \\pard Droite\\par}Corps") << QStringLiteral("Droite") << none << none << QStringLiteral("Corps");
     QTest::newRow("first of \\headerl and \\headerr")
-        << Doc("{\\headerl Gauche\\par}{\\headerr Droite\\par}Corps") << QStringLiteral("Gauche") << QStringLiteral("Corps");
-    QTest::newRow("\\headerf only") << Doc("\\titlepg{\\headerf Premi\\'e8re}Corps") << QStringLiteral("Première") << QStringLiteral("Corps");
+        << Doc("{\\headerl Gauche\\par}{\\headerr Droite\\par}Corps") << QStringLiteral("Gauche") << none << none << QStringLiteral("Corps");
+    QTest::newRow("\\headerf with \\titlepg: the first page's own")
+        << Doc("\\titlepg{\\headerf Premi\\'e8re}Corps") << none << none << QStringLiteral("Première|") << QStringLiteral("Corps");
+    QTest::newRow("\\footerf without \\titlepg is not used")
+        << Doc("{\\footerf Premi\\'e8re}{\\footer Bas}Corps") << none << QStringLiteral("Bas") << none << QStringLiteral("Corps");
+    QTest::newRow("\\footer") << Doc("{\\footer\\pard\\qc Pied de page\\par}Corps") << none << QStringLiteral("Pied de page") << none
+                              << QStringLiteral("Corps");
+    QTest::newRow("first of \\footerl and \\footerr")
+        << Doc("{\\footerl Gauche\\par}{\\footerr Droite\\par}Corps") << none << QStringLiteral("Gauche") << none << QStringLiteral("Corps");
+    QTest::newRow("letterhead on the first page only")
+        << Doc("\\titlepg{\\header Suite}{\\footer Page suivante}{\\headerf Cabinet\\par Adresse}{\\footerf Agr\\'e9\\'e9}Corps")
+        << QStringLiteral("Suite") << QStringLiteral("Page suivante") << QStringLiteral("Cabinet\nAdresse|Agréé") << QStringLiteral("Corps");
+    QTest::newRow("\\titlepg alone: a bare first page")
+        << Doc("\\titlepg{\\header Haut}{\\footer Bas}Corps") << QStringLiteral("Haut") << QStringLiteral("Bas") << QStringLiteral("|")
+        << QStringLiteral("Corps");
     QTest::newRow("table in the header")
         << Doc("{\\header\\trowd\\cellx3000\\cellx6000\\pard\\intbl A\\cell B\\cell\\row\\pard Ligne\\par}C")
-        << QStringLiteral("\nA\nB\nLigne") << QStringLiteral("C");
-    QTest::newRow("no header") << Doc("Corps") << QString() << QStringLiteral("Corps");
+        << QStringLiteral("\nA\nB\nLigne") << none << none << QStringLiteral("C");
+    QTest::newRow("footer inside a skipped destination")
+        << Doc("{\\*\\pgdsctbl{\\pgdsc0{\\footer Ancien}}}{\\footer Nouveau}Corps") << none << QStringLiteral("Nouveau") << none
+        << QStringLiteral("Corps");
+    QTest::newRow("no header") << Doc("Corps") << none << none << none << QStringLiteral("Corps");
 }
 
 void TestRtf::readsHeaderGroups()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, header);
+    QFETCH(QString, footer);
+    QFETCH(QString, first);
     QFETCH(QString, body);
     ReportDocument doc;
     QVERIFY(Rtf::Read(content, doc).ok);
     QCOMPARE(doc.header()->toPlainText(), header);
+    QCOMPARE(doc.footer()->toPlainText(), footer);
+    QCOMPARE(doc.page.titlePage, !first.isNull());
+    QCOMPARE(doc.firstHeader()->toPlainText() + QLatin1Char('|') + doc.firstFooter()->toPlainText(), first.isNull() ? QStringLiteral("|") : first);
     QCOMPARE(BodyText(doc), body);
     ReportDocument back;
     QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
     QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+}
+
+// Page number, page count and date stay fields wherever they are, never the number the file showed.
+void TestRtf::readsFields_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("LibreOffice: instruction and result")
+        << Doc("{\\footer Page {\\field{\\*\\fldinst  PAGE }{\\fldrslt 3}} sur {\\field{\\*\\fldinst  NUMPAGES }{\\fldrslt 3}}\\par}Corps")
+        << QStringLiteral("Page {PAGE} sur {NUMPAGES}") << QStringLiteral("Corps");
+    QTest::newRow("AbiWord: no result, the look inside the instruction")
+        << Doc("{\\footer {Page }{\\field{\\*\\fldinst {\\f0\\fs18{\\*\\listtag0} PAGE }}}}Corps") << QStringLiteral("Page {PAGE}")
+        << QStringLiteral("Corps");
+    QTest::newRow("in the body, with a date picture")
+        << Doc("Page {\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 1}} le {\\field{\\*\\fldinst DATE \\\\@ \"dd/MM/yyyy\"}{\\fldrslt 01/01/2020}}.")
+        << QString() << QStringLiteral("Page {PAGE \\* MERGEFORMAT} le {DATE \\@ \"dd/MM/yyyy\"}.");
+    QTest::newRow("lower case and a time")
+        << Doc("{\\field{\\*\\fldinst page}{\\fldrslt 7}}-{\\field{\\*\\fldinst TIME \\\\@ \"HH:mm\"}{\\fldrslt 10:00}}")
+        << QString() << QStringLiteral("{page}-{TIME \\@ \"HH:mm\"}");
+    QTest::newRow("\\chpgn") << Doc("{\\footer Page \\chpgn\\par}Corps") << QStringLiteral("Page {PAGE}") << QStringLiteral("Corps");
+    QTest::newRow("\\chdate, \\chtime") << Doc("{\\footer \\chdate  \\chtime\\par}Corps") << QStringLiteral("{DATE} {TIME}") << QStringLiteral("Corps");
+    QTest::newRow("other fields keep their result")
+        << Doc("Voir {\\field{\\*\\fldinst HYPERLINK \"http://exemple.fr\"}{\\fldrslt le site}}.") << QString() << QStringLiteral("Voir le site.");
+    QTest::newRow("an instruction outside a field is no text")
+        << Doc("{\\*\\fldinst PAGE}{\\fldinst NUMPAGES}Corps") << QString() << QStringLiteral("Corps");
+    QTest::newRow("a field never closed") << Doc("a{\\field{\\*\\fldinst PAGE}") << QString() << QStringLiteral("a{PAGE}");
+    QTest::newRow("field in a table cell")
+        << Doc("\\trowd\\cellx3000\\pard\\intbl Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\cell\\row\\pard Fin") << QString()
+        << QStringLiteral("\nPage {PAGE}\nFin");
+}
+
+void TestRtf::readsFields()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, footer);
+    QFETCH(QString, body);
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(content, doc).ok);
+    QCOMPARE(DocDump::Text(doc.footer()), footer);
+    QCOMPARE(DocDump::Text(doc.body()), body);
+    // Written back as fields, with their look.
+    ReportDocument back;
+    QVERIFY(Rtf::Read(Rtf::Write(doc), back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+}
+
+// A report with every band and fields in each: written and read back the same, fields as \\field.
+void TestRtf::roundTripKeepsFootersAndFields()
+{
+    ReportDocument doc;
+    doc.page.titlePage = true;
+    doc.page.footerBottomMm = 8;
+    QTextCharFormat small;
+    small.setFontPointSize(9);
+    small.setForeground(QColor(0, 0, 255));
+    QTextCursor(doc.header()).insertText(QStringLiteral("Suite du compte-rendu"));
+    QTextCursor f(doc.footer());
+    f.insertText(QStringLiteral("Page "), small);
+    f.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(QStringLiteral("PAGE"), small));
+    f.insertText(QStringLiteral(" sur "), small);
+    f.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(QStringLiteral("NUMPAGES"), small));
+    QTextCursor(doc.firstHeader()).insertText(QStringLiteral("Centre d'imagerie {médicale}"));
+    QTextCursor(doc.firstFooter()).insertText(QString(QChar::ObjectReplacementCharacter),
+                                              ReportFields::Format(QStringLiteral("DATE \\@ \"dddd d MMMM yyyy\""), QTextCharFormat()));
+    QTextCursor b(doc.body());
+    b.insertText(QStringLiteral("Texte "));
+    b.insertText(QString(QChar::ObjectReplacementCharacter) + QChar(QChar::ObjectReplacementCharacter),
+                 ReportFields::Format(QStringLiteral("PAGE"), QTextCharFormat()));
+    const QByteArray rtf = Rtf::Write(doc);
+    QVERIFY(rtf.contains("\\titlepg"));
+    QVERIFY(rtf.contains("{\\footer "));
+    QVERIFY(rtf.contains("{\\headerf "));
+    QVERIFY(rtf.contains("{\\footerf "));
+    QVERIFY(rtf.contains("\\footery454"));
+    QVERIFY(rtf.contains("{\\field{\\*\\fldinst {"));
+    QVERIFY(rtf.contains(" DATE \\\\@ \"dddd d MMMM yyyy\"}}"));
+    ReportDocument back;
+    QVERIFY(Rtf::Read(rtf, back).ok);
+    QCOMPARE(DocDump::Lines(back), DocDump::Lines(doc));
+    QCOMPARE(DocDump::Text(back.footer()), QStringLiteral("Page {PAGE} sur {NUMPAGES}"));
+    QCOMPARE(DocDump::Text(back.body()), QStringLiteral("Texte {PAGE}{PAGE}"));
+    QCOMPARE(Rtf::Write(back), rtf);
+    // Values as drawn.
+    QCOMPARE(ReportFields::Value(QStringLiteral("PAGE"), 2, 5), QStringLiteral("2"));
+    QCOMPARE(ReportFields::Value(QStringLiteral(" NUMPAGES "), 2, 5), QStringLiteral("5"));
+    const QDateTime when(QDate(2026, 3, 4), QTime(9, 5));
+    QCOMPARE(ReportFields::Value(QStringLiteral("DATE"), 1, 1, when), QStringLiteral("04/03/2026"));
+    QCOMPARE(ReportFields::Value(QStringLiteral("DATE \\@ \"dddd d MMMM yyyy\""), 1, 1, when), QStringLiteral("mercredi 4 mars 2026"));
+    QCOMPARE(ReportFields::Value(QStringLiteral("DATE \\@\"dd\\/MM\\/yy\""), 1, 1, when), QStringLiteral("04/03/26"));
+    QCOMPARE(ReportFields::Value(QStringLiteral("TIME"), 1, 1, when), QStringLiteral("09:05"));
 }
 
 void TestRtf::readsTables()

@@ -1,8 +1,11 @@
-// Interoperability with LibreOffice: files LibreOffice wrote open with their text and formats, and
-// files we write convert with LibreOffice to the same text, page header included.
+// Interoperability with LibreOffice and AbiWord: files they wrote open with their text and formats,
+// files we write convert with LibreOffice to the same text, page header included, and LibreOffice
+// prints the same words from our round trip of their files as from the files themselves (page
+// headers and footers, page numbers and counts, dates, a first page of its own).
 #include "DocDump.h"
 #include "LibreOffice.h"
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 #include "printing/PdfPages.h"
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void opensLibreOfficeReport();
     void opensLibreOfficeTemplate();
     void libreOfficeReadsOurFiles();
+    void opensFootersAndFields();
+    void libreOfficePrintsTheSameAfterOurRoundTrip();
     void opensListsOfOtherWordProcessors_data();
     void opensListsOfOtherWordProcessors();
     void opensTablesOfOtherWordProcessors_data();
@@ -267,6 +272,90 @@ void TestRtfInterop::libreOfficeReadsOurFiles()
         }
         QVERIFY(text.simplified().contains(QStringLiteral("Valeurs tapées : {accolades} \\chemin\\ #pn Œuvre 5 € Ω")));
     }
+}
+
+// Files LibreOffice and AbiWord wrote: footers, first-page bands and fields as they hold them.
+void TestRtfInterop::opensFootersAndFields()
+{
+    for (const char *writer : {"lo", "abw"}) {
+        const QString name = QLatin1String(writer);
+        ReportDocument doc;
+        QVERIFY(Rtf::Read(ReadFile(Data(name + QStringLiteral("-footer.rtf"))), doc).ok);
+        QCOMPARE(DocDump::Text(doc.header()).trimmed(), QStringLiteral("Cabinet de radiologie du Parc"));
+        QCOMPARE(DocDump::Text(doc.footer()).trimmed(), QStringLiteral("Page {PAGE} sur {NUMPAGES}"));
+        QVERIFY(!doc.page.titlePage);
+        QCOMPARE(RtfUnits::MmToTwips(doc.page.footerBottomMm), 567);
+        const QString body = DocDump::Text(doc.body());
+        QVERIFY2(body.contains(QStringLiteral("sur la page {PAGE}, imprimé le {")), qPrintable(body));
+        QVERIFY(!body.contains(QStringLiteral("2020")));
+        const QTextCharFormat look = FormatOf(doc.footer(), QStringLiteral("Page"));
+        QCOMPARE(look.fontPointSize(), 9.0);
+
+        ReportDocument first;
+        QVERIFY(Rtf::Read(ReadFile(Data(name + QStringLiteral("-firstpage.rtf"))), first).ok);
+        // AbiWord's \\titlepg stands before the \\sectd that starts the section without it.
+        QCOMPARE(first.page.titlePage, name == QLatin1String("lo"));
+        if (first.page.titlePage) {
+            QCOMPARE(DocDump::Text(first.firstHeader()).trimmed(), QStringLiteral("Centre d'imagerie médicale\n12 rue des Écoles, Besançon"));
+            QCOMPARE(DocDump::Text(first.firstFooter()).trimmed(), QStringLiteral("Membre d'une association agréée"));
+        }
+        QCOMPARE(DocDump::Text(first.header()).trimmed(), QStringLiteral("Compte-rendu (suite)"));
+        QCOMPARE(DocDump::Text(first.footer()).trimmed(), QStringLiteral("Page {PAGE}"));
+        QCOMPARE(ReportLayout::PageCount(first), 3);
+    }
+}
+
+// LibreOffice prints, page by page and in order, the same words from our round trip of a file with
+// page headers, footers and fields as from the file itself.
+void TestRtfInterop::libreOfficePrintsTheSameAfterOurRoundTrip()
+{
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("VELT_KEEP_INTEROP"))
+        dir.setAutoRemove(false);
+    const QStringList fixtures{QStringLiteral("lo-footer"), QStringLiteral("abw-footer"), QStringLiteral("lo-firstpage"),
+                               QStringLiteral("abw-firstpage")};
+    QStringList files;
+    for (const QString &name : fixtures) {
+        const QByteArray original = ReadFile(Data(name + QStringLiteral(".rtf")));
+        QVERIFY(!original.isEmpty());
+        ReportDocument doc;
+        QVERIFY(Rtf::Read(original, doc).ok);
+        for (const auto &[file, bytes] : {std::pair{QStringLiteral("theirs-"), original}, std::pair{QStringLiteral("ours-"), Rtf::Write(doc)}}) {
+            QFile f(dir.filePath(file + name + QStringLiteral(".rtf")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            files.append(f.fileName());
+        }
+    }
+    QVERIFY(Convert(files, QStringLiteral("pdf"), dir.path(), dir.filePath(QStringLiteral("profile"))));
+    const auto pagesOf = [&](const QString &file) {
+        const QString pdf = dir.filePath(file + QStringLiteral(".pdf"));
+        QList<QStringList> pages;
+        const QString text = QString::fromUtf8(PdfPages::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        for (const QString &page : text.split(QLatin1Char('\f'), Qt::SkipEmptyParts)) {
+            const QStringList words = page.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!words.isEmpty())
+                pages.append(words);
+        }
+        return pages;
+    };
+    for (const QString &name : fixtures) {
+        const QList<QStringList> theirs = pagesOf(QStringLiteral("theirs-") + name);
+        const QList<QStringList> ours = pagesOf(QStringLiteral("ours-") + name);
+        QVERIFY2(!theirs.isEmpty(), qPrintable(name));
+        QCOMPARE(ours.size(), theirs.size());
+        for (int page = 0; page < theirs.size(); ++page) {
+            if (ours.at(page) != theirs.at(page))
+                qWarning().noquote() << name << "page" << page + 1 << "\ntheirs:" << theirs.at(page).join(QLatin1Char(' '))
+                                     << "\nours:  " << ours.at(page).join(QLatin1Char(' '));
+            QCOMPARE(ours.at(page), theirs.at(page));
+        }
+    }
+    // The page footers counted, on every page.
+    const QList<QStringList> footer = pagesOf(QStringLiteral("ours-lo-footer"));
+    QCOMPARE(footer.size(), 3);
+    for (int page = 0; page < 3; ++page)
+        QVERIFY(footer.at(page).join(QLatin1Char(' ')).endsWith(QStringLiteral("Page %1 sur 3").arg(page + 1)));
 }
 
 namespace {

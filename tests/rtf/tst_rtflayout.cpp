@@ -33,6 +33,17 @@ QByteArray PagedReport(int pages, const QByteArray &header = "\\pard\\qc\\b CABI
     return rtf + "}";
 }
 
+QString Data(const QString &name)
+{
+    return QStringLiteral(VELT_SOURCE_DIR "/tests/rtf/data/") + name;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList PdfPageTexts(const QString &pdf)
 {
     const QString text = QString::fromUtf8(PdfPages::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
@@ -53,6 +64,9 @@ private Q_SLOTS:
     void pageCount();
     void printsEveryPageWithTheHeader();
     void tallHeaderPushesTheBodyDown();
+    void printsFootersAndFieldsOnEveryPage_data();
+    void printsFootersAndFieldsOnEveryPage();
+    void tallFooterLiftsTheBodyEnd();
     void printFailureIsReported();
     void fullWidthTableKeepsItsRightEdge();
     void printsListNumbersAsWritten();
@@ -139,6 +153,100 @@ void TestRtfLayout::tallHeaderPushesTheBodyDown()
     const double lastHeaderLine = PdfPages::wordBox(pdf, QStringLiteral("Entête7")).bottom();
     const double body = PdfPages::wordTop(pdf, QStringLiteral("Page1"));
     QVERIFY2(lastHeaderLine > 0 && body >= lastHeaderLine, qPrintable(QStringLiteral("%1 %2").arg(lastHeaderLine).arg(body)));
+}
+
+// Each printed page carries its own footer with its own number, whoever wrote the file; the first
+// page carries the letterhead when the file gives it one of its own.
+void TestRtfLayout::printsFootersAndFieldsOnEveryPage_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("firstLines"); // of each page, %1 its number and %2 the count
+    QTest::addColumn<QStringList>("lastLines");
+    QTest::newRow("written by hand")
+        << PagedReport(3, "Cabinet\\par").replace("Ligne\\par", "Ligne {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par")
+               .replace("{\\header ", "{\\footer\\pard\\qc Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} sur {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}{\\header ")
+        << QStringList{QStringLiteral("Cabinet"), QStringLiteral("Page%1 texte"), QStringLiteral("Ligne %1")}
+        << QStringList{QStringLiteral("Page %1 sur %2")};
+    for (const char *writer : {"lo", "abw"}) {
+        QTest::addRow("footer written by %s", writer)
+            << ReadFile(Data(QStringLiteral("%1-footer.rtf").arg(QLatin1String(writer))))
+            << QStringList{QStringLiteral("Cabinet de radiologie du Parc")} << QStringList{QStringLiteral("Page %1 sur %2")};
+    }
+    QTest::newRow("first page of its own written by LibreOffice")
+        << ReadFile(Data(QStringLiteral("lo-firstpage.rtf"))) << QStringList{QStringLiteral("Centre d'imagerie médicale|Compte-rendu (suite)")}
+        << QStringList{QStringLiteral("Membre d'une association agréée|Page %1")};
+    // AbiWord writes its \\titlepg before the \\sectd that ends it: every page as the next ones, as
+    // LibreOffice prints it.
+    QTest::newRow("first page of its own written by AbiWord")
+        << ReadFile(Data(QStringLiteral("abw-firstpage.rtf"))) << QStringList{QStringLiteral("Compte-rendu (suite)")}
+        << QStringList{QStringLiteral("Page %1")};
+}
+
+void TestRtfLayout::printsFootersAndFieldsOnEveryPage()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, firstLines);
+    QFETCH(QStringList, lastLines);
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(rtf, doc).ok);
+    QCOMPARE(ReportLayout::PageCount(doc), 3);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        QVERIFY(ReportLayout::Print(doc, &writer));
+    }
+    const QStringList pages = PdfPageTexts(pdf);
+    QCOMPARE(pages.size(), 3);
+    // A line "a|b": a on the first page, b on the others.
+    const auto expected = [](const QString &line, int page) {
+        const QString chosen = line.contains(QLatin1Char('|')) ? line.section(QLatin1Char('|'), page == 0 ? 0 : 1, page == 0 ? 0 : 1) : line;
+        return QString(chosen).replace(QStringLiteral("%1"), QString::number(page + 1)).replace(QStringLiteral("%2"), QStringLiteral("3"));
+    };
+    for (int i = 0; i < 3; ++i) {
+        QStringList lines;
+        for (const QString &l : pages.at(i).split(QLatin1Char('\n')))
+            if (!l.simplified().isEmpty())
+                lines.append(l.simplified());
+        QVERIFY2(lines.size() >= firstLines.size() + lastLines.size(), qPrintable(lines.join(QLatin1Char('\n'))));
+        for (int k = 0; k < firstLines.size(); ++k)
+            QCOMPARE(lines.at(k), expected(firstLines.at(k), i));
+        for (int k = 0; k < lastLines.size(); ++k)
+            QCOMPARE(lines.at(lines.size() - lastLines.size() + k), expected(lastLines.at(k), i));
+    }
+    // The footer sits at its distance from the bottom edge (12.7 mm unless the file says), below the body.
+    const QRectF footer = PdfPages::wordBox(pdf, QStringLiteral("sur"));
+    if (QByteArray(QTest::currentDataTag()) == "written by hand")
+        QVERIFY2(footer.bottom() > 841.9 - 40 && footer.bottom() < 841.9 - 24, qPrintable(QString::number(footer.bottom())));
+}
+
+// A footer taller than the bottom margin leaves room for itself: the body ends above it.
+void TestRtfLayout::tallFooterLiftsTheBodyEnd()
+{
+    QByteArray footer = "{\\footer ";
+    for (int i = 0; i < 10; ++i)
+        footer += "Pied" + QByteArray::number(i) + "\\par ";
+    QByteArray flowing = "{\\rtf1\\fs24 " + footer + "}";
+    for (int i = 0; i < 60; ++i)
+        flowing += "Ligne" + QByteArray::number(i) + "\\par ";
+    ReportDocument doc;
+    QVERIFY(Rtf::Read(flowing + "}", doc).ok);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tall.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QVERIFY(ReportLayout::Print(doc, &writer));
+    }
+    const QStringList first = PdfPageTexts(pdf).value(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int lastBodyLine = -1;
+    for (int i = 0; i < 60; ++i)
+        if (first.join(QLatin1Char(' ')).contains(QStringLiteral("Ligne%1 ").arg(i)))
+            lastBodyLine = i;
+    QVERIFY(lastBodyLine > 10);
+    const double bodyEnd = PdfPages::wordBox(pdf, QStringLiteral("Ligne%1").arg(lastBodyLine)).bottom();
+    const double footerTop = PdfPages::wordTop(pdf, QStringLiteral("Pied0"));
+    QVERIFY2(bodyEnd > 0 && footerTop > bodyEnd, qPrintable(QStringLiteral("%1 %2").arg(bodyEnd).arg(footerTop)));
 }
 
 void TestRtfLayout::printFailureIsReported()

@@ -1,11 +1,13 @@
 #pragma once
-// A report as the editor holds it: the body, the page header drawn on every page, and the page set-up.
+// A report as the editor holds it: the body, the page header and page footer drawn on every page
+// (with their own variants for the first page when the file asks for them), and the page set-up.
 // The RTF layer reads and writes it; the editor edits it; the printer lays it out page by page.
 #include <QByteArray>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
 #include <QTextDocument>
+#include <array>
 #include <memory>
 
 class QPagedPaintDevice;
@@ -16,6 +18,8 @@ struct PageSetup {
     QSizeF paperMm{210.0, 297.0};
     QMarginsF marginsMm{20.0, 20.0, 20.0, 20.0};
     double headerTopMm = 12.7; // distance of the header from the top edge (RTF \headery)
+    double footerBottomMm = 12.7; // distance of the footer from the bottom edge (RTF \footery)
+    bool titlePage = false; // the first page has a header and footer of its own (RTF \titlepg)
 };
 
 class ReportDocument
@@ -24,11 +28,23 @@ public:
     ReportDocument();
     QTextDocument *body() const { return m_body.get(); }
     QTextDocument *header() const { return m_header.get(); } // empty document: no page header
+    QTextDocument *footer() const { return m_footer.get(); } // empty document: no page footer
+    // The first page's header and footer, used while page.titlePage is set.
+    QTextDocument *firstHeader() const { return m_firstHeader.get(); }
+    QTextDocument *firstFooter() const { return m_firstFooter.get(); }
+    // The header and the footer drawn on a page (0-based).
+    QTextDocument *headerOf(int page) const { return page == 0 && this->page.titlePage ? firstHeader() : header(); }
+    QTextDocument *footerOf(int page) const { return page == 0 && this->page.titlePage ? firstFooter() : footer(); }
+    // Header, footer, first page's header and footer, in that order.
+    std::array<QTextDocument *, 4> bands() const { return {header(), footer(), firstHeader(), firstFooter()}; }
     PageSetup page;
 
 private:
     std::unique_ptr<QTextDocument> m_body;
     std::unique_ptr<QTextDocument> m_header;
+    std::unique_ptr<QTextDocument> m_footer;
+    std::unique_ptr<QTextDocument> m_firstHeader;
+    std::unique_ptr<QTextDocument> m_firstFooter;
 };
 
 namespace Rtf {
@@ -45,9 +61,10 @@ struct ReadResult {
     QString warning; // read, but part of the file was left out: French text for the user
 };
 
-// Replaces the content of doc with the RTF file's content (body, page header, page set-up).
+// Replaces the content of doc with the RTF file's content (body, page header and footer, page set-up).
 ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits = {});
-// Inserts the RTF file's body at the cursor (templates and "&Texte..." insertions); its header is ignored.
+// Inserts the RTF file's body at the cursor (templates and "&Texte..." insertions); its header and
+// footer are ignored.
 ReadResult Insert(const QByteArray &rtf, QTextCursor &cursor, const Limits &limits = {});
 // The whole document as RTF 1 (Windows-1252, \uN for text outside it); Read(Write(d)) gives d back.
 QByteArray Write(const ReportDocument &doc);
@@ -59,7 +76,8 @@ QByteArray Write(const ReportDocument &doc, bool binaryPictures, qint64 *largest
 namespace ReportLayout {
 // Number of pages the body takes on the document's paper with its margins.
 int PageCount(const ReportDocument &doc);
-// Paints every page on the device (one sheet per page, one job), the page header on top of each.
+// Paints every page on the device (one sheet per page, one job), the page header on top of each and
+// the page footer at the bottom, their fields showing that page's number.
 // Returns false when the device could not start a page (printer error), or when a picture cannot be
 // printed: nothing is then printed and error, when given, receives the reason for the user.
 bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error = nullptr);

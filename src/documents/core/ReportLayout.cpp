@@ -1,8 +1,11 @@
 // Page layout of a report: the body cut into pages of the paper less its margins, the page header
-// drawn at its distance from the top of every page; the body starts below the header when the
-// header is taller than the top margin leaves room for.
+// drawn at its distance from the top of every page and the page footer at its distance from the
+// bottom; the body starts below the header when the header is taller than the top margin leaves
+// room for, and ends above the footer likewise. The first page's own header and footer, when the
+// report has them, count in the room left to the body of every page, so that all pages hold the same.
 #include "documents/core/PrintPictures.h"
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfLists.h"
 #include "documents/core/RtfUnits.h"
 
@@ -20,14 +23,9 @@ namespace {
 using namespace RtfUnits;
 
 struct Geometry {
-    double left = 0, headerTop = 0, headerHeight = 0, bodyTop = 0, textWidth = 0, bodyHeight = 0;
+    double left = 0, headerTop = 0, bodyTop = 0, textWidth = 0, bodyHeight = 0, paperHeight = 0, footerBottom = 0;
     double paperWidth = 0;
 };
-
-bool HasHeader(const ReportDocument &doc)
-{
-    return !doc.header()->isEmpty();
-}
 
 // Qt numbers every list from 1 and labels an item with its own level's number only: items of a
 // list that starts elsewhere ("IV.") or names the outer levels' numbers ("1.2.") get their label
@@ -67,32 +65,65 @@ void WriteOutLabels(QTextDocument *doc)
 std::unique_ptr<QTextDocument> LaidOut(const QTextDocument *source)
 {
     std::unique_ptr<QTextDocument> copy(source->clone());
+    ReportFields::Install(copy.get());
     copy->setDocumentMargin(0);
     copy->setUndoRedoEnabled(false);
     WriteOutLabels(copy.get());
     return copy;
 }
 
-// Lays out the header at the text width and derives where the body goes on each page.
-Geometry Measure(const ReportDocument &doc, QTextDocument *header)
+// Copies of the page header and footer documents, laid out as printed (null where empty).
+struct Bands {
+    std::unique_ptr<QTextDocument> header, footer, firstHeader, firstFooter;
+    QTextDocument *headerOf(int page, bool titlePage) const { return page == 0 && titlePage ? firstHeader.get() : header.get(); }
+    QTextDocument *footerOf(int page, bool titlePage) const { return page == 0 && titlePage ? firstFooter.get() : footer.get(); }
+};
+
+Bands CopyBands(const ReportDocument &doc)
+{
+    const auto copy = [](const QTextDocument *d) { return d->isEmpty() ? nullptr : LaidOut(d); };
+    Bands b;
+    b.header = copy(doc.header());
+    b.footer = copy(doc.footer());
+    if (doc.page.titlePage) {
+        b.firstHeader = copy(doc.firstHeader());
+        b.firstFooter = copy(doc.firstFooter());
+    }
+    return b;
+}
+
+// Height of a band laid out at the text width: at most half the paper.
+double BandHeight(QTextDocument *band, double textWidth, double paperHeight)
+{
+    if (!band)
+        return 0;
+    band->setTextWidth(textWidth);
+    return qMin(band->size().height(), paperHeight / 2);
+}
+
+// Lays out the header and footer at the text width and derives where the body goes on each page.
+Geometry Measure(const ReportDocument &doc, const Bands &bands)
 {
     const PageSetup &p = doc.page;
     Geometry g;
     const double paperW = MmToPx(qBound(20.0, p.paperMm.width(), 600.0));
     const double paperH = MmToPx(qBound(20.0, p.paperMm.height(), 600.0));
-    g.left = MmToPx(qMax(0.0, p.marginsMm.left()));
+    g.paperHeight = paperH;
     g.paperWidth = paperW;
+    g.left = MmToPx(qMax(0.0, p.marginsMm.left()));
     g.textWidth = qMax(MmToPx(10), paperW - g.left - MmToPx(qMax(0.0, p.marginsMm.right())));
     g.headerTop = MmToPx(qMax(0.0, p.headerTopMm));
+    g.footerBottom = MmToPx(qMax(0.0, p.footerBottomMm));
     const double marginTop = MmToPx(qMax(0.0, p.marginsMm.top()));
     const double marginBottom = MmToPx(qMax(0.0, p.marginsMm.bottom()));
-    g.bodyTop = marginTop;
-    if (header) {
-        header->setTextWidth(g.textWidth);
-        g.headerHeight = qMin(header->size().height(), paperH / 2);
-        g.bodyTop = qMax(marginTop, g.headerTop + g.headerHeight);
-    }
-    g.bodyHeight = LayoutExact(qMax(MmToPx(20), paperH - g.bodyTop - marginBottom));
+    const double headerHeight = qMax(BandHeight(bands.header.get(), g.textWidth, paperH),
+                                     BandHeight(bands.firstHeader.get(), g.textWidth, paperH));
+    const double footerHeight = qMax(BandHeight(bands.footer.get(), g.textWidth, paperH),
+                                     BandHeight(bands.firstFooter.get(), g.textWidth, paperH));
+    g.bodyTop = headerHeight > 0 ? qMax(marginTop, g.headerTop + headerHeight) : marginTop;
+    const double bodyBottom = footerHeight > 0 ? qMin(paperH - marginBottom, paperH - g.footerBottom - footerHeight)
+                                               : paperH - marginBottom;
+    g.bodyHeight = LayoutExact(qMax(MmToPx(20), bodyBottom - g.bodyTop));
     return g;
 }
 
@@ -132,8 +163,8 @@ namespace ReportLayout {
 
 int PageCount(const ReportDocument &doc)
 {
-    std::unique_ptr<QTextDocument> header = HasHeader(doc) ? LaidOut(doc.header()) : nullptr;
-    const Geometry g = Measure(doc, header.get());
+    const Bands bands = CopyBands(doc);
+    const Geometry g = Measure(doc, bands);
     return qMax(1, PagedBody(doc, g)->pageCount());
 }
 
@@ -146,10 +177,16 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
     device->setPageLayout(QPageLayout(QPageSize(landscape ? paper.transposed() : paper, QPageSize::Millimeter),
                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
 
-    std::unique_ptr<QTextDocument> header = HasHeader(doc) ? LaidOut(doc.header()) : nullptr;
-    const Geometry g = Measure(doc, header.get());
+    const Bands bands = CopyBands(doc);
+    const Geometry g = Measure(doc, bands);
     std::unique_ptr<QTextDocument> body = PagedBody(doc, g);
-    const int pages = qMax(1, body->pageCount());
+    int pages = qMax(1, body->pageCount());
+    // The fields count the pages: the body and the bands are laid out again when the count takes
+    // more room than one digit.
+    ReportFields::SetPageCount(body.get(), pages);
+    pages = qMax(1, body->pageCount());
+    for (QTextDocument *band : {bands.header.get(), bands.footer.get(), bands.firstHeader.get(), bands.firstFooter.get()})
+        ReportFields::SetPageCount(band, pages);
     // Past the layout's coordinates the pages would fall on each other: refused, not misprinted.
     if (!WithinLayoutRange(body.get())) {
         if (error)
@@ -158,7 +195,9 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
         return false;
     }
     // Every picture prints, or nothing does and the user is told why.
-    for (QTextDocument *part : {header.get(), body.get()}) {
+    for (QTextDocument *part : {bands.header.get(), bands.footer.get(), bands.firstHeader.get(), bands.firstFooter.get(), body.get()}) {
+        if (!part)
+            continue;
         const QString refused = PrintPictures::Prepare(part);
         if (!refused.isEmpty()) {
             if (error)
@@ -184,10 +223,20 @@ bool Print(const ReportDocument &doc, QPagedPaintDevice *device, QString *error)
         painter.save();
         painter.translate(-offset);
         painter.scale(scaleX, scaleY);
-        if (header) {
+        if (QTextDocument *header = bands.headerOf(page, doc.page.titlePage)) {
+            const double height = qMin(header->size().height(), g.paperHeight / 2);
+            ReportFields::SetPage(header, page + 1);
             painter.save();
             painter.translate(g.left, g.headerTop);
-            Draw(painter, header.get(), QRectF(-g.left, 0, g.paperWidth, g.headerHeight));
+            Draw(painter, header, QRectF(-g.left, 0, g.paperWidth, height));
+            painter.restore();
+        }
+        if (QTextDocument *footer = bands.footerOf(page, doc.page.titlePage)) {
+            const double height = qMin(footer->size().height(), g.paperHeight / 2);
+            ReportFields::SetPage(footer, page + 1);
+            painter.save();
+            painter.translate(g.left, g.paperHeight - g.footerBottom - height);
+            Draw(painter, footer, QRectF(-g.left, 0, g.paperWidth, height));
             painter.restore();
         }
         painter.translate(g.left, g.bodyTop - page * g.bodyHeight);

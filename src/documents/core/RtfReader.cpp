@@ -1,7 +1,9 @@
-// RTF reader: turns an RTF 1 file into the body, page header and page set-up of a ReportDocument.
+// RTF reader: turns an RTF 1 file into the body, page header and footer and page set-up of a
+// ReportDocument.
 // One pass over the bytes, a stack of group states, text gathered in runs of one format; unknown
 // control words and starred destinations are skipped without losing the text around them.
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfLists.h"
 #include "documents/core/RtfPictures.h"
 #include "documents/core/RtfUnits.h"
@@ -28,6 +30,11 @@ constexpr int kMaxTwips = 31680;     // 22 inches: the largest length Word accep
 constexpr int kMaxColumns = 63;      // Word's limit of cells in a row
 constexpr int kMaxTabs = 64;
 constexpr int kMaxFontNameBytes = 256;
+constexpr int kMaxFieldInstruction = 256; // characters of a field's instruction kept
+constexpr size_t kMaxFieldNesting = 8;
+
+// Page header and footer documents, as ReportDocument::bands() lists them.
+enum Band : quint8 { HeaderBand, FooterBand, FirstHeaderBand, FirstFooterBand, kBandCount };
 constexpr int kMaxTableDepth = 8;    // tables inside cells of tables, at most this deep
 constexpr int kMaxLists = 1024;      // list definitions and overrides kept
 constexpr int kMaxLevelText = 64;    // characters of a level's label or a \pn text
@@ -40,7 +47,7 @@ constexpr int kMaxListObjects = 20000;
 enum class Kw : quint8 {
     Unknown,
     // destinations
-    FontTable, ColorTable, Header, Picture, ShapePicture, SkipDest,
+    FontTable, ColorTable, Band, Picture, ShapePicture, SkipDest, Field, FieldInst, FieldResult,
     ListTable, ListOverrideTable, LevelText, Pn, PnText, NestTableProps,
     // lists
     List, ListLevel, ListOverride, ListId, LevelNfc, LevelStartAt, Ls, Ilvl,
@@ -54,13 +61,13 @@ enum class Kw : quint8 {
     // paragraphs
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, PageBb, Tx, Tqr, Tqc, Tqdec, Tb,
     // breaks and special characters
-    Par, Sect, Line, Tab, Page, Cell, Row, Char,
+    Par, Sect, Line, Tab, Page, Cell, Row, Char, PageNumber,
     // tables
     Trowd, Cellx, TrGaph, TrLeft, CellPad, RowPad, BorderSide, BorderStyle, BorderNone, BorderWidth, Itap, NestCell, NestRow,
     // unicode and binary data
     U, Uc, Bin,
     // page set-up
-    PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY,
+    PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY, FooterY, TitlePg, SectionDefaults,
     // pictures
     PngBlip, JpegBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
 };
@@ -74,11 +81,14 @@ const std::unordered_map<std::string_view, KwInfo> &Keywords()
 {
     static const std::unordered_map<std::string_view, KwInfo> table = {
         {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}},
-        {"header", {Kw::Header}}, {"headerl", {Kw::Header}}, {"headerr", {Kw::Header}}, {"headerf", {Kw::Header}},
+        {"header", {Kw::Band, HeaderBand}}, {"headerl", {Kw::Band, HeaderBand}}, {"headerr", {Kw::Band, HeaderBand}},
+        {"headerf", {Kw::Band, FirstHeaderBand}}, {"footer", {Kw::Band, FooterBand}}, {"footerl", {Kw::Band, FooterBand}},
+        {"footerr", {Kw::Band, FooterBand}}, {"footerf", {Kw::Band, FirstFooterBand}},
+        {"field", {Kw::Field}}, {"fldinst", {Kw::FieldInst}}, {"fldrslt", {Kw::FieldResult}}, {"chpgn", {Kw::PageNumber, 0}},
+        {"chdate", {Kw::PageNumber, 1}}, {"chtime", {Kw::PageNumber, 2}},
         {"pict", {Kw::Picture}}, {"shppict", {Kw::ShapePicture}},
-        {"stylesheet", {Kw::SkipDest}}, {"info", {Kw::SkipDest}}, {"footer", {Kw::SkipDest}},
-        {"footerl", {Kw::SkipDest}}, {"footerr", {Kw::SkipDest}}, {"footerf", {Kw::SkipDest}},
-        {"footnote", {Kw::SkipDest}}, {"annotation", {Kw::SkipDest}}, {"fldinst", {Kw::SkipDest}},
+        {"stylesheet", {Kw::SkipDest}}, {"info", {Kw::SkipDest}},
+        {"footnote", {Kw::SkipDest}}, {"annotation", {Kw::SkipDest}},
         {"objdata", {Kw::SkipDest}}, {"nonshppict", {Kw::SkipDest}}, {"tc", {Kw::SkipDest}},
         {"tcn", {Kw::SkipDest}}, {"xe", {Kw::SkipDest}}, {"txe", {Kw::SkipDest}}, {"rxe", {Kw::SkipDest}},
         {"atnid", {Kw::SkipDest}}, {"atnauthor", {Kw::SkipDest}}, {"private", {Kw::SkipDest}},
@@ -134,7 +144,8 @@ const std::unordered_map<std::string_view, KwInfo> &Keywords()
         {"paperw", {Kw::PaperW}}, {"paperh", {Kw::PaperH}}, {"pgwsxn", {Kw::PaperW}}, {"pghsxn", {Kw::PaperH}},
         {"margl", {Kw::MargL}}, {"margr", {Kw::MargR}}, {"margt", {Kw::MargT}}, {"margb", {Kw::MargB}},
         {"marglsxn", {Kw::MargL}}, {"margrsxn", {Kw::MargR}}, {"margtsxn", {Kw::MargT}},
-        {"margbsxn", {Kw::MargB}}, {"headery", {Kw::HeaderY}},
+        {"margbsxn", {Kw::MargB}}, {"headery", {Kw::HeaderY}}, {"footery", {Kw::FooterY}}, {"titlepg", {Kw::TitlePg}},
+        {"sectd", {Kw::SectionDefaults}},
         {"pngblip", {Kw::PngBlip}}, {"jpegblip", {Kw::JpegBlip}}, {"emfblip", {Kw::OtherBlip}},
         {"wmetafile", {Kw::OtherBlip}}, {"macpict", {Kw::OtherBlip}}, {"dibitmap", {Kw::OtherBlip}},
         {"wbitmap", {Kw::OtherBlip}}, {"pmmetafile", {Kw::OtherBlip}},
@@ -178,8 +189,8 @@ int TableDepth(const ParState &p)
     return qBound(0, qMax(int(p.itap), p.inTable ? 1 : 0), kMaxTableDepth);
 }
 
-enum class Dest : quint8 { Text, Skip, FontTable, ColorTable, Picture, ListTable, ListOverrides, LevelText, Pn, PnText };
-enum class Role : quint8 { None, Header, Picture, LevelText, Pn, PnBefore, PnAfter };
+enum class Dest : quint8 { Text, Skip, FontTable, ColorTable, Picture, ListTable, ListOverrides, LevelText, Pn, PnText, FieldInst };
+enum class Role : quint8 { None, Band, Picture, LevelText, Pn, PnBefore, PnAfter, Field };
 
 // One table being filled, at one depth of nesting.
 struct TableLevel {
@@ -211,6 +222,7 @@ struct Group {
     Dest dest = Dest::Text;
     Role role = Role::None;
     bool starred = false;
+    quint8 band = HeaderBand; // for Role::Band
     bool nestProps = false; // \nesttableprops: the row definition of a nested table
     int uc = 1;
     Output *out = nullptr;
@@ -260,6 +272,15 @@ struct ListDef {
     std::array<LevelDef, RtfLists::kMaxLevels> levels;
 };
 
+// A \field group being read: its instruction, and the look of its text.
+struct FieldState {
+    size_t depth = 0; // groups open around the \field group
+    QString instruction;
+    CharState chr;
+    bool haveChr = false;
+    bool instructionRead = false;
+};
+
 struct PictureState {
     enum Kind { None, Png, Jpeg, Other } kind = None;
     QByteArray data;
@@ -276,14 +297,15 @@ public:
     {
     }
 
-    void run(Output *body, Output *header);
+    // bands: the page header and footer outputs (HeaderBand ...), null where they are not read.
+    void run(Output *body, const std::array<Output *, kBandCount> &bands);
 
     // Page set-up values found in the file, in twips, in the order of the keywords from Kw::PaperW;
     // -1 when absent.
-    enum PageValue { PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY };
-    std::array<int, 7> page{-1, -1, -1, -1, -1, -1, -1};
-    static_assert(int(Kw::HeaderY) - int(Kw::PaperW) == HeaderY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
-    bool headerFilled = false;
+    enum PageValue { PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY, FooterY };
+    std::array<int, 8> page{-1, -1, -1, -1, -1, -1, -1, -1};
+    static_assert(int(Kw::FooterY) - int(Kw::PaperW) == FooterY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
+    bool titlePage = false;
     bool partLeftOut = false; // groups nested beyond the depth limit were skipped
     QString defaultFamily() const { return family(m_deff); }
 
@@ -325,6 +347,7 @@ private:
     void closeLevelText();
     void finish(Output &o);
     void finishPicture();
+    void insertField(const QString &instruction, const CharState &chr);
 
     QString family(int font) const;
     int codePage(int font) const;
@@ -340,7 +363,9 @@ private:
     int m_skip = 0;     // fallback characters of \u still to skip
     bool m_done = false;
 
-    Output *m_header = nullptr;
+    std::array<Output *, kBandCount> m_bands{};
+    std::array<bool, kBandCount> m_bandFilled{};
+    std::vector<FieldState> m_fields;
 
     // run of text not yet inserted
     QString m_text;
@@ -376,9 +401,9 @@ int Clamp(qint64 v, int lo, int hi)
     return int(std::clamp<qint64>(v, lo, hi));
 }
 
-void Parser::run(Output *body, Output *header)
+void Parser::run(Output *body, const std::array<Output *, kBandCount> &bands)
 {
-    m_header = header;
+    m_bands = bands;
     m_cur.out = body;
     m_stack.reserve(64);
     while (m_p < m_end && !m_done) {
@@ -409,8 +434,9 @@ void Parser::run(Output *body, Output *header)
     while (!m_stack.empty())
         closeGroup();
     flushText();
-    if (header && header->cursor.document())
-        finish(*header);
+    for (Output *band : m_bands)
+        if (band && band->cursor.document())
+            finish(*band);
     if (body)
         finish(*body);
 }
@@ -457,10 +483,19 @@ void Parser::closeGroup()
         if (m_cur.out && m_cur.dest == Dest::Text)
             finish(*m_cur.out);
     }
-    if (role == Role::Header) {
+    if (role == Role::Band) {
         flushText();
-        finish(*m_header);
-        headerFilled = !m_header->cursor.document()->isEmpty();
+        Output &band = *m_bands[m_cur.band];
+        finish(band);
+        m_bandFilled[m_cur.band] = !band.cursor.document()->isEmpty();
+    }
+    if (role == Role::Field && !m_fields.empty()) {
+        // The field's value is drawn where it is shown; what the file gave as its result is left.
+        const FieldState field = std::move(m_fields.back());
+        m_fields.pop_back();
+        const QString instruction = field.instruction.trimmed();
+        if (ReportFields::KindOf(instruction) != ReportFields::Kind::None && m_cur.dest == Dest::Text && m_cur.out)
+            insertField(instruction, field.haveChr ? field.chr : m_cur.chr);
     }
     m_cur = m_stack.back();
     m_stack.pop_back();
@@ -714,6 +749,17 @@ void Parser::addByte(unsigned char b)
     case Dest::PnText:
         if (b >= 0x20 && m_pnText.size() < kMaxLevelText)
             m_pnText.append(QChar(TextCodec::Windows1252Char(b)));
+        return;
+    case Dest::FieldInst:
+        if (!m_fields.empty() && b >= 0x20) {
+            FieldState &f = m_fields.back();
+            if (!f.haveChr) {
+                f.chr = m_cur.chr;
+                f.haveChr = true;
+            }
+            if (f.instruction.size() < kMaxFieldInstruction)
+                f.instruction.append(QChar(TextCodec::Windows1252Char(b)));
+        }
         return;
     case Dest::ListTable:
     case Dest::ListOverrides:
@@ -1294,6 +1340,15 @@ void Parser::finishPicture()
     o.blockDirty = true;
 }
 
+void Parser::insertField(const QString &instruction, const CharState &chr)
+{
+    flushText();
+    Output &o = *m_cur.out;
+    prepare(o, TableDepth(m_cur.par));
+    o.cursor.insertText(QString(QChar::ObjectReplacementCharacter), ReportFields::Format(instruction, charFormat(chr)));
+    o.blockDirty = true;
+}
+
 void Parser::dispatch(std::string_view word, bool hasParam, int param)
 {
     const auto &table = Keywords();
@@ -1303,7 +1358,7 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     if (g.starred) {
         g.starred = false;
         if (info.kw != Kw::ShapePicture && info.kw != Kw::ListTable && info.kw != Kw::ListOverrideTable
-            && info.kw != Kw::Pn && info.kw != Kw::NestTableProps) {
+            && info.kw != Kw::Pn && info.kw != Kw::NestTableProps && info.kw != Kw::FieldInst) {
             startDestination(Dest::Skip);
             return;
         }
@@ -1323,15 +1378,43 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
         m_colors.clear();
         m_red = m_green = m_blue = -1;
         return;
-    case Kw::Header:
+    case Kw::Band:
         flushText();
-        if (!m_header || headerFilled || g.dest != Dest::Text) {
+        // A second group of the same band (left and right pages, another section) replaces nothing
+        // already read.
+        if (!m_bands[info.value] || m_bandFilled[info.value] || g.dest != Dest::Text || g.role != Role::None) {
             startDestination(Dest::Skip);
         } else {
-            g.out = m_header;
-            g.role = Role::Header;
-            // a second header group (left and right pages) replaces nothing already read
+            g.out = m_bands[info.value];
+            g.role = Role::Band;
+            g.band = quint8(info.value);
         }
+        return;
+    case Kw::Field:
+        if (g.dest == Dest::Text && g.role == Role::None && m_fields.size() < kMaxFieldNesting) {
+            flushText();
+            FieldState field;
+            field.depth = m_stack.size();
+            m_fields.push_back(std::move(field));
+            g.role = Role::Field;
+        }
+        return;
+    case Kw::FieldInst:
+        // The instruction of the field whose group holds this one; any other is skipped.
+        if (!m_fields.empty() && m_fields.back().depth + 1 == m_stack.size() && !m_fields.back().instructionRead
+            && g.dest == Dest::Text) {
+            flushText();
+            m_fields.back().instructionRead = true;
+            g.dest = Dest::FieldInst;
+        } else {
+            startDestination(Dest::Skip);
+        }
+        return;
+    case Kw::FieldResult:
+        // A field the report draws itself: the value the file holds is not text of the report.
+        if (!m_fields.empty() && m_fields.back().depth + 1 == m_stack.size()
+            && ReportFields::KindOf(m_fields.back().instruction.trimmed()) != ReportFields::Kind::None)
+            startDestination(Dest::Skip);
         return;
     case Kw::Picture:
         if (g.dest != Dest::Text) {
@@ -1523,7 +1606,16 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::MargT:
     case Kw::MargB:
     case Kw::HeaderY:
+    case Kw::FooterY:
         page[int(info.kw) - int(Kw::PaperW)] = Clamp(param, 0, kMaxTwips / 2);
+        return;
+    case Kw::TitlePg:
+        titlePage = on;
+        return;
+    case Kw::SectionDefaults:
+        // A first page of its own is a property of the section: \sectd starts it without one, as
+        // LibreOffice and Word read it (AbiWord writes \titlepg before its \sectd).
+        titlePage = false;
         return;
     case Kw::Uc:
         g.uc = Clamp(param, 0, 16);
@@ -1550,7 +1642,9 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
             m_overrides.insert(Clamp(param, 0, 32767), m_overrideListId);
         return;
     }
-    if (g.dest != Dest::Text)
+    // A field's instruction keeps the look its text has: that is the look of the field.
+    const bool characterWord = info.kw >= Kw::Plain && info.kw <= Kw::NoSuperSub;
+    if (g.dest != Dest::Text && !(g.dest == Dest::FieldInst && characterWord))
         return;
     CharState &c = g.chr;
     ParState &p = g.par;
@@ -1624,6 +1718,10 @@ void Parser::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Line: addChar(QChar::LineSeparator); break;
     case Kw::Tab: addChar(u'\t'); break;
     case Kw::Char: addChar(char16_t(info.value)); break;
+    case Kw::PageNumber: // and the other special characters that stand for a field (Word 95, AbiWord)
+        if (g.out)
+            insertField(info.value == 1 ? QStringLiteral("DATE") : info.value == 2 ? QStringLiteral("TIME") : QStringLiteral("PAGE"), c);
+        break;
     case Kw::Cell: cellEnd(1); break;
     case Kw::Row: rowEnd(1); break;
     case Kw::NestCell: cellEnd(qMax(2, TableDepth(p))); break;
@@ -1716,32 +1814,40 @@ namespace Rtf {
 ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits)
 {
     QTextDocument *body = doc.body();
-    QTextDocument *header = doc.header();
+    const std::array<QTextDocument *, 4> bands = doc.bands();
+    static_assert(kBandCount == 4);
     body->clear();
-    header->clear();
+    for (QTextDocument *band : bands)
+        band->clear();
     doc.page = PageSetup{};
     ReadResult r = Check(rtf, limits);
     if (!r.ok)
         return r;
     const bool bodyUndo = body->isUndoRedoEnabled();
-    const bool headerUndo = header->isUndoRedoEnabled();
+    const bool bandUndo = doc.header()->isUndoRedoEnabled();
     body->setUndoRedoEnabled(false);
-    header->setUndoRedoEnabled(false);
     Output bodyOut;
     bodyOut.cursor = QTextCursor(body);
-    Output headerOut;
-    headerOut.cursor = QTextCursor(header);
+    std::array<Output, kBandCount> bandOut;
+    std::array<Output *, kBandCount> bandOutputs{};
     // One edit block per document: the cursors then skip laying out the block after every insertion,
     // which would make long paragraphs cost quadratic time.
     QTextCursor bodyEdit(body);
-    QTextCursor headerEdit(header);
+    std::array<QTextCursor, kBandCount> bandEdit;
     bodyEdit.beginEditBlock();
-    headerEdit.beginEditBlock();
+    for (int i = 0; i < kBandCount; ++i) {
+        bands[i]->setUndoRedoEnabled(false);
+        bandOut[i].cursor = QTextCursor(bands[i]);
+        bandOutputs[i] = &bandOut[i];
+        bandEdit[i] = QTextCursor(bands[i]);
+        bandEdit[i].beginEditBlock();
+    }
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
-    parser.run(&bodyOut, &headerOut);
+    parser.run(&bodyOut, bandOutputs);
     if (parser.partLeftOut)
         r.warning = LeftOutWarning(limits);
-    headerEdit.endEditBlock();
+    for (QTextCursor &edit : bandEdit)
+        edit.endEditBlock();
     bodyEdit.endEditBlock();
     const QString family = parser.defaultFamily();
     if (!family.isEmpty()) {
@@ -1749,7 +1855,14 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
         font.setFamilies({family});
         font.setPointSizeF(12);
         body->setDefaultFont(font);
-        header->setDefaultFont(font);
+        for (QTextDocument *band : bands)
+            band->setDefaultFont(font);
+    }
+    // Without \titlepg the first page's own header and footer are not used: they are not kept.
+    doc.page.titlePage = parser.titlePage;
+    if (!doc.page.titlePage) {
+        doc.firstHeader()->clear();
+        doc.firstFooter()->clear();
     }
     PageSetup &page = doc.page;
     const auto value = [&](Parser::PageValue v) { return parser.page[v]; };
@@ -1767,14 +1880,18 @@ ReadResult Read(const QByteArray &rtf, ReportDocument &doc, const Limits &limits
         page.marginsMm.setBottom(TwipsToMm(value(Parser::MargB)));
     if (value(Parser::HeaderY) >= 0)
         page.headerTopMm = TwipsToMm(value(Parser::HeaderY));
+    if (value(Parser::FooterY) >= 0)
+        page.footerBottomMm = TwipsToMm(value(Parser::FooterY));
     // Margins that leave no room for text fall back to the usual ones.
     if (page.marginsMm.left() + page.marginsMm.right() > page.paperMm.width() - 10
         || page.marginsMm.top() + page.marginsMm.bottom() > page.paperMm.height() - 10)
         page.marginsMm = PageSetup{}.marginsMm;
     body->setUndoRedoEnabled(bodyUndo);
-    header->setUndoRedoEnabled(headerUndo);
     body->setModified(false);
-    header->setModified(false);
+    for (QTextDocument *band : bands) {
+        band->setUndoRedoEnabled(bandUndo);
+        band->setModified(false);
+    }
     return r;
 }
 
@@ -1788,7 +1905,7 @@ ReadResult Insert(const QByteArray &rtf, QTextCursor &cursor, const Limits &limi
     Output bodyOut;
     bodyOut.cursor = cursor;
     Parser parser(rtf.constData() + rtf.indexOf('{'), rtf.constData() + rtf.size(), limits);
-    parser.run(&bodyOut, nullptr);
+    parser.run(&bodyOut, {});
     if (parser.partLeftOut)
         r.warning = LeftOutWarning(limits);
     if (!bodyOut.tables.empty())

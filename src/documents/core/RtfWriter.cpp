@@ -1,7 +1,9 @@
-// RTF writer: the body, page header and page set-up of a ReportDocument as RTF 1 in Windows-1252.
+// RTF writer: the body, page header and footer and page set-up of a ReportDocument as RTF 1 in
+// Windows-1252; fields as \field groups with their instruction.
 // Every run of text is its own group carrying its whole character format, every paragraph starts
 // from \pard\plain, so the file says exactly what the document holds and nothing leaks between runs.
 #include "documents/core/ReportDocument.h"
+#include "documents/core/ReportFields.h"
 #include "documents/core/RtfLists.h"
 #include "documents/core/RtfPictures.h"
 #include "documents/core/RtfUnits.h"
@@ -47,6 +49,8 @@ private:
     void characterProperties(QByteArray &out, const QTextCharFormat &f, const QFont &defaultFont);
     void text(QByteArray &out, QStringView s);
     void picture(QByteArray &out, const QTextDocument *doc, const QTextImageFormat &f);
+    void field(QByteArray &out, const QTextCharFormat &f, const QFont &defaultFont);
+    void band(QByteArray &out, const char *word, const QTextDocument *doc, bool evenEmpty);
     int fontIndex(const QTextCharFormat &f);
     int colorIndex(const QColor &c);
 
@@ -78,13 +82,12 @@ QByteArray Writer::write()
     m_pendingPar = false;
 
     QByteArray header;
-    if (!m_doc.header()->isEmpty()) {
-        header.append("{\\header ");
-        frame(header, m_doc.header(), m_doc.header()->rootFrame(), 0, m_textWidth);
-        if (m_pendingPar)
-            header.append("\\par");
-        m_pendingPar = false;
-        header.append("}\r\n");
+    band(header, "header", m_doc.header(), false);
+    band(header, "footer", m_doc.footer(), false);
+    if (m_doc.page.titlePage) {
+        // The first page's own header and footer, empty ones included: they leave that page bare.
+        band(header, "headerf", m_doc.firstHeader(), true);
+        band(header, "footerf", m_doc.firstFooter(), true);
     }
 
     QByteArray lists; // before the font table: bullets may name fonts of their own
@@ -116,12 +119,29 @@ QByteArray Writer::write()
     Num(out, "\\margr", MmToTwips(page.marginsMm.right()));
     Num(out, "\\margt", MmToTwips(page.marginsMm.top()));
     Num(out, "\\margb", MmToTwips(page.marginsMm.bottom()));
+    // The header's and footer's places and a first page of their own belong to the section.
+    out.append("\\sectd");
     Num(out, "\\headery", MmToTwips(page.headerTopMm));
-    out.append("\\sectd\r\n");
+    Num(out, "\\footery", MmToTwips(page.footerBottomMm));
+    out.append(page.titlePage ? "\\titlepg\r\n" : "\r\n");
     out.append(header);
     out.append(body);
     out.append("}\r\n");
     return out;
+}
+
+void Writer::band(QByteArray &out, const char *word, const QTextDocument *doc, bool evenEmpty)
+{
+    if (doc->isEmpty() && !evenEmpty)
+        return;
+    out.append("{\\");
+    out.append(word);
+    out.append(' ');
+    frame(out, doc, doc->rootFrame(), 0, m_textWidth);
+    if (m_pendingPar)
+        out.append("\\par");
+    m_pendingPar = false;
+    out.append("}\r\n");
 }
 
 void Writer::frame(QByteArray &out, const QTextDocument *doc, QTextFrame *parent, int depth, double width)
@@ -282,6 +302,12 @@ void Writer::block(QByteArray &out, const QTextDocument *doc, const QTextBlock &
             const QString t = frag.text();
             for (qsizetype i = 0; i < t.size(); ++i)
                 picture(out, doc, imf);
+            any = true;
+            continue;
+        }
+        if (cf.objectType() == ReportFields::kObjectType) {
+            for (qsizetype i = 0, n = frag.length(); i < n; ++i)
+                field(out, cf, defaultFont);
             any = true;
             continue;
         }
@@ -546,6 +572,21 @@ void Writer::text(QByteArray &out, QStringView s)
             out.append('?');
         }
     }
+}
+
+// A field with its instruction, and its value on the first page for readers that show results only.
+void Writer::field(QByteArray &out, const QTextCharFormat &f, const QFont &defaultFont)
+{
+    const QString instruction = ReportFields::Instruction(f);
+    out.append("{\\field{\\*\\fldinst {");
+    characterProperties(out, f, defaultFont);
+    out.append(' ');
+    text(out, instruction);
+    out.append("}}{\\fldrslt {");
+    characterProperties(out, f, defaultFont);
+    out.append(' ');
+    text(out, ReportFields::Value(instruction, 1, 1));
+    out.append("}}}");
 }
 
 void Writer::picture(QByteArray &out, const QTextDocument *doc, const QTextImageFormat &f)

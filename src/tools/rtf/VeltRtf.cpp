@@ -1,6 +1,6 @@
 // velt-rtf <in.rtf> <out>: reads a report with the RTF reader and writes it again with the RTF
-// writer (out ending in .rtf), as UTF-8 text (.txt: page header, then body), or as the printed
-// pages with the page header (.pdf). Exit code 1 and a message on stderr when it cannot.
+// writer (out ending in .rtf), as UTF-8 text (.txt: page header, body, then page footer; fields
+// left out), or as the printed pages with the page header and footer (.pdf). Exit code 1 and a message on stderr when it cannot.
 #include "documents/core/ReportDocument.h"
 
 #include <QFile>
@@ -54,6 +54,8 @@ int main(int argc, char **argv)
         if (!doc.header()->isEmpty())
             text = doc.header()->toPlainText() + QLatin1Char('\n');
         text += doc.body()->toPlainText() + QLatin1Char('\n');
+        if (!doc.footer()->isEmpty())
+            text += doc.footer()->toPlainText() + QLatin1Char('\n');
         text.remove(QChar(QChar::ObjectReplacementCharacter)); // pictures
         if (!WriteAll(out, text.toUtf8()))
             return Fail(QStringLiteral("cannot write %1").arg(out));
