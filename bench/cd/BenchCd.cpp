@@ -87,6 +87,21 @@ bool MakeExamination(PacsSim::Server &server, int count, QVector<BurnImageRow> *
     return true;
 }
 
+// Runs a reference script over the files into folder ($1, then the files) and returns its seconds;
+// says so on stderr when it failed or left no DICOMDIR.
+double RunTimedScript(const QString &script, const QStringList &files, const QString &folder, const char *what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral("bench")} << folder << files);
+    shell.waitForFinished(-1);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (shell.exitCode() != 0 || !QFile::exists(folder + QStringLiteral("/DICOMDIR")))
+        std::fprintf(stderr, "%s failed: %s\n", what, shell.readAllStandardError().constData());
+    return seconds;
+}
+
 // The reference: on every core, dcmdjpeg per image and its companions copied, then dcmgpdir once.
 double RunParallelShell(const QStringList &files, const QString &folder)
 {
@@ -103,15 +118,9 @@ double RunParallelShell(const QStringList &files, const QString &folder)
         "  printf '%s\\0%s\\0%s\\0%s\\0%s\\0%s\\0' \"$f.jpeg\" \"$out/JPG/$n.jpeg\" \"$f.jpg\" \"$out/JPG/$n.jpg\" \"$f.jpg\" \"$out/$n.jpg\"\n"
         "done | xargs -0 -n2 -P\"$(nproc)\" cp || exit 1\n"
         "dcmgpdir -q +D \"$out/DICOMDIR\" +F VELTDICOM +r +id \"$out\" DICOM\n");
-    QElapsedTimer timer;
-    timer.start();
-    QProcess shell;
-    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral("bench")} << folder << files);
-    shell.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (shell.exitCode() != 0 || !QFile::exists(folder + QStringLiteral("/DICOMDIR"))
-        || QDir(folder + QStringLiteral("/JPG")).count() < uint(2 * files.size()))
-        std::fprintf(stderr, "the parallel shell failed: %s\n", shell.readAllStandardError().constData());
+    const double seconds = RunTimedScript(script, files, folder, "the parallel shell");
+    if (QDir(folder + QStringLiteral("/JPG")).count() < uint(2 * files.size()))
+        std::fprintf(stderr, "the parallel shell left companions out\n");
     return seconds;
 }
 
@@ -124,15 +133,7 @@ double RunShellLoop(const QStringList &files, const QString &folder)
         "out=\"$1\"; shift; k=0\n"
         "for f in \"$@\"; do k=$((k+1)); dcmdjpeg \"$f\" \"$out/DICOM/$(printf %08d $k)\" || exit 1; done\n"
         "dcmgpdir -q +D \"$out/DICOMDIR\" +F VELTDICOM +r +id \"$out\"\n");
-    QElapsedTimer timer;
-    timer.start();
-    QProcess shell;
-    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral("bench")} << folder << files);
-    shell.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (shell.exitCode() != 0 || !QFile::exists(folder + QStringLiteral("/DICOMDIR")))
-        std::fprintf(stderr, "the shell loop failed: %s\n", shell.readAllStandardError().constData());
-    return seconds;
+    return RunTimedScript(script, files, folder, "the shell loop");
 }
 
 double RunPreparation(const BurnRequest &request, int *onDisc, double *converted)

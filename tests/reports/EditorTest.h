@@ -1,11 +1,50 @@
 #pragma once
 // Driving the report editor in tests: what runs once it is shown, and making a window active so
 // that its shortcuts work.
+#include "documents/core/TemplateFolder.h"
 #include "documents/frmWord.h"
+#include "platform/core/MsgBox.h"
+#include "shared/core/Globals.h"
+#include "shared/core/MergeFields.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <memory>
+
+// What every editor test starts from: a throw-away program folder (its "entete.rtf" and templates), a
+// folder for the reports, the full edition and the merge values of a known patient; finish() hands
+// back what the editor's hooks and the message boxes held.
+struct EditorTestFolders
+{
+    std::unique_ptr<QTemporaryDir> program;
+    QTemporaryDir reports;
+
+    QString programFile(const QString &name) const { return program->path() + QLatin1Char('/') + name; }
+
+    void start()
+    {
+        program = std::make_unique<QTemporaryDir>();
+        ReportProgramFolderForTests = program->path();
+        IsViewerEdition = false;
+        TemplateMode = false;
+        FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
+        MergeValues[1] = QStringLiteral("DURAND");
+        MergeValues[2] = QStringLiteral("Marie");
+        frmWord::OnShown = {};
+        frmWord::ChooseTextFile = {};
+    }
+    static void finish()
+    {
+        MsgBox::SetHandler({});
+        ReportProgramFolderForTests.clear();
+        IsViewerEdition = false;
+        frmWord::OnShown = {};
+        frmWord::ChooseTextFile = {};
+    }
+};
 
 // Runs body on the editor once it is shown; an editor still open afterwards (a failed check) is closed.
 inline void onEditor(std::function<void(frmWord *)> body)

@@ -96,32 +96,21 @@ class TestEditorWork : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_program;
-    QTemporaryDir m_reports;
+    EditorTestFolders m_folders;
+    QTemporaryDir &m_reports = m_folders.reports;
     BoxRecorder m_boxes;
 
-    QString program(const QString &name) const { return m_program->path() + QLatin1Char('/') + name; }
+    QString program(const QString &name) const { return m_folders.programFile(name); }
 
 private Q_SLOTS:
     void init()
     {
-        m_program = std::make_unique<QTemporaryDir>();
-        ReportProgramFolderForTests = m_program->path();
+        m_folders.start();
         m_boxes.Listen();
-        IsViewerEdition = false;
-        TemplateMode = false;
-        FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
-        MergeValues[1] = QStringLiteral("DURAND");
-        MergeValues[2] = QStringLiteral("Marie");
-        frmWord::OnShown = {};
-        frmWord::ChooseTextFile = {};
     }
     void cleanup()
     {
-        MsgBox::SetHandler({});
-        ReportProgramFolderForTests.clear();
-        frmWord::OnShown = {};
-        frmWord::ChooseTextFile = {};
+        EditorTestFolders::finish();
     }
 
     // The first keys typed after the editor opens go into the text.

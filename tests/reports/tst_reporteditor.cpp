@@ -61,35 +61,23 @@ class TestReportEditor : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_program;
-    QTemporaryDir m_reports;
+    EditorTestFolders m_folders;
+    QTemporaryDir &m_reports = m_folders.reports;
     BoxRecorder m_boxes;
 
-    QString program(const QString &name) const { return m_program->path() + QLatin1Char('/') + name; }
+    QString program(const QString &name) const { return m_folders.programFile(name); }
 
 private Q_SLOTS:
     void init()
     {
-        m_program = std::make_unique<QTemporaryDir>();
-        ReportProgramFolderForTests = m_program->path();
+        m_folders.start();
         m_boxes.Listen();
-        IsViewerEdition = false;
-        TemplateMode = false;
-        FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
-        MergeValues[1] = QStringLiteral("DURAND");
-        MergeValues[2] = QStringLiteral("Marie");
         MergeValues[4] = QStringLiteral("Md");
         MergeValues[5] = QStringLiteral("Féminin");
-        frmWord::OnShown = {};
-        frmWord::ChooseTextFile = {};
     }
     void cleanup()
     {
-        MsgBox::SetHandler({});
-        ReportProgramFolderForTests.clear();
-        IsViewerEdition = false;
-        frmWord::OnShown = {};
-        frmWord::ChooseTextFile = {};
+        EditorTestFolders::finish();
     }
 
     // Merge replacement on a document, as the editor runs it.
@@ -166,7 +154,7 @@ private Q_SLOTS:
         QFETCH(QString, header);
         if (headerFileExists)
             writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("Cabinet de radiologie")));
-        const QString folder = fileName == QLatin1String("entete.rtf") ? m_program->path() : m_reports.path();
+        const QString folder = fileName == QLatin1String("entete.rtf") ? m_folders.program->path() : m_reports.path();
         ReportFile = folder + QLatin1Char('/') + fileName;
         frmWord w;
         QVERIFY(w.Form_Load(nullptr));
