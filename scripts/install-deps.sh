@@ -12,7 +12,7 @@ PKGS=(
   fonts-liberation fonts-dejavu-core
   cups printer-driver-cups-pdf
   libreoffice-writer-nogui
-  xorriso
+  xorriso dicom3tools
   qt6-translations-l10n locales
   clang libclang-rt-14-dev llvm acl
 )
