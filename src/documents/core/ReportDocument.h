@@ -33,8 +33,8 @@ public:
     QTextDocument *firstHeader() const { return m_firstHeader.get(); }
     QTextDocument *firstFooter() const { return m_firstFooter.get(); }
     // The header and the footer drawn on a page (0-based).
-    QTextDocument *headerOf(int page) const { return page == 0 && this->page.titlePage ? firstHeader() : header(); }
-    QTextDocument *footerOf(int page) const { return page == 0 && this->page.titlePage ? firstFooter() : footer(); }
+    QTextDocument *headerOf(int pageIndex) const { return pageIndex == 0 && page.titlePage ? firstHeader() : header(); }
+    QTextDocument *footerOf(int pageIndex) const { return pageIndex == 0 && page.titlePage ? firstFooter() : footer(); }
     // Header, footer, first page's header and footer, in that order.
     std::array<QTextDocument *, 4> bands() const { return {header(), footer(), firstHeader(), firstFooter()}; }
     PageSetup page;

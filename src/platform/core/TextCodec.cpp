@@ -113,9 +113,9 @@ QString ToWindows1252Letters(const QString &text, QString *missing)
         QString spelt;
         bool latin = true;
         for (const char32_t p : parts.toUcs4()) {
-            const QChar::Category category = QChar::category(p);
-            if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-                || category == QChar::Mark_Enclosing)
+            const QChar::Category partCategory = QChar::category(p);
+            if (partCategory == QChar::Mark_NonSpacing || partCategory == QChar::Mark_SpacingCombining
+                || partCategory == QChar::Mark_Enclosing)
                 continue;
             if (InCodePage(p))
                 spelt += QChar(static_cast<char16_t>(p));

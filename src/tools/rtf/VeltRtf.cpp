@@ -62,24 +62,24 @@ int main(int argc, char **argv)
     } else if (suffix == QLatin1String("pdf")) {
         // Written under a temporary name and renamed once complete: a failed or killed print
         // leaves no truncated PDF, and a previous file stays as it was.
-        QSaveFile file(out);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly))
-            return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+        QSaveFile pdfFile(out);
+        pdfFile.setDirectWriteFallback(false);
+        if (!pdfFile.open(QIODevice::WriteOnly))
+            return Fail(QStringLiteral("cannot write %1: %2").arg(out, pdfFile.errorString()));
         QString why;
         bool printed = false;
         {
-            QPdfWriter pdf(&file);
+            QPdfWriter pdf(&pdfFile);
             pdf.setResolution(300);
             pdf.setCreator(QStringLiteral("velt-rtf"));
             printed = ReportLayout::Print(doc, &pdf, &why);
         }
         if (!printed) {
-            file.cancelWriting();
+            pdfFile.cancelWriting();
             return Fail(QStringLiteral("cannot print %1%2").arg(out, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         }
-        if (!file.commit())
-            return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+        if (!pdfFile.commit())
+            return Fail(QStringLiteral("cannot write %1: %2").arg(out, pdfFile.errorString()));
     } else {
         return Fail(QStringLiteral("unknown output kind: %1").arg(out));
     }
