@@ -275,6 +275,49 @@ private Q_SLOTS:
         QVERIFY(v->Text1->cursorPositionAt(QPoint(v->Text1->width() - 4, v->Text1->height() / 2)) == longest.size());
     }
 
+    // A second viewer starts with nothing armed and the tool box closed, whatever the first one has
+    // under way; what happens in it leaves the first one's placement as it was.
+    void placementStaysWithItsViewer()
+    {
+        auto first = open(m_image);
+        QVERIFY(first);
+        first->Command3->click();
+        first->Command2[1]->click(); // distance
+        clickAt(*first, QPoint(20, 30));
+        moveTo(*first, QPoint(60, 50));
+        first->Command3->click(); // the tool box open again
+        const DrawingState &a = first->Drawing();
+        QCOMPARE(a.DrawTool, int(GraphicDistance));
+        QCOMPARE(a.DrawStep, qint16(1));
+        QVERIFY(a.RubberBandOn);
+        QVERIFY(a.ToolBoxShown);
+
+        auto second = open(m_image);
+        QVERIFY(second);
+        const DrawingState &b = second->Drawing();
+        QCOMPARE(b.DrawTool, 0);
+        QCOMPARE(b.DrawStep, qint16(0));
+        QVERIFY(!b.RubberBandOn);
+        QCOMPARE(b.CurrentGraphic, qint16(0));
+        QVERIFY(!b.ToolBoxShown);
+        // The pointer over the second viewer, sent to its image control: both windows cover the same
+        // place on the screen.
+        const QPointF at(100, 100);
+        QMouseEvent over(QEvent::MouseMove, at, second->ezDICOMX1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(second->ezDICOMX1, &over);
+        QTest::mouseClick(second->ezDICOMX1, Qt::LeftButton, {}, at.toPoint()); // nothing armed here: no figure
+        QVERIFY(!Graphics(1).IsUsed() && !Graphics(2).IsUsed());
+        QCOMPARE(second->VelLine1->SegmentCount(), 0);
+        QVERIFY(!second->Handle(HandleL1_1, 1));
+
+        QCOMPARE(a.DrawTool, int(GraphicDistance));
+        QCOMPARE(a.DrawStep, qint16(1));
+        QVERIFY(a.ToolBoxShown);
+        QCOMPARE(a.CursorImageX, 60.0f);
+        QCOMPARE(b.CursorImageX, 100.0f);
+    }
+
     // The right button abandons the figure under way and frees its slot.
     void rightClickCancels()
     {
