@@ -1,6 +1,7 @@
 // Entry point of both editions: the build decides the edition, the main window does the rest.
 #include "console/frmMain.h"
 #include "platform/core/QtFrench.h"
+#include "shared/core/Settings.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
                                             .arg(VELT_VERSION_PATCH));
     QtFrench::Install(); // Qt's own dialogs and buttons speak French too
     frmMain::SplashMinimumMs = 1500; // long enough to be seen on a quick start
+    SettingsOwner settings; // the settings in effect for the whole run, loaded by the start-up
     frmMain window(VELT_VIEWER_EDITION != 0);
     if (!window.Form_Load())
         return 0;

@@ -77,7 +77,7 @@ inline std::unique_ptr<PacsSim::Server> NewUpgradedServer(const QString &folder,
         *error = upgrade.error;
         return nullptr;
     }
-    ConquestDbPath = server->dbPath();
+    Settings().ConquestDbPath = server->dbPath();
     return server;
 }
 

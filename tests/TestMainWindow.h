@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 // A test class derives from QObject and from this, starts the console in init() and stops it in
 // cleanup().
@@ -20,6 +21,7 @@ class MainWindowFixture
 protected:
     QTemporaryDir m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
+    std::optional<SettingsOwner> m_settings; // each test's own, made by startConsole; outlives the window
     std::unique_ptr<frmMain> m_window;
     BoxRecorder m_boxes;
     QList<PacsSim::StoredImage> m_images; // every image stored by the test, in order
@@ -29,6 +31,7 @@ protected:
     bool startConsole(MsgBox::Answer toQuestions = MsgBox::AnswerNo)
     {
         m_images.clear();
+        m_settings.emplace();
         m_boxes.Listen(toQuestions);
         m_server = NewServerWithSettings(m_dir.path());
         if (!m_server)

@@ -208,6 +208,7 @@ void Report(const char *what, qint64 ms, const Writer &writer, double idleRate)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    SettingsOwner settings; // the settings the console's code reads, for the whole run
     const qint64 images = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("conquest.db"));
@@ -234,7 +235,7 @@ int main(int argc, char **argv)
     // The stores counted from the console's start: the half second before is left out of the rate.
     Report("upgrade", upgraded + 500, writer, idle);
 
-    ConquestDbPath = path;
+    Settings().ConquestDbPath = path;
     DataControl Conn, DataIdentities;
     std::printf("unprocessed image rows: %lld\n", static_cast<long long>(PendingImageRows(path)));
     const double before = StatusMb("VmRSS:");

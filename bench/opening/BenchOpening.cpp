@@ -93,7 +93,7 @@ double SerialExport(const QString &db, const QString &seriesUid)
     conn.Refresh();
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     for (conn.MoveFirst(); !conn.EOF_(); conn.MoveNext()) {
-        const QString image = ConquestImageDir + QLatin1Char('/') + conn.Value(QStringLiteral("ObjectFile")).toString();
+        const QString image = Settings().ConquestImageDir + QLatin1Char('/') + conn.Value(QStringLiteral("ObjectFile")).toString();
         for (const char *converter : {"dcm2jpeg.sys", "dcm2jpg.sys"}) {
             QProcess p;
             p.start(bin + QLatin1String(converter), {QStringLiteral("-s"), QStringLiteral("y"), image});
@@ -133,6 +133,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    SettingsOwner settings; // the settings the console's code reads, for the whole run
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     DJEncoderRegistration::registerCodecs();
     QTemporaryDir tmp;
@@ -140,8 +141,8 @@ int main(int argc, char **argv)
     QString error;
     if (!server.CreateDatabase(&error) || !OpenConquestDatabase(server.dbPath(), false).ok)
         qFatal("database: %s", qPrintable(error));
-    ConquestDbPath = server.dbPath();
-    ConquestImageDir = server.imageDir();
+    Settings().ConquestDbPath = server.dbPath();
+    Settings().ConquestImageDir = server.imageDir();
 
     std::printf("%d cores; medians of %d runs each, the two ways taking turns\n", QThread::idealThreadCount(), runs);
     const Series all[] = {{"MR, 150 images 256 x 256", 150, 256, false}, {"CT, 300 images 512 x 512, JPEG lossless", 300, 512, true}};

@@ -225,7 +225,7 @@ struct Timing {
 // Median over runs of a full tick, then of its parts taken one by one.
 Timing TimeTicks(const Built &b, int runs)
 {
-    ConquestDbPath = b.path;
+    Settings().ConquestDbPath = b.path;
     DataControl Conn, DataIdentities, NotBurned, ByName, ByDate;
     // As after an earlier tick: the not-burned list loaded, a day and a name searched.
     SetNotBurnedQuery(NotBurned);
@@ -282,6 +282,7 @@ Timing TimeTicks(const Built &b, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    SettingsOwner settings; // the settings the console's code reads, for the whole run
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir dir;
     if (!dir.isValid()) {

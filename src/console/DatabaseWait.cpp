@@ -43,7 +43,7 @@ QString BacklogText(long long done, long long total)
 
 void ProcessBacklogAtStartUp(DataControl &Conn, DataControl &DataIdentities)
 {
-    const qint64 pending = PendingImageRows(ConquestDbPath);
+    const qint64 pending = PendingImageRows(Settings().ConquestDbPath);
     SetNameOptions options;
     QPointer<frmWaitLoad> box;
     if (pending > kSetNameBatchRows) {

@@ -360,7 +360,7 @@ bool frmMain::Form_Load()
     // 9. Settings.
     LoadSettings();
     // 10. No database configured: the settings dialog first.
-    if (ConquestDbPath.isEmpty()) {
+    if (Settings().ConquestDbPath.isEmpty()) {
         m_splash->hide(); // the dialog is not hidden behind it
         OpenSettingsDialog(nullptr);
         m_splash->show();

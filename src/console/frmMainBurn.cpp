@@ -49,8 +49,8 @@ void frmMain::BurnExaminationCd()
                 MsgBox::Show(QStringLiteral("Le CD est gravé, mais l'examen n'a pas pu être marqué comme gravé :\n%1")
                                  .arg(ConnExamenSerie.lastError()),
                              kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
-            } else if (LabelAutoPrint) {
-                PrintEtiquette(LabelCount);
+            } else if (Settings().LabelAutoPrint) {
+                PrintEtiquette(Settings().LabelCount);
             }
         }
     }

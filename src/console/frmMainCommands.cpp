@@ -60,7 +60,7 @@ void frmMain::MarkAllExaminationsBurned()
                      QStringLiteral("VelkDicom"), MsgBox::Question, MsgBox::YesNo, this) != MsgBox::AnswerYes)
         return;
     QString error;
-    if (!Database::Execute(ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error)) {
+    if (!Database::Execute(Settings().ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error)) {
         ReportFailure(this, QStringLiteral("VelkDicom"),
                       QStringLiteral("Les dossiers n'ont pas pu être marqués comme gravés :\n%1").arg(error));
         return;
@@ -77,13 +77,13 @@ void frmMain::DeleteExamination()
 {
     // The examination's images as they stand before the question: images that the server adds while
     // the user answers show that it is still being received.
-    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(ConquestDbPath, CurrentSeriesInst);
+    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(Settings().ConquestDbPath, CurrentSeriesInst);
     if (MsgBox::Show(QStringLiteral("ATTENTION : vous allez détruire ce dossier, ses images et compte-rendu, de façon  \n"
                                     "IRREMEDIABLE et DEFINITIVE.  \n\nÊtes-vous sur de vouloir poursuivre ?"),
                      QStringLiteral("Détruire un dossier..."), MsgBox::Exclamation, MsgBox::YesNo, this, false,
                      MsgBox::AnswerNo) != MsgBox::AnswerYes)
         return;
-    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(ConquestDbPath, ConquestImageDir, CurrentSeriesInst, before);
+    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(Settings().ConquestDbPath, Settings().ConquestImageDir, CurrentSeriesInst, before);
     const QString problems = ExamDeletion::Describe(result);
     if (!problems.isEmpty())
         ReportFailure(this, QStringLiteral("Détruire un dossier..."), problems);
@@ -106,12 +106,12 @@ void frmMain::DeleteSelectedImage()
     const QString objectFile = ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
     const QString sopInstance = ConnExamen.Value(QStringLiteral("SOPInstanc")).toString();
     // The JPEG copy that the deletion would remove (the third of the image's files).
-    DeleteImageJpegPath = ExamDeletion::ImageFiles(ConquestImageDir, objectFile).value(2);
+    DeleteImageJpegPath = ExamDeletion::ImageFiles(Settings().ConquestImageDir, objectFile).value(2);
     if (ShowDeleteImageConfirmation)
         ShowDeleteImageConfirmation(this);
     if (!DeleteImageConfirmed)
         return;
-    const ExamDeletion::Result result = ExamDeletion::DeleteImage(ConquestDbPath, ConquestImageDir, sopInstance);
+    const ExamDeletion::Result result = ExamDeletion::DeleteImage(Settings().ConquestDbPath, Settings().ConquestImageDir, sopInstance);
     const QString problems = ExamDeletion::Describe(result);
     if (!problems.isEmpty())
         ReportFailure(this, QStringLiteral("Supprimer l'image sélectionnée..."), problems);
@@ -149,9 +149,9 @@ void frmMain::OpenPrintWindow()
     TimerSurvey.SetInterval(0);
     SetName();
     // Something waits to be printed: an image not printed yet, or a picture in the watched folder.
-    File1.Path = WatchedImageDir;
+    File1.Path = Settings().WatchedImageDir;
     const bool folderHasFiles = File1.Refresh() && File1.ListCount() > 0;
-    Conn.setDatabaseName(ConquestDbPath);
+    Conn.setDatabaseName(Settings().ConquestDbPath);
     Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 LIMIT 1"));
     const bool imagesWait = Conn.Refresh() && Conn.RecordCount() > 0;
     Conn.Close();

@@ -34,7 +34,7 @@ void frmMain::OpenExamination(int index)
     const QString series = lists[index]->Value(QStringLiteral("SeriesInst")).toString();
     if (!series.isEmpty()) {
         CurrentSeriesInst = series;
-        ConnExamen.setDatabaseName(ConquestDbPath);
+        ConnExamen.setDatabaseName(Settings().ConquestDbPath);
         ConnExamen.setRecordSource(kImagesOfSeries, {series});
         if (!ConnExamen.Refresh()) {
             qCWarning(lcConsole, "the images of series %ls could not be read: %ls", qUtf16Printable(series),
@@ -63,10 +63,10 @@ void frmMain::OpenExamination(int index)
         ConnExamen.Refresh();
     }
     ShowSeriesThumbnails(series, 0);
-    ConnExamenSerie.setDatabaseName(ConquestDbPath);
+    ConnExamenSerie.setDatabaseName(Settings().ConquestDbPath);
     ConnExamenSerie.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE SeriesInst = ?"), {series});
     ConnExamenSerie.Refresh();
-    ConnExamenStudy.setDatabaseName(ConquestDbPath);
+    ConnExamenStudy.setDatabaseName(Settings().ConquestDbPath);
     ConnExamenStudy.setRecordSource(QStringLiteral("SELECT * FROM DICOMStudies WHERE StudyInsta = ?"),
                                     {ConnExamenSerie.Value(QStringLiteral("StudyInsta"))});
     ConnExamenStudy.Refresh();
@@ -100,7 +100,7 @@ void frmMain::ViewCurrentImage()
     ViewerExamDate = ViewerDateOf(ConnExamen.Value(QStringLiteral("AcqDate")).toString(),
                                   ConnExamen.Value(QStringLiteral("ImageDate")).toString());
     ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
-    ViewerImagePath = AddBackslash(ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
+    ViewerImagePath = AddBackslash(Settings().ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
     ImageStep = kSingleImageStep;
     ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();

@@ -48,7 +48,7 @@ void frmMain::PrintAllImages()
         HandOverImageRow(ConnExamen);
         ezDICOMX1->SetImageFileName(ViewerImagePath);
         // -1 shows the grey levels as the file defines them, 1 inverts them.
-        ezDICOMX1->SetGreyPolarity(PrintInverse ? 1 : -1);
+        ezDICOMX1->SetGreyPolarity(Settings().PrintInverse ? 1 : -1);
         ezDICOMX1->SetAfterLoadFlag(false);
         ezDICOMX1->SetCopyFlag(true);
         const QImage picture = ezDICOMX1->RenderedImage();
@@ -59,8 +59,8 @@ void frmMain::PrintAllImages()
                          kPrintTitle, MsgBox::Exclamation, MsgBox::Ok, this);
             break;
         }
-        const QString header = PrintHeaderTextOf(PrintHeader, ViewerPatientName, ViewerExamDate);
-        if (!PrintPictureStep(VelPrintPicture1, picture, header, ImagePrinterName, this)) {
+        const QString header = PrintHeaderTextOf(Settings().PrintHeader, ViewerPatientName, ViewerExamDate);
+        if (!PrintPictureStep(VelPrintPicture1, picture, header, Settings().ImagePrinterName, this)) {
             ConnExamen.CancelUpdate(); // not printed: nothing is recorded
             break;
         }
@@ -84,16 +84,16 @@ void frmMain::Button13_Click()
 
 void frmMain::PrintEtiquette(qint16 Nb)
 {
-    if (!PrintLabels) {
+    if (!Settings().PrintLabels) {
         MsgBox::Show(QStringLiteral("Il n'y a pas d'imprimante-étiquette sur votre station."), QStringLiteral("VeltDicom"),
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
-    const QList<LabelLine> lines = LabelLines(LabelFormat, PrintHeader, DateExam->text(), NomPatient->text(), Label6->text());
+    const QList<LabelLine> lines = LabelLines(Settings().LabelFormat, Settings().PrintHeader, DateExam->text(), NomPatient->text(), Label6->text());
     for (int label = 1; label <= Nb; ++label) {
-        SelectPrinter(LabelPrinterName); // no match leaves the current printer
+        SelectPrinter(Settings().LabelPrinterName); // no match leaves the current printer
         const QString error = PrintLabelDocument(lines);
-        SelectPrinter(ImagePrinterName);
+        SelectPrinter(Settings().ImagePrinterName);
         if (!error.isEmpty()) {
             MsgBox::Show(error, QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
             return;

@@ -34,10 +34,10 @@ QString frmMain::ReportFileOfCurrentImage(QString *error) const
         *error = QStringLiteral("Aucune image de l'examen n'est sélectionnée.");
         return {};
     }
-    QString imageDir = ConquestImageDir;
+    QString imageDir = Settings().ConquestImageDir;
     const QString report = AddBackslash(imageDir) + GetParentFolder(objectFile) + QLatin1Char('\\') + series + QStringLiteral(".rtf");
     if (leavesItsFolder(objectFile) || series.contains(QLatin1Char('/')) || series.contains(QLatin1Char('\\'))
-        || series.contains(QStringLiteral("..")) || !Paths::IsInside(ConquestImageDir, report)) {
+        || series.contains(QStringLiteral("..")) || !Paths::IsInside(Settings().ConquestImageDir, report)) {
         *error = QStringLiteral("Le compte-rendu de cet examen ne peut pas être ouvert : son chemin sort du dossier des images.");
         return {};
     }
@@ -58,7 +58,7 @@ void frmMain::OpenExaminationReport()
         return;
     }
     ReportFile = report;
-    DataIdentities.setDatabaseName(ConquestDbPath);
+    DataIdentities.setDatabaseName(Settings().ConquestDbPath);
     // The patient of the series; LIKE with its pattern characters taken literally.
     DataIdentities.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE ? ESCAPE '\\'"),
                                    {Database::EscapeLike(ConnExamenSerie.Value(QStringLiteral("SeriesPat")).toString())});

@@ -14,7 +14,7 @@ void frmMain::Button18_Click()
 
 void frmMain::SendPatientToWorklist()
 {
-    if (NetPixExportPath.isEmpty()) {
+    if (Settings().NetPixExportPath.isEmpty()) {
         MsgBox::Show(QStringLiteral("La configuration de la WorkList n'est pas correcte. Veuillez vérifier"),
                      QStringLiteral("Erreur"), MsgBox::Critical, MsgBox::Ok, this);
         return;
@@ -23,7 +23,7 @@ void frmMain::SendPatientToWorklist()
 
     // The patient record: the by-name list's current patient, or no row at all when the list is empty,
     // so that the form opens empty. A failed query opens the form all the same.
-    DataIdentities.setDatabaseName(ConquestDbPath);
+    DataIdentities.setDatabaseName(Settings().ConquestDbPath);
     if (ConnPatientSeries.RecordCount() == 0)
         DataIdentities.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE 'Quenvale';"));
     else

@@ -90,7 +90,7 @@ frmPrint::frmPrint(QWidget *parent)
     // The images waiting to be printed, newest first; a name typed narrows them to that patient.
     auto reload = [this] {
         const QString name = Text1->text().trimmed();
-        Conn.setDatabaseName(ConquestDbPath);
+        Conn.setDatabaseName(Settings().ConquestDbPath);
         if (name.isEmpty())
             Conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 ORDER BY Compteur DESC"));
         else
@@ -104,8 +104,8 @@ frmPrint::frmPrint(QWidget *parent)
     reload();
 
     FileList watched{QStringLiteral("*.jpg;*.bmp;*.jpeg")};
-    watched.Path = WatchedImageDir;
-    if (!WatchedImageDir.trimmed().isEmpty() && watched.Refresh()) {
+    watched.Path = Settings().WatchedImageDir;
+    if (!Settings().WatchedImageDir.trimmed().isEmpty() && watched.Refresh()) {
         TDBGrid2->setRowCount(watched.ListCount());
         for (int i = 0; i < watched.ListCount(); ++i) {
             TDBGrid2->setItem(i, 0, new QTableWidgetItem(watched.List(i)));

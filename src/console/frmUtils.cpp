@@ -223,7 +223,7 @@ void frmUtils::ListImagesOfChosenDay()
 {
     const QDate day = CalendarVB1->selectedDate();
     const DayQuery query = DayImagesQuery(day);
-    Conn.setDatabaseName(ConquestDbPath);
+    Conn.setDatabaseName(Settings().ConquestDbPath);
     Conn.setRecordSource(query.sql, query.values);
     const bool listed = Conn.Refresh();
     if (!listed && Conn.RecordCount() > 0 && m_listedDay.isValid()) {
@@ -258,7 +258,7 @@ void frmUtils::ViewSelectedImage()
     DoEventsLoop(2);
     ViewerExamDate = ViewerDateOf(Conn.Value(QStringLiteral("AcqDate")).toString(), Conn.Value(QStringLiteral("ImageDate")).toString());
     ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
-    QString folder = ConquestImageDir;
+    QString folder = Settings().ConquestImageDir;
     ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
     ImageStep = kSingleImageStep;
     ImagePrinted = false;

@@ -513,7 +513,7 @@ bool frmWord::saveReport()
 void frmWord::mnuPrint_Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString message = m_session->Print(ReportPrinterName, DefaultPrinterName, windowTitle());
+    const QString message = m_session->Print(Settings().ReportPrinterName, DefaultPrinterName, windowTitle());
     QApplication::restoreOverrideCursor();
     if (!message.isEmpty())
         MsgBox::Show(message, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);

@@ -296,7 +296,7 @@ void frmWorkList::Button3_Click()
 void frmWorkList::SendPatient()
 {
     WorkList::Boxes b = boxes();
-    const WorkList sender(ConquestDbPath, NetPixExportPath, PractitionerInitials);
+    const WorkList sender(Settings().ConquestDbPath, Settings().NetPixExportPath, Settings().PractitionerInitials);
     const WorkList::SendResult result = sender.Send(b, QDateTime::currentDateTime());
     // A drawn patient identifier stays in its box, so that a second attempt reuses it.
     setBoxes(b);

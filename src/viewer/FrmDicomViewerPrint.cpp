@@ -21,7 +21,7 @@
 namespace {
 QString headerText()
 {
-    return PrintHeaderTextOf(PrintHeader, ViewerPatientName, ViewerExamDate);
+    return PrintHeaderTextOf(Settings().PrintHeader, ViewerPatientName, ViewerExamDate);
 }
 } // namespace
 
@@ -45,7 +45,7 @@ void FrmDicomViewer::PrintImage()
             PicturePrint = ezDICOMX1->RenderedImage();
     }
     // Only a page actually printed counts as a print of the image.
-    if (PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), ImagePrinterName, this)) {
+    if (PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), Settings().ImagePrinterName, this)) {
         ImagePrinted = true;
         Label4->setText(QStringLiteral("Oui"));
         FramePrinted->show();
@@ -82,7 +82,7 @@ void FrmDicomViewer::PrintScreen()
     // Neither folder could take the file: the capture still prints.
     if (PicturePrint.isNull())
         PicturePrint = canvas->Image;
-    PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), ImagePrinterName, this);
+    PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), Settings().ImagePrinterName, this);
 
     frmGrab::Unload();
     SetNotTopmost(this);

@@ -184,6 +184,7 @@ class TestArrival : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
     // The main window's data controls.
@@ -211,6 +212,7 @@ class TestArrival : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         m_dir = std::make_unique<QTemporaryDir>();
         for (auto *c : {&Conn, &DataIdentities, &NotBurned, &ByName, &ByDate})
             *c = std::make_unique<DataControl>();
@@ -277,7 +279,7 @@ private Q_SLOTS:
         store(Image(QStringLiteral("PX"), "DUPONT^MARIE", QStringLiteral("1.5"), 1));
         store(Image(QStringLiteral("PY"), "WRONG^ONE", QStringLiteral("1.6"), 1));
 
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET SeriesDate = NULL WHERE SeriesInst = '1.2'")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMPatients WHERE PatientID = 'P3'")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET PatientName = 'KEPT' WHERE ImagePat = 'P3'")), SQLITE_OK);
@@ -355,7 +357,7 @@ private Q_SLOTS:
         store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("1.1"), 1));
         store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("1.1"), 2));
         store(Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("1.2"), 1));
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(update), SQLITE_OK);
 
         QString error;
@@ -364,7 +366,7 @@ private Q_SLOTS:
                  images);
         QCOMPARE(db.column(QStringLiteral("SELECT PatientName || '/' || ifnull(ScanDate, '') FROM DICOMSeries ORDER BY Compteur")),
                  series);
-        QVERIFY(sqlite3_get_autocommit(Database::Handle(Database::Connection(ConquestDbPath))));
+        QVERIFY(sqlite3_get_autocommit(Database::Handle(Database::Connection(Settings().ConquestDbPath))));
     }
 
     void searchByDate()
@@ -437,7 +439,7 @@ private Q_SLOTS:
             store(Image(QStringLiteral("P%1").arg(n), name, QStringLiteral("3.%1").arg(n), 1));
         }
         QVERIFY(setName());
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = '' WHERE PatientName = 'NONAME'")), SQLITE_OK);
         for (const auto &[stored, name] : {std::pair{"RAW ONE", QByteArray("\xD6TTO HUIT")},
                                            std::pair{"RAW TWO", QByteArray("\xCC\x81" "UMMA MARQUE")},
@@ -473,7 +475,7 @@ private Q_SLOTS:
         QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("m")));
         QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), (QStringList{QString::fromUtf8("MÜLLER HANS"), "MUNOZ ANA"}));
 
-        RawDb server(ConquestDbPath);
+        RawDb server(Settings().ConquestDbPath);
         QCOMPARE(server.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%FRENCH%' "
                                              "OR sql LIKE '%namekey%' OR sql LIKE '%casefold%'")).toInt(), 0);
         store(Image(QStringLiteral("P99"), "NEW^ONE", QStringLiteral("9.99"), 1));
@@ -488,7 +490,7 @@ private Q_SLOTS:
         store(Image(QStringLiteral("P1"), huge, QStringLiteral("10.1"), 1));
         store(Image(QStringLiteral("P2"), "SHORT^ONE", QStringLiteral("10.2"), 1));
         QVERIFY(setName());
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.value(QStringLiteral("SELECT length(PatientName) FROM DICOMSeries WHERE SeriesInst = '10.1'")).toInt(), 255);
         QCOMPARE(db.value(QStringLiteral("SELECT length(PatientName) FROM DICOMImages WHERE SeriesInst = '10.1'")).toInt(), 255);
 
@@ -517,7 +519,7 @@ private Q_SLOTS:
         store(Image(QStringLiteral("P1"), "LATE^COMER", QStringLiteral("11.1"), 1));
         store(Image(QStringLiteral("P1"), "LATE^COMER", QStringLiteral("11.1"), 2));
         store(Image(QStringLiteral("P2"), "NEVER^SEEN", QStringLiteral("11.2"), 1));
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMPatients")), SQLITE_OK);
         QVERIFY(setName());
         QCOMPARE(db.column(QStringLiteral("SELECT ifnull(PatientName, '') || '/' || ScanDate FROM DICOMSeries ORDER BY Compteur")),
@@ -545,7 +547,7 @@ private Q_SLOTS:
     {
         newDatabase();
         constexpr int kBacklog = 20000;
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("BEGIN")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMPatients (PatientID, PatientNam) "
                                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49) "
@@ -562,9 +564,9 @@ private Q_SLOTS:
                          {kBacklog}),
                  SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("COMMIT")), SQLITE_OK);
-        QCOMPARE(PendingImageRows(ConquestDbPath), qint64(kBacklog));
+        QCOMPARE(PendingImageRows(Settings().ConquestDbPath), qint64(kBacklog));
 
-        WaitingWriter writer(ConquestDbPath);
+        WaitingWriter writer(Settings().ConquestDbPath);
         std::atomic<bool> stop{false};
         std::thread server([&] { writer.Run(stop); });
         QTRY_VERIFY_WITH_TIMEOUT(writer.written > 0, TestSupport::kGenerousWaitMs); // the server is storing
@@ -604,7 +606,7 @@ private Q_SLOTS:
                                          "AND ScanDate = '2024-11-03' AND PatientName LIKE 'BULK% PATIENT'")).toInt(),
                  kBacklog);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE PatientName LIKE 'BULK% PATIENT'")).toInt(), 40);
-        QVERIFY(sqlite3_get_autocommit(Database::Handle(Database::Connection(ConquestDbPath))));
+        QVERIFY(sqlite3_get_autocommit(Database::Handle(Database::Connection(Settings().ConquestDbPath))));
         QCOMPARE(db.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
     }
@@ -630,7 +632,7 @@ private Q_SLOTS:
         NotBurned->setAbsolutePosition(1);
         store(Image(QStringLiteral("P3"), "THREE^C", QStringLiteral("13.3"), 1));
 
-        RawDb other(ConquestDbPath);
+        RawDb other(Settings().ConquestDbPath);
         QCOMPARE(other.exec(lock), SQLITE_OK);
         QElapsedTimer took;
         took.start();
@@ -677,10 +679,10 @@ private Q_SLOTS:
         SurveyTick survey = tick();
         survey.Run();
         QCOMPARE(survey.Run().n, 2);
-        QVERIFY(MissingConsoleSchema(ConquestDbPath).isEmpty());
+        QVERIFY(MissingConsoleSchema(Settings().ConquestDbPath).isEmpty());
 
-        QVERIFY(RegenerateServerDatabase(ConquestDbPath, replaceFile));
-        QVERIFY(MissingConsoleSchema(ConquestDbPath).contains(QStringLiteral("DICOMSeries.Burned")));
+        QVERIFY(RegenerateServerDatabase(Settings().ConquestDbPath, replaceFile));
+        QVERIFY(MissingConsoleSchema(Settings().ConquestDbPath).contains(QStringLiteral("DICOMSeries.Burned")));
         // The server stores its images again as it reads its folder back.
         store(first);
         store(second);
@@ -690,17 +692,17 @@ private Q_SLOTS:
             QVERIFY(r.schemaMissing.contains(QStringLiteral("DICOMSeries.Compteur")));
             QVERIFY(!r.schemaRestored);
             QCOMPARE(NotBurned->RecordCount(), 2); // as before: nothing refreshed into an empty list
-            QVERIFY(!MissingConsoleSchema(ConquestDbPath).isEmpty());
+            QVERIFY(!MissingConsoleSchema(Settings().ConquestDbPath).isEmpty());
             return;
         }
         QVERIFY(r.schemaRestored);
         QVERIFY2(r.schemaMissing.isEmpty() && r.schemaError.isEmpty(), qPrintable(r.schemaError));
-        QVERIFY(MissingConsoleSchema(ConquestDbPath).isEmpty());
+        QVERIFY(MissingConsoleSchema(Settings().ConquestDbPath).isEmpty());
         QCOMPARE(r.n, 2);
         r = survey.Run();
         QVERIFY(!r.schemaRestored);
         QCOMPARE(r.n, 2);
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.column(QStringLiteral("SELECT PatientName FROM DICOMSeries ORDER BY Compteur")), (QStringList{"ONE A", "TWO B"}));
         // Rows the server inserts from now on are numbered again.
         store(Image(QStringLiteral("P3"), "THREE^C", QStringLiteral("21.3"), 1));
@@ -716,8 +718,8 @@ private Q_SLOTS:
         SurveyTick survey = tick();
         survey.Run();
         QCOMPARE(survey.Run().n, 1);
-        QVERIFY(RegenerateServerDatabase(ConquestDbPath, false));
-        RawDb db(ConquestDbPath);
+        QVERIFY(RegenerateServerDatabase(Settings().ConquestDbPath, false));
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("DROP TABLE DICOMWorkList")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("CREATE VIEW DICOMWorkList AS SELECT PatientID, PatientNam FROM DICOMPatients")), SQLITE_OK);
         store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("22.1"), 1));
@@ -760,7 +762,7 @@ private Q_SLOTS:
         QVERIFY(ByName->AbsolutePosition() != 1);
 
         // The by-date list's series moves to another day.
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET ScanDate = '2024-12-01' WHERE Compteur = ?"), {byDateRow}),
                  SQLITE_OK);
         const SurveyTickResult result = survey.Run();
@@ -797,7 +799,7 @@ private Q_SLOTS:
 
         QVERIFY(ToggleYesNo(*ByDate, QStringLiteral("Burned")));
         QCOMPARE(ByDate->Value(QStringLiteral("Burned")), QVariant(-1LL));
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.value(QStringLiteral("SELECT Burned FROM DICOMSeries WHERE SeriesInst = '5.1'")), QVariant(-1LL));
         QCOMPARE(NotBurned->RecordCount(), 2); // until the next tick
         SurveyTickResult result = survey.Run();
@@ -858,7 +860,7 @@ private Q_SLOTS:
             QCOMPARE(notice.openButtonVisible, buttons.at(i));
         }
         // By the last tick every arrival is named and dated.
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE PatientName = 'NEW ONE' AND ScanDate = '2024-11-03'")).toInt(),
                  stored);
     }
@@ -877,7 +879,7 @@ private Q_SLOTS:
         store(Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("7.2"), 1));
         const SurveyTickResult r = survey.Run();
         QVERIFY(r.setNameError.isEmpty());
-        RawDb other(ConquestDbPath);
+        RawDb other(Settings().ConquestDbPath);
         QCOMPARE(other.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Burned = -1")).toInt(), 3);
         QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
         QCOMPARE(other.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
@@ -890,7 +892,7 @@ private Q_SLOTS:
     {
         newDatabase();
         const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         // Counts every time an image row is processed.
         QCOMPARE(db.exec(QStringLiteral("CREATE TABLE Saves (SOPInstanc TEXT)")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER CountSaves AFTER UPDATE OF Burned ON DICOMImages "
@@ -917,7 +919,7 @@ private Q_SLOTS:
 
         constexpr int kSeries = 20;
         constexpr int kImages = 10;
-        ServerWriter writer(ConquestDbPath);
+        ServerWriter writer(Settings().ConquestDbPath);
         std::atomic<bool> done{false};
         std::thread server([&] {
             writer.Run(kSeries, kImages, date);

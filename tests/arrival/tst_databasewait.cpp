@@ -27,6 +27,7 @@ class TestDatabaseWait : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
     DataControl m_conn;
@@ -51,6 +52,7 @@ private Q_SLOTS:
     // An upgraded server database, empty until the test stores; it becomes ConquestDbPath.
     void init()
     {
+        m_settings.emplace();
         m_dir = std::make_unique<QTemporaryDir>();
         QString error;
         m_server = NewUpgradedServer(m_dir->path(), &error);
@@ -67,7 +69,7 @@ private Q_SLOTS:
     void startUpBacklogShowsProgress()
     {
         store(QStringLiteral("12.1"));
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMImages (SOPInstanc, ImageDate, ImagePat, SeriesInst, ObjectFile) "
                                         "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                         "SELECT '12.1.' || i, '20241103', 'P1', '12.1', 'P1/' || i || '.dcm' FROM n"),
@@ -103,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(before, total);
         QVERIFY(BacklogText(1000, 1000000).contains(QRegularExpression(QStringLiteral("\\n1\\h000 sur 1\\h000\\h000$"))));
         QVERIFY(!frmWaitLoad::IsLoaded());
-        QCOMPARE(PendingImageRows(ConquestDbPath), 0);
+        QCOMPARE(PendingImageRows(Settings().ConquestDbPath), 0);
 
         // A small backlog shows nothing.
         store(QStringLiteral("12.2"));
@@ -112,7 +114,7 @@ private Q_SLOTS:
         ProcessBacklogAtStartUp(m_conn, m_identities);
         watch.stop();
         QVERIFY(seen.isEmpty());
-        QCOMPARE(PendingImageRows(ConquestDbPath), 0);
+        QCOMPARE(PendingImageRows(Settings().ConquestDbPath), 0);
     }
 
     // A command the user asked for waits out a lock held for a while, with the wait box shown from the
@@ -121,7 +123,7 @@ private Q_SLOTS:
     {
         store(QStringLiteral("14.1"));
         ShowWaitBoxOnLongDatabaseWaits();
-        auto other = std::make_unique<RawDb>(ConquestDbPath);
+        auto other = std::make_unique<RawDb>(Settings().ConquestDbPath);
         QCOMPARE(other->exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
         QElapsedTimer took;
         took.start(); // before the thread: the lock goes 900 ms after this at the earliest
@@ -130,7 +132,7 @@ private Q_SLOTS:
             other->exec(QStringLiteral("COMMIT"));
         });
         QString error;
-        const bool ok = Database::Execute(ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error);
+        const bool ok = Database::Execute(Settings().ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error);
         const qint64 waited = took.elapsed();
         release.join();
         QVERIFY2(ok, qPrintable(error));

@@ -45,9 +45,9 @@ private Q_SLOTS:
         QVERIFY(openSeries(m_series));
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(m_window->TimerSurvey.Interval(), 0);
-        PrintLabels = true;
-        LabelPrinterName = QStringLiteral("Etiquettes");
-        ImagePrinterName = QStringLiteral("Images");
+        Settings().PrintLabels = true;
+        Settings().LabelPrinterName = QStringLiteral("Etiquettes");
+        Settings().ImagePrinterName = QStringLiteral("Images");
         m_boxes.clear();
     }
     void cleanup()
@@ -91,8 +91,8 @@ private Q_SLOTS:
         QFETCH(bool, autoPrint);
         QFETCH(bool, burned);
         QFETCH(int, labels);
-        LabelAutoPrint = autoPrint;
-        LabelCount = 3;
+        Settings().LabelAutoPrint = autoPrint;
+        Settings().LabelCount = 3;
         PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         bool keysOffMeanwhile = false;
         QString notice;
@@ -183,7 +183,7 @@ private Q_SLOTS:
             frmOptions dialog(m_window.get());
             QCOMPARE(dialog.Check4->checkState(), Qt::Unchecked);
         }
-        LabelCount = 3;
+        Settings().LabelCount = 3;
         PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         whenModal<frmNero>([](frmNero *window) { window->ImageButton->click(); });
         m_window->Button10->click();
@@ -196,7 +196,7 @@ private Q_SLOTS:
         const QString staging = BurnStagingPath;
         writeBytes(m_dir.filePath(QStringLiteral("a-file")), "not a folder");
         BurnStagingPath = m_dir.filePath(QStringLiteral("a-file/ToBurn.tmp"));
-        LabelAutoPrint = true;
+        Settings().LabelAutoPrint = true;
         bool windowOpened = false;
         whenModal<frmNero>([&](frmNero *window) {
             windowOpened = true;

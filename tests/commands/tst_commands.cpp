@@ -170,12 +170,12 @@ private Q_SLOTS:
         if (kind == QStringLiteral("imagedirlink")) {
             imageDir = m_dir.filePath(QStringLiteral("images-link/"));
             QVERIFY(QFile::link(QDir::cleanPath(m_server->imageDir()), QDir::cleanPath(imageDir)));
-            ConquestImageDir = imageDir;
+            Settings().ConquestImageDir = imageDir;
         }
         if (kind == QStringLiteral("v2folder")) {
             imageDir = QFileInfo(QDir::cleanPath(m_server->imageDir())).absolutePath() + QStringLiteral("/pacs.v2/");
             QVERIFY(QDir().rename(QDir::cleanPath(m_server->imageDir()), QDir::cleanPath(imageDir)));
-            ConquestImageDir = imageDir;
+            Settings().ConquestImageDir = imageDir;
         }
         if (kind == QStringLiteral("emptyobjectfile"))
             QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = NULL WHERE SOPInstanc = ?"), {m_images[2].sopUid}),

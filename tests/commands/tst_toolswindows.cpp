@@ -135,12 +135,12 @@ private Q_SLOTS:
             QCOMPARE(tools->Conn.RecordCount(), 2);
             QCOMPARE(m_boxes.size(), 1);
 
-            const QString db = ConquestDbPath;
+            const QString db = Settings().ConquestDbPath;
             const QString broken = QDir(m_dir.path()).filePath(QStringLiteral("broken.db3"));
             writeBytes(broken, QByteArray(4096, 'x'));
-            ConquestDbPath = broken;
+            Settings().ConquestDbPath = broken;
             ClickDay(tools->CalendarVB1, kOtherDay);
-            ConquestDbPath = db;
+            Settings().ConquestDbPath = db;
             QCOMPARE(m_boxes.size(), 2);
             QCOMPARE(tools->CalendarVB1->selectedDate(), kOtherDay);
             QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du 11/03/2026"));

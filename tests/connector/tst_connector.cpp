@@ -45,6 +45,7 @@ class TestConnector : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
     DataControl m_conn; // the caller's scratch query
@@ -125,6 +126,7 @@ class TestConnector : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         m_dir = std::make_unique<QTemporaryDir>();
         m_server = std::make_unique<PacsSim::Server>(path(QStringLiteral("conquest.db")), path(QStringLiteral("images")));
         QString error;
@@ -133,9 +135,9 @@ private Q_SLOTS:
         const ConquestDatabaseResult upgraded = OpenConquestDatabase(m_server->dbPath(), false);
         if (!upgraded.ok)
             qFatal("upgrade: %s", qPrintable(upgraded.error));
-        ConquestDbPath = m_server->dbPath();
-        ConquestImageDir = m_server->imageDir();
-        WatchedImageDir.clear();
+        Settings().ConquestDbPath = m_server->dbPath();
+        Settings().ConquestImageDir = m_server->imageDir();
+        Settings().WatchedImageDir.clear();
         SeriesToBurnCount = 0;
 
         m_conn = DataControl();
@@ -306,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(m_notices.last(), QStringLiteral("hide"));
 
         m_notices.clear();
-        ConquestDbPath = path(QStringLiteral("missing.db"));
+        Settings().ConquestDbPath = path(QStringLiteral("missing.db"));
         QVERIFY(!ExportSeriesJpeg(series));
         QCOMPARE(m_notices, (QStringList{QStringLiteral("show "), QStringLiteral("hide")}));
     }
@@ -328,7 +330,7 @@ private Q_SLOTS:
         QFETCH(QString, imageDir);
         QFETCH(QString, objectFile);
         QFETCH(QString, expected);
-        ConquestImageDir = imageDir;
+        Settings().ConquestImageDir = imageDir;
         QCOMPARE(ThumbnailPathOf(objectFile), expected);
     }
 
@@ -363,17 +365,17 @@ private Q_SLOTS:
         if (!unprinted)
             execute(QStringLiteral("UPDATE DICOMImages SET Printed = -1"));
         if (watched == QLatin1String("missing")) {
-            WatchedImageDir = path(QStringLiteral("no such folder"));
+            Settings().WatchedImageDir = path(QStringLiteral("no such folder"));
         } else if (!watched.isEmpty()) {
-            WatchedImageDir = path(QStringLiteral("watched"));
-            QVERIFY(QDir().mkpath(WatchedImageDir));
+            Settings().WatchedImageDir = path(QStringLiteral("watched"));
+            QVERIFY(QDir().mkpath(Settings().WatchedImageDir));
             if (watched != QLatin1String("empty")) {
-                QFile file(WatchedImageDir + QLatin1Char('/') + watched);
+                QFile file(Settings().WatchedImageDir + QLatin1Char('/') + watched);
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
         }
         if (brokenDatabase)
-            ConquestDbPath = path(QStringLiteral("missing.db"));
+            Settings().ConquestDbPath = path(QStringLiteral("missing.db"));
         const ImagesToPrint answer = HasImagesToPrint();
         QCOMPARE(answer.answer, expected);
         QCOMPARE(answer.statusText, label);
@@ -415,7 +417,7 @@ private Q_SLOTS:
         execute(QStringLiteral("UPDATE DICOMSeries SET Burned = 0"));
         QVERIFY(m_notBurned.Refresh());
         QVERIFY(HasSeriesToBurn(m_conn, m_notBurned));
-        ConquestDbPath = path(QStringLiteral("missing.db"));
+        Settings().ConquestDbPath = path(QStringLiteral("missing.db"));
         QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned));
         QCOMPARE(SeriesToBurnCount, 2);
         // The failure stays on the caller's query, where the survey tick looks for a lock.
@@ -429,7 +431,7 @@ private Q_SLOTS:
         bool settingsOffered = false;
         TestSupport::ScopedValue<std::function<void()>> offer(OpenSettingsOnDatabaseFailure,
                                                                [&settingsOffered] { settingsOffered = true; });
-        ConquestDbPath = path(QStringLiteral("missing.db"));
+        Settings().ConquestDbPath = path(QStringLiteral("missing.db"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message box without a window to show it: ")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message box without a window to show it: VeltDICOM: La base")));
         QVERIFY(!InitConquestDatabase());

@@ -46,9 +46,13 @@ void useNewServer(const QString &folder)
 class TestStartup : public QObject
 {
     Q_OBJECT
+
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
+
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         ExamOpen = false;
         IsViewerEdition = false;
         frmMain::OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
@@ -100,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(!windowShownDuringDialog);
         QCOMPARE(initials, QStringLiteral("VD"));
         QVERIFY(boxes.isEmpty());
-        QCOMPARE(ConquestDbPath, db);
+        QCOMPARE(Settings().ConquestDbPath, db);
 
         // OK stored every key in its stored form.
         const auto stored = [](const char *section, const char *key) {
@@ -147,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(again.Form_Load());
         QVERIFY(!settingsOpened);
         QVERIFY(boxes.isEmpty());
-        QCOMPARE(ConquestDbPath, db);
+        QCOMPARE(Settings().ConquestDbPath, db);
     }
 
     void databaseFailureEndsTheProgram_data()
@@ -290,7 +294,7 @@ private Q_SLOTS:
             QVERIFY2(boxes.first().text.contains(QStringLiteral("n'a pas été préparée")), qPrintable(boxes.first().text));
             QCOMPARE(viewer.ConnSeriesData.RecordCount(), 0);
         }
-        Database::Close(ConquestDbPath);
+        Database::Close(Settings().ConquestDbPath);
     }
 
     // Where the started window lands beside the desktop's panels, on any side.

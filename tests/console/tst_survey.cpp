@@ -165,7 +165,7 @@ private Q_SLOTS:
         const Notice before = notice();
         QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
         arrive("MARTIN^LEA");
-        RawDb other(ConquestDbPath);
+        RawDb other(Settings().ConquestDbPath);
         QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
         QElapsedTimer took;
         took.start();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         arrive("MARTIN^LEA");
         settle();
         QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 2);
-        QVERIFY(RegenerateServerDatabase(ConquestDbPath, false));
+        QVERIFY(RegenerateServerDatabase(Settings().ConquestDbPath, false));
         arrive("DURAND^PAUL");
         arrive("MARTIN^LEA");
         settle();
@@ -217,7 +217,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(m_boxes.size(), 1); // told once
 
-        QVERIFY(OpenConquestDatabase(ConquestDbPath, false).ok); // the full edition starts once on it
+        QVERIFY(OpenConquestDatabase(Settings().ConquestDbPath, false).ok); // the full edition starts once on it
         settle();
         QCOMPARE(m_window->ConnSeriesData.RecordCount(), 1); // today's examination
         QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);

@@ -68,6 +68,7 @@ class TestDatabase : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     QTemporaryDir *m_dir = nullptr;
     BoxRecorder m_boxes;
 
@@ -103,6 +104,7 @@ class TestDatabase : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         m_dir = new QTemporaryDir;
         m_boxes.Listen();
         OpenSettingsOnDatabaseFailure = nullptr;
@@ -119,11 +121,11 @@ private Q_SLOTS:
 
     void upgradeFreshDatabase()
     {
-        ConquestDbPath = serverDatabase();
+        Settings().ConquestDbPath = serverDatabase();
         QVERIFY(InitConquestDatabase());
         QVERIFY(m_boxes.isEmpty());
 
-        RawDb db(ConquestDbPath);
+        RawDb db(Settings().ConquestDbPath);
         struct Expected { const char *table, *column, *type; int notNull; QVariant dflt; };
         const Expected columns[] = {
             {"DICOMImages", "Compteur", "INTEGER", 0, {}},
@@ -199,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(db.exec(QStringLiteral("INSERT INTO DICOMCompteur (Numero) VALUES (42)")), SQLITE_OK);
         const auto before = Snapshot(db);
 
-        ConquestDbPath = dbPath;
+        Settings().ConquestDbPath = dbPath;
         QVERIFY(InitConquestDatabase());
         QVERIFY(m_boxes.isEmpty());
 
@@ -211,7 +213,7 @@ private Q_SLOTS:
     void viewerEditionOnlyOpens()
     {
         const QString dbPath = serverDatabase();
-        ConquestDbPath = dbPath;
+        Settings().ConquestDbPath = dbPath;
         IsViewerEdition = true;
         QVERIFY(InitConquestDatabase());
         QVERIFY(m_boxes.isEmpty());
@@ -262,7 +264,7 @@ private Q_SLOTS:
             ++settingsOpened;
         };
         m_boxes.answer = answerYes ? MsgBox::AnswerYes : MsgBox::AnswerNo;
-        ConquestDbPath = dbPath;
+        Settings().ConquestDbPath = dbPath;
         QVERIFY(!InitConquestDatabase());
 
         QCOMPARE(m_boxes.size(), answerYes ? 3 : 2);

@@ -56,34 +56,26 @@ QString stored(const QString &section, const QString &key)
 QVariant copyNamed(const QString &name)
 {
     static const QHash<QString, std::function<QVariant()>> copies = {
-        {"ConquestDbPath", [] { return QVariant(ConquestDbPath); }},
-        {"ConquestImageDir", [] { return QVariant(ConquestImageDir); }},
-        {"WatchedImageDir", [] { return QVariant(WatchedImageDir); }},
-        {"PrintHeader", [] { return QVariant(PrintHeader); }},
-        {"PrintInverse", [] { return QVariant(PrintInverse); }},
-        {"WindowPosition", [] { return QVariant(int(WindowPosition)); }},
-        {"WindowLeft", [] { return QVariant(int(WindowLeft)); }},
-        {"WindowTop", [] { return QVariant(int(WindowTop)); }},
-        {"AlwaysOnTop", [] { return QVariant(AlwaysOnTop); }},
-        {"PrintLabels", [] { return QVariant(PrintLabels); }},
-        {"ImagePrinterName", [] { return QVariant(ImagePrinterName); }},
-        {"LabelPrinterName", [] { return QVariant(LabelPrinterName); }},
-        {"ReportPrinterName", [] { return QVariant(ReportPrinterName); }},
-        {"LabelFormat", [] { return QVariant(int(LabelFormat)); }},
-        {"LabelCount", [] { return QVariant(int(LabelCount)); }},
-        {"LabelAutoPrint", [] { return QVariant(LabelAutoPrint); }},
-        {"NetPixExportPath", [] { return QVariant(NetPixExportPath); }},
-        {"PractitionerInitials", [] { return QVariant(PractitionerInitials); }},
+        {"ConquestDbPath", [] { return QVariant(Settings().ConquestDbPath); }},
+        {"ConquestImageDir", [] { return QVariant(Settings().ConquestImageDir); }},
+        {"WatchedImageDir", [] { return QVariant(Settings().WatchedImageDir); }},
+        {"PrintHeader", [] { return QVariant(Settings().PrintHeader); }},
+        {"PrintInverse", [] { return QVariant(Settings().PrintInverse); }},
+        {"WindowPosition", [] { return QVariant(int(Settings().WindowPosition)); }},
+        {"WindowLeft", [] { return QVariant(int(Settings().WindowLeft)); }},
+        {"WindowTop", [] { return QVariant(int(Settings().WindowTop)); }},
+        {"AlwaysOnTop", [] { return QVariant(Settings().AlwaysOnTop); }},
+        {"PrintLabels", [] { return QVariant(Settings().PrintLabels); }},
+        {"ImagePrinterName", [] { return QVariant(Settings().ImagePrinterName); }},
+        {"LabelPrinterName", [] { return QVariant(Settings().LabelPrinterName); }},
+        {"ReportPrinterName", [] { return QVariant(Settings().ReportPrinterName); }},
+        {"LabelFormat", [] { return QVariant(int(Settings().LabelFormat)); }},
+        {"LabelCount", [] { return QVariant(int(Settings().LabelCount)); }},
+        {"LabelAutoPrint", [] { return QVariant(Settings().LabelAutoPrint); }},
+        {"NetPixExportPath", [] { return QVariant(Settings().NetPixExportPath); }},
+        {"PractitionerInitials", [] { return QVariant(Settings().PractitionerInitials); }},
     };
     return copies.value(name)();
-}
-
-void resetCopies()
-{
-    ConquestDbPath = ConquestImageDir = WatchedImageDir = PrintHeader = QString();
-    ImagePrinterName = LabelPrinterName = ReportPrinterName = NetPixExportPath = PractitionerInitials = QString();
-    PrintInverse = AlwaysOnTop = PrintLabels = LabelAutoPrint = false;
-    WindowPosition = WindowLeft = WindowTop = LabelFormat = LabelCount = 0;
 }
 
 // Every key the dialog writes, with what an empty store leads OK to write.
@@ -143,12 +135,13 @@ class DialogsTest : public QObject
     BoxRecorder m_boxes;
     QList<frmOptions::FileRequest> m_fileRequests;
     std::optional<QString> m_chosenFile;
+    std::optional<SettingsOwner> m_settings; // each test's own: empty text, false and 0 until a load
 
 private Q_SLOTS:
     void init()
     {
         clearStore();
-        resetCopies();
+        m_settings.emplace();
         DefaultPrinterName = QStringLiteral("Imprimante Test");
         IsViewerEdition = false;
         ModalWindowOpen = false;
@@ -276,12 +269,12 @@ private Q_SLOTS:
         QCOMPARE(stored("Windows", "PositionTop"), kAbsent);
 
         // The copies were reloaded: automatic labels off, as the dialog showed them.
-        QCOMPARE(LabelAutoPrint, false);
-        QCOMPARE(LabelFormat, qint16(1));
-        QCOMPARE(LabelCount, qint16(1));
-        QCOMPARE(AlwaysOnTop, true);
-        QCOMPARE(PractitionerInitials, QStringLiteral("VD"));
-        QCOMPARE(LabelPrinterName, QStringLiteral("Imprimante Test"));
+        QCOMPARE(Settings().LabelAutoPrint, false);
+        QCOMPARE(Settings().LabelFormat, qint16(1));
+        QCOMPARE(Settings().LabelCount, qint16(1));
+        QCOMPARE(Settings().AlwaysOnTop, true);
+        QCOMPARE(Settings().PractitionerInitials, QStringLiteral("VD"));
+        QCOMPARE(Settings().LabelPrinterName, QStringLiteral("Imprimante Test"));
     }
 
     // No printer current at start-up: the lists add no blank entry and choose nothing; they ask for
@@ -384,9 +377,9 @@ private Q_SLOTS:
             QVERIFY2(stored(v.section, v.key) == v.value, qPrintable(v.key + " = " + stored(v.section, v.key)));
         QVERIFY(dialog.result() != int(QDialog::Accepted)); // Apply leaves the dialog open
         QVERIFY(ModalWindowOpen);
-        QCOMPARE(ConquestImageDir, QStringLiteral("E:\\images\\"));
-        QCOMPARE(PrintInverse, true);
-        QCOMPARE(LabelPrinterName, QStringLiteral("Ancienne imprimante"));
+        QCOMPARE(Settings().ConquestImageDir, QStringLiteral("E:\\images\\"));
+        QCOMPARE(Settings().PrintInverse, true);
+        QCOMPARE(Settings().LabelPrinterName, QStringLiteral("Ancienne imprimante"));
     }
 
     // Each control the dialog saves reaches its key under the stored spelling, and from there the copy
@@ -496,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(stored(section, key), saved);
         QCOMPARE(copyNamed(copy), value); // the reload after OK
 
-        resetCopies();
+        m_settings.emplace();
         LoadSettings();
         QCOMPARE(copyNamed(copy), readAtStartup ? value : QVariant(0));
     }
@@ -544,18 +537,18 @@ private Q_SLOTS:
         frmOptions dialog;
         const auto ticked = [](const QCheckBox *box) { return box->checkState() != Qt::Unchecked; };
         if (key == QLatin1String("Inverse"))
-            QCOMPARE(ticked(dialog.Check1), PrintInverse);
+            QCOMPARE(ticked(dialog.Check1), Settings().PrintInverse);
         else if (key == QLatin1String("IsEtiquette"))
-            QCOMPARE(ticked(dialog.Check3), PrintLabels);
+            QCOMPARE(ticked(dialog.Check3), Settings().PrintLabels);
         else if (key == QLatin1String("EtiquetteAutoPrint"))
-            QCOMPARE(ticked(dialog.Check4), LabelAutoPrint);
+            QCOMPARE(ticked(dialog.Check4), Settings().LabelAutoPrint);
         else if (key == QLatin1String("LetOnTop"))
-            QCOMPARE(ticked(dialog.Check2), AlwaysOnTop);
+            QCOMPARE(ticked(dialog.Check2), Settings().AlwaysOnTop);
         else if (key == QLatin1String("NbEtiquette"))
-            QCOMPARE(dialog.Combo2->currentText(), QString::number(LabelCount));
+            QCOMPARE(dialog.Combo2->currentText(), QString::number(Settings().LabelCount));
         else
             // Type 0 prints the header line; every other type prints as the second option.
-            QCOMPARE(dialog.Option2[0]->isChecked() ? 0 : dialog.Option2[1]->isChecked() ? 1 : -1, LabelFormat == 0 ? 0 : 1);
+            QCOMPARE(dialog.Option2[0]->isChecked() ? 0 : dialog.Option2[1]->isChecked() ? 1 : -1, Settings().LabelFormat == 0 ? 0 : 1);
     }
 
     void oddStoredValues_data()
@@ -716,8 +709,8 @@ private Q_SLOTS:
         dialog.cmdApply->click();
         QCOMPARE(stored("Windows", "PositionLeft"), left);
         QCOMPARE(stored("Windows", "PositionTop"), top);
-        QCOMPARE(int(WindowLeft), left.toInt());
-        QCOMPARE(int(WindowTop), top.toInt());
+        QCOMPARE(int(Settings().WindowLeft), left.toInt());
+        QCOMPARE(int(Settings().WindowTop), top.toInt());
     }
 
     void relayoutAfterReloadAndItsErrorTold()
@@ -726,7 +719,7 @@ private Q_SLOTS:
         int calls = 0;
         TestSupport::ScopedValue relayout(frmOptions::MainWindowRelayout, std::function<void()>([&] {
                                               ++calls;
-                                              seenDbPath = ConquestDbPath;
+                                              seenDbPath = Settings().ConquestDbPath;
                                               throw std::runtime_error("layout failed");
                                           }));
         frmOptions dialog;

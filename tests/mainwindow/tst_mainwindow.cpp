@@ -117,6 +117,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     QTemporaryDir m_dir;
     QString m_serverDb;
     QString m_listDb;
@@ -147,6 +148,7 @@ private Q_SLOTS:
 
     void init()
     {
+        m_settings.emplace();
         ExamOpen = false;
         ModalWindowOpen = false;
         IsViewerEdition = false;

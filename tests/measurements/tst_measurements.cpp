@@ -11,6 +11,7 @@
 
 #include "platform/core/MsgBox.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DrawingState.h"
 #include "viewer/core/FigurePlacement.h"
@@ -61,6 +62,7 @@ class TestMeasurements : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     QTemporaryDir m_dir;
     QString m_image;
     QString m_bigImage; // larger than the view at 200 %
@@ -116,6 +118,7 @@ private Q_SLOTS:
     }
     void init()
     {
+        m_settings.emplace();
         QFile::remove(SidecarPath(m_image));
         m_boxes.Listen();
     }

@@ -62,12 +62,12 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startConsole(MsgBox::AnswerYes));
-        PrintHeader = kHeader;
-        PrintInverse = false;
-        ImagePrinterName = QStringLiteral("Images");
-        LabelPrinterName = QStringLiteral("Etiquettes");
-        PrintLabels = true;
-        LabelFormat = 0;
+        Settings().PrintHeader = kHeader;
+        Settings().PrintInverse = false;
+        Settings().ImagePrinterName = QStringLiteral("Images");
+        Settings().LabelPrinterName = QStringLiteral("Etiquettes");
+        Settings().PrintLabels = true;
+        Settings().LabelFormat = 0;
     }
     void cleanup()
     {
@@ -172,7 +172,7 @@ private Q_SLOTS:
             QCOMPARE(db.exec(set, {QVariant(), QVariant(), QVariant(), m_images[2].sopUid}), SQLITE_OK);
         }
         m_window->ConnExamen.Refresh();
-        PrintHeader.clear();
+        Settings().PrintHeader.clear();
         PrintCapture capture({QStringLiteral("Images")});
         m_window->Button14_Click();
         QVERIFY(m_boxes.isEmpty());
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, inverse);
         openExamination({{64, 40}});
-        PrintInverse = inverse;
+        Settings().PrintInverse = inverse;
         PrintCapture capture({QStringLiteral("Images")});
         m_window->Button14_Click();
         QCOMPARE(capture.documents.size(), 1);
@@ -289,8 +289,8 @@ private Q_SLOTS:
         openExamination({{32, 32}}, physician ? QStringLiteral("DR^HOUSE") : QString());
         QCOMPARE(m_window->Label6->text(), physician ? QStringLiteral("DR HOUSE") : QString());
         QCOMPARE(m_window->DateExam->text(), QStringLiteral("15/03/2024"));
-        LabelFormat = qint16(format);
-        LabelPrinterName = labelPrinter;
+        Settings().LabelFormat = qint16(format);
+        Settings().LabelPrinterName = labelPrinter;
         PrintCapture capture({QStringLiteral("Autre"), QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         QVERIFY(Printers::Select(QStringLiteral("Autre")));
 
@@ -330,11 +330,11 @@ private Q_SLOTS:
     void emptyHeaderLeavesAnEmptyFirstLine()
     {
         openExamination({{32, 32}});
-        PrintHeader.clear();
+        Settings().PrintHeader.clear();
         PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
-        LabelFormat = 1;
+        Settings().LabelFormat = 1;
         m_window->PrintEtiquette(1);
-        LabelFormat = 0;
+        Settings().LabelFormat = 0;
         m_window->PrintEtiquette(1);
         QCOMPARE(capture.documents.size(), 2);
         QCOMPARE(PdfPages::textLines(capture.documents[1].pdf), PdfPages::textLines(capture.documents[0].pdf));
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(QString, message);
         openExamination({{32, 32}});
-        PrintLabels = declared;
+        Settings().PrintLabels = declared;
         std::optional<PrintCapture> capture;
         std::optional<TestSupport::ScopedValue<std::function<QStringList()>>> none;
         if (installed)

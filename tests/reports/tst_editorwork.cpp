@@ -96,6 +96,7 @@ class TestEditorWork : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     EditorTestFolders m_folders;
     QTemporaryDir &m_reports = m_folders.reports;
     BoxRecorder m_boxes;
@@ -105,6 +106,7 @@ class TestEditorWork : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         m_folders.start();
         m_boxes.Listen();
     }
@@ -548,7 +550,7 @@ private Q_SLOTS:
     void largePhotographPrints()
     {
         PrintCapture capture({QStringLiteral("Laser")});
-        ReportPrinterName = QStringLiteral("Laser");
+        Settings().ReportPrinterName = QStringLiteral("Laser");
         DefaultPrinterName = QStringLiteral("Laser");
         ReportFile = m_reports.filePath(QStringLiteral("photo.rtf"));
         frmWord w;

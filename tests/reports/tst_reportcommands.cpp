@@ -134,7 +134,7 @@ private Q_SLOTS:
         PrintCapture capture({QStringLiteral("Laser")});
         Printers::Select(QStringLiteral("Laser"));
         DefaultPrinterName = QStringLiteral("Laser");
-        ReportPrinterName = QStringLiteral("Reports");
+        Settings().ReportPrinterName = QStringLiteral("Reports");
         onEditor([&](frmWord *w) {
             reopened = w->TXTextControl1->toPlainText();
             // Long enough for three pages.

@@ -61,6 +61,7 @@ class TestReportEditor : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     EditorTestFolders m_folders;
     QTemporaryDir &m_reports = m_folders.reports;
     BoxRecorder m_boxes;
@@ -70,6 +71,7 @@ class TestReportEditor : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         m_folders.start();
         m_boxes.Listen();
         MergeValues[4] = QStringLiteral("Md");
@@ -526,7 +528,7 @@ private Q_SLOTS:
         PrintCapture capture(installed);
         Printers::Select(QStringLiteral("Labels")); // current before printing; the start-up one is "Laser"
         DefaultPrinterName = QStringLiteral("Laser");
-        ReportPrinterName = reportPrinter;
+        Settings().ReportPrinterName = reportPrinter;
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("EnteteCabinet")));
         ReportFile = m_reports.filePath(QStringLiteral("print.rtf"));
         QStringList lines;

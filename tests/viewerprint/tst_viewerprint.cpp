@@ -113,8 +113,8 @@ private Q_SLOTS:
     {
         ImagePrinted = false;
         QVERIFY(startConsole());
-        PrintHeader.clear();
-        ImagePrinterName = kPrinter;
+        Settings().PrintHeader.clear();
+        Settings().ImagePrinterName = kPrinter;
         // A capture file blocked by an earlier run that stopped half-way.
         QDir().rmdir(capturePath(Paths::ProgramFolder()));
         QDir().rmdir(capturePath(Paths::AppDataFolder()));
@@ -184,8 +184,8 @@ private Q_SLOTS:
         QFETCH(QString, printerSetting);
         QFETCH(QStringList, lines);
         openExam(1, columns, rows);
-        PrintHeader = header;
-        ImagePrinterName = printerSetting;
+        Settings().PrintHeader = header;
+        Settings().ImagePrinterName = printerSetting;
         auto v = singleViewer(QStringLiteral("DURAND^PAUL"), date);
         QVERIFY(v);
         QVERIFY(v->FramePrinted->isHidden());

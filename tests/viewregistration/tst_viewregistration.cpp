@@ -5,6 +5,7 @@
 
 #include "platform/core/MsgBox.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DrawingState.h"
 #include "viewer/core/FigurePlacement.h"
@@ -29,6 +30,7 @@ class TestViewRegistration : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     QTemporaryDir m_dir;
     QString m_image; // larger than the view at 100 %: it scrolls
 
@@ -93,6 +95,7 @@ private Q_SLOTS:
     }
     void init()
     {
+        m_settings.emplace();
         QFile::remove(SidecarPath(m_image));
         GraphicRecord r;
         r.Kind = GraphicDistance;

@@ -52,6 +52,7 @@ class TestWorklist : public QObject
 {
     Q_OBJECT
 
+    std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     QTemporaryDir m_dir;
     std::unique_ptr<PacsSim::Server> m_server;
     QString m_netpix;
@@ -91,6 +92,7 @@ class TestWorklist : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_settings.emplace();
         m_server = NewServerWithSettings(m_dir.path());
         QVERIFY(m_server);
         QVERIFY(OpenConquestDatabase(m_server->dbPath(), false).ok);

@@ -180,7 +180,7 @@ class BatchWalk
 public:
     BatchWalk(sqlite3 *handle, const SetNameOptions &options, const QElapsedTimer &clock, qint64 *done, qint64 total)
         : m_handle(handle), m_options(options), m_clock(clock), m_done(done), m_total(total),
-          m_activity(ServerActivity::Of(ConquestDbPath))
+          m_activity(ServerActivity::Of(Settings().ConquestDbPath))
     {
     }
 
@@ -301,12 +301,12 @@ bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error, con
     QElapsedTimer clock;
     clock.start();
     QString openError;
-    sqlite3 *handle = Database::Handle(Database::Connection(ConquestDbPath, &openError));
+    sqlite3 *handle = Database::Handle(Database::Connection(Settings().ConquestDbPath, &openError));
     if (!handle)
         return Fail(error, openError);
     DataIdentities.Close();
 
-    const qint64 total = options.progress ? PendingImageRows(ConquestDbPath) : 0;
+    const qint64 total = options.progress ? PendingImageRows(Settings().ConquestDbPath) : 0;
     qint64 done = 0;
     BatchWalk walk(handle, options, clock, &done, total);
     const Database::ServerPaceCommits pace(handle);
@@ -353,7 +353,7 @@ bool SetName(DataControl &Conn, DataControl &DataIdentities, QString *error, con
     }
 
     // Conn is left on the series query, as the callers that count it expect.
-    Conn.setDatabaseName(ConquestDbPath);
+    Conn.setDatabaseName(Settings().ConquestDbPath);
     Conn.setRecordSource(kSeriesQuery);
     Conn.Refresh();
     return true;
@@ -403,19 +403,19 @@ SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
     result.old = SeriesToBurnCount;
     *restart = false;
     // The survey gives way to the server: a database held locked longer than a moment skips the tick.
-    Database::ShortBusyTimeout shortWait(ConquestDbPath, kSurveyBusyTimeoutMs);
+    Database::ShortBusyTimeout shortWait(Settings().ConquestDbPath, kSurveyBusyTimeoutMs);
     // A step that failed because the console's columns are gone (the server rebuilt its database and
     // dropped what it does not know) stops the tick: the full edition puts them back, the upgrade's
     // steps being safe to run again, and the tick runs once more; otherwise the window says why.
     const auto schemaGone = [&](const QString &failure) {
         if (failure.isEmpty() || Database::IsBusyError(failure))
             return false;
-        const QStringList missing = MissingConsoleSchema(ConquestDbPath);
+        const QStringList missing = MissingConsoleSchema(Settings().ConquestDbPath);
         if (missing.isEmpty())
             return false;
         if (!IsViewerEdition && mayRestore) {
-            const ConquestDatabaseResult upgrade = OpenConquestDatabase(ConquestDbPath, false);
-            if (upgrade.ok && MissingConsoleSchema(ConquestDbPath).isEmpty()) {
+            const ConquestDatabaseResult upgrade = OpenConquestDatabase(Settings().ConquestDbPath, false);
+            if (upgrade.ok && MissingConsoleSchema(Settings().ConquestDbPath).isEmpty()) {
                 qCInfo(lcConsole, "the console's columns were missing from the server's database: put back");
                 *restart = true;
                 return true;
@@ -465,7 +465,7 @@ SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
     }
 
     for (DataControl *list : lists) {
-        list->setDatabaseName(ConquestDbPath);
+        list->setDatabaseName(Settings().ConquestDbPath);
         // A list the database is too busy to refresh keeps its rows, and the tick ends there.
         if (!list->Refresh() && busy(list->lastError()))
             return result;

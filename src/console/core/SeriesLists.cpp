@@ -13,7 +13,7 @@ const QString kSeriesTable = QStringLiteral("DICOMSeries");
 // and cut hostile texts to a length a row can show.
 void PrepareList(DataControl &list)
 {
-    list.setDatabaseName(ConquestDbPath);
+    list.setDatabaseName(Settings().ConquestDbPath);
     list.setMaxTextLength(kListTextLength);
 }
 } // namespace

@@ -787,7 +787,7 @@ BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCapt
     ConnExamen.MoveFirst();
     if (request.images.isEmpty())
         return {};
-    request.imageDir = ConquestImageDir;
+    request.imageDir = Settings().ConquestImageDir;
     // The disc's title: the print header as the settings dialog shows it; a title of its own when empty.
     request.structure = ReadSetting(SettingKeys::Entete);
     if (request.structure.trimmed().isEmpty())

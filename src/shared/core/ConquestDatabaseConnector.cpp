@@ -373,7 +373,7 @@ QStringList MissingConsoleSchema(const QString &path, QString *error)
 
 bool InitConquestDatabase()
 {
-    const ConquestDatabaseResult result = OpenConquestDatabase(ConquestDbPath, IsViewerEdition);
+    const ConquestDatabaseResult result = OpenConquestDatabase(Settings().ConquestDbPath, IsViewerEdition);
     if (result.ok)
         return true;
     MsgBox::Show(QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + SqlFailureText::InFrench(result.error),
@@ -401,7 +401,7 @@ const QString kSeriesImagesQuery = QStringLiteral("SELECT * FROM DICOMImages WHE
 // The image folder with its final separator.
 QString ImageFolder()
 {
-    QString folder = ConquestImageDir;
+    QString folder = Settings().ConquestImageDir;
     return AddBackslash(folder);
 }
 
@@ -420,7 +420,7 @@ QString CleanAbsolute(const QString &path)
 bool InImageFolder(const QString &path)
 {
     const QString folder = ImageFolder();
-    return !ConquestImageDir.trimmed().isEmpty() && Paths::IsInside(folder, path)
+    return !Settings().ConquestImageDir.trimmed().isEmpty() && Paths::IsInside(folder, path)
            && CleanAbsolute(path) != CleanAbsolute(folder);
 }
 
@@ -452,7 +452,7 @@ bool HasBothCompanions(const QString &imagePath)
 // The series' images in Compteur order; the statement is finished before returning.
 bool ReadSeriesImages(const QString &seriesInst, std::vector<SeriesImage> &images)
 {
-    sqlite3 *handle = Database::Handle(Database::Connection(ConquestDbPath));
+    sqlite3 *handle = Database::Handle(Database::Connection(Settings().ConquestDbPath));
     if (!handle)
         return false;
     sqlite3_stmt *statement = nullptr;
@@ -476,7 +476,7 @@ bool ReadSeriesImages(const QString &seriesInst, std::vector<SeriesImage> &image
 // Sets JpegExported on the rows, a few hundred per short write transaction.
 bool MarkExported(const std::vector<qint64> &rowIds)
 {
-    sqlite3 *handle = Database::Handle(Database::Connection(ConquestDbPath));
+    sqlite3 *handle = Database::Handle(Database::Connection(Settings().ConquestDbPath));
     if (!handle)
         return false;
     for (size_t first = 0; first < rowIds.size(); first += kMarksPerTransaction) {
@@ -553,14 +553,14 @@ ImagesToPrint HasImagesToPrint()
 {
     // One row is enough to answer; the index on Printed finds it without reading the others.
     DataControl conn;
-    conn.setDatabaseName(ConquestDbPath);
+    conn.setDatabaseName(Settings().ConquestDbPath);
     conn.setRecordSource(QStringLiteral("SELECT * FROM DICOMImages WHERE Printed = 0 LIMIT 1"));
     if (!conn.Refresh())
         return {};
     ImagesToPrint result;
     result.answer = conn.RecordCount() > 0;
     FileList pictures(QStringLiteral("*.jpg;*.bmp;*.jpeg"));
-    pictures.Path = WatchedImageDir;
+    pictures.Path = Settings().WatchedImageDir;
     if (!pictures.Refresh())
         return result;
     if (pictures.ListCount() > 0)
@@ -574,12 +574,12 @@ bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned)
 {
     // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
     // large the backlog.
-    conn.setDatabaseName(ConquestDbPath);
+    conn.setDatabaseName(Settings().ConquestDbPath);
     conn.setRecordSource(QStringLiteral("SELECT rowid FROM DICOMImages WHERE Burned = 0 LIMIT 1"));
     if (!conn.Refresh())
         return false;
     // The list's query is set for the caller's refresh; until then it keeps its previous rows.
-    notBurned.setDatabaseName(ConquestDbPath);
+    notBurned.setDatabaseName(Settings().ConquestDbPath);
     notBurned.setMaxTextLength(kListTextLength);
     notBurned.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
     if (!conn.Refresh())
@@ -602,7 +602,7 @@ QList<SeriesThumbnail> LoadSeriesThumbnails(const QString &seriesInst, int first
 {
     QList<SeriesThumbnail> thumbnails;
     DataControl conn;
-    conn.setDatabaseName(ConquestDbPath);
+    conn.setDatabaseName(Settings().ConquestDbPath);
     conn.setRecordSource(kSeriesImagesQuery, {seriesInst});
     if (!conn.Refresh())
         return thumbnails;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 QString ReadSetting(const QString &section, const QString &key, const QString &defaultValue)
 {
@@ -80,6 +81,24 @@ void WriteSetting(const StoredSetting &setting, const QString &value)
 }
 
 namespace {
+AppSettings *g_inEffect = nullptr;
+} // namespace
+
+AppSettings &Settings()
+{
+    if (!g_inEffect)
+        qFatal("The settings are reached while no settings object is in effect.");
+    return *g_inEffect;
+}
+
+SettingsOwner::SettingsOwner() : m_previous(std::exchange(g_inEffect, &m_settings)) {}
+
+SettingsOwner::~SettingsOwner()
+{
+    g_inEffect = m_previous;
+}
+
+namespace {
 template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -88,15 +107,15 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-void loadCommon(bool startup)
+void loadCommon(AppSettings &settings, bool startup)
 {
     for (const StoredSetting *setting : kStoredSettings) {
         if (startup && !setting->readAtStartup)
             continue;
         const QString text = ReadSetting(*setting);
-        std::visit(Overloaded{[&](QString *copy) { *copy = text; },
-                              [&](bool *copy) { *copy = SettingYesNo(text); },
-                              [&](qint16 *copy) { *copy = SettingNumber(*setting, text); }},
+        std::visit(Overloaded{[&](QString AppSettings::*copy) { settings.*copy = text; },
+                              [&](bool AppSettings::*copy) { settings.*copy = SettingYesNo(text); },
+                              [&](qint16 AppSettings::*copy) { settings.*copy = SettingNumber(*setting, text); }},
                    setting->copy);
     }
 }
@@ -104,10 +123,10 @@ void loadCommon(bool startup)
 
 void LoadSettings()
 {
-    loadCommon(true);
+    loadCommon(Settings(), true);
 }
 
 void ReloadSettings()
 {
-    loadCommon(false);
+    loadCommon(Settings(), false);
 }

@@ -33,7 +33,7 @@ void HandOverImageRow(const DataControl &images)
     ViewerExamDate = ViewerDateOf(images.Value(QStringLiteral("AcqDate")).toString(),
                                   images.Value(QStringLiteral("ImageDate")).toString());
     ViewerPatientName = images.Value(QStringLiteral("PatientName")).toString();
-    ViewerImagePath = AddBackslash(ConquestImageDir) + images.Value(QStringLiteral("ObjectFile")).toString();
+    ViewerImagePath = AddBackslash(Settings().ConquestImageDir) + images.Value(QStringLiteral("ObjectFile")).toString();
 }
 
 bool RecordPrint(DataControl &images)
@@ -75,7 +75,7 @@ QString SidecarKeeper::Load(const QString &imagePath)
 {
     Graphics.Allocate();
     m_unreadable.clear();
-    if (imagePath.isEmpty() || LoadGraphicsFile(imagePath, ConquestImageDir))
+    if (imagePath.isEmpty() || LoadGraphicsFile(imagePath, Settings().ConquestImageDir))
         return {};
     Graphics.Allocate();
     m_unreadable = imagePath;
@@ -88,7 +88,7 @@ QString SidecarKeeper::Save(const QString &imagePath)
         return {};
     // A path read from the database, or a link in the folder, must not lead the sidecar out of the
     // image folder.
-    if (!SaveGraphicsFile(imagePath, ConquestImageDir))
+    if (!SaveGraphicsFile(imagePath, Settings().ConquestImageDir))
         return warnOnce(imagePath, CannotSaveText());
     return {};
 }
