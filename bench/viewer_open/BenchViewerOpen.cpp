@@ -5,6 +5,7 @@
 #include "shared/WaitBoxes.h"
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/FrmDicomViewer.h"
 #include "viewer/ezDICOMX.h"
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    SettingsOwner settings; // the settings the viewer's code reads, for the whole run
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
 

@@ -210,6 +210,29 @@ private Q_SLOTS:
         QCOMPARE(copyNamed(copy), expected);
     }
 
+    // A load fills the object in effect only; an owner made inside another starts empty, and when it goes
+    // the outer object is in effect again with what it held.
+    void settingsOwnersNest()
+    {
+        store({{"Windows", "PositionLeft", "-60"}, {"Conquest", "ConquestPath", "/srv/pacs/conquest.db3"}});
+        ReloadSettings();
+        AppSettings &outer = Settings();
+        {
+            SettingsOwner inner;
+            QVERIFY(&Settings() != &outer);
+            QCOMPARE(Settings().ConquestDbPath, QString());
+            QCOMPARE(Settings().WindowLeft, qint16(0));
+            store({{"Conquest", "ConquestPath", "/mnt/other.db3"}});
+            LoadSettings(); // the start-up load does not read PositionLeft: 0 stays
+            QCOMPARE(Settings().ConquestDbPath, QStringLiteral("/mnt/other.db3"));
+            QCOMPARE(Settings().WindowLeft, qint16(0));
+            QCOMPARE(outer.ConquestDbPath, QStringLiteral("/srv/pacs/conquest.db3"));
+        }
+        QCOMPARE(&Settings(), &outer);
+        QCOMPARE(Settings().ConquestDbPath, QStringLiteral("/srv/pacs/conquest.db3"));
+        QCOMPARE(Settings().WindowLeft, qint16(-60));
+    }
+
     // ---- Settings dialog ----
 
     void firstOpeningWithEmptyStore()
