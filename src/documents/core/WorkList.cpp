@@ -368,7 +368,7 @@ WorkList::Result WorkList::DrawNumber(const QString &dbPath, const QString &tabl
     // three statements, so that the server's own writes are never kept waiting for more than a moment.
     BusyWait wait;
     sqlite3_busy_handler(handle, &PollBusy, &wait);
-    const auto restore = qScopeGuard([handle] { sqlite3_busy_timeout(handle, Database::kBusyTimeoutMs); });
+    const auto restore = qScopeGuard([handle] { Database::SetBusyTimeout(handle, Database::kBusyTimeoutMs); });
     int rc = Step(handle, "BEGIN IMMEDIATE");
     if (rc != SQLITE_DONE)
         return CounterFailure(table, rc, EngineText(handle));

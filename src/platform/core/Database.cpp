@@ -133,10 +133,14 @@ int BusyHandler(void *argument, int attempt)
     return 1;
 }
 
+} // namespace
+
 void SetBusyTimeout(sqlite3 *handle, int milliseconds)
 {
     sqlite3_busy_handler(handle, &BusyHandler, reinterpret_cast<void *>(static_cast<std::intptr_t>(milliseconds)));
 }
+
+namespace {
 
 // Reads the schema: fails on a file that is not an SQLite database (or cannot be read).
 bool CheckReadable(sqlite3 *handle, QString *error)

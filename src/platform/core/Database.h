@@ -39,6 +39,11 @@ constexpr int kLongWaitMs = 400;
 // waiting. Set once by the program (it shows a wait box); not called inside a ShortBusyTimeout.
 inline void (*OnLongWait)() = nullptr;
 
+// Makes the connection wait for a lock held by another process up to milliseconds, telling a long wait
+// (OnLongWait): how every connection waits. Puts the connection's own way back after a job that polled
+// for the lock its own way (sqlite3_busy_handler or sqlite3_busy_timeout replace it).
+void SetBusyTimeout(sqlite3 *handle, int milliseconds);
+
 // Lowers the busy timeout of the connection to path for its lifetime (a survey that gives way to the
 // server rather than waiting for it); the normal timeout comes back afterwards.
 class ShortBusyTimeout
