@@ -1,14 +1,9 @@
-// velt-render through the image control's own drawing model (DicomFrame, DicomView) without a window: velt-render
-// hands it every command line but the plain picture at 100 %, and images larger than the control. It loads the file
+// velt-render through the image control's own drawing model (DicomFrame, DicomView) without a window, loaded by
+// velt-render only when needed: for every command line but the plain picture at 100 %, and for images larger than
+// the control. Qt is loaded with it, the DICOM libraries velt-render has loaded already are shared. It loads the file
 // as the control does and writes what the control shows as a PNG picture, and holds the picture once.
 //
-// Usage: velt-render-view <image> <out.png> [--zoom N] [--window C W]
-//   --zoom N      per cent (1 to 3200), 100 by default; the control is sized to the zoomed image (at most
-//                 kMaxSide screen pixels a side, showing its top-left part beyond).
-//   --window C W  window centre and width in modality units, in place of the file's first window.
-// Exit code 0 when the picture is written; 1 with the control's message on stderr when the image cannot be shown;
-// 2 for a wrong command line or a picture that cannot be written. Messages name velt-render, the command the user
-// gave.
+// Command line: as velt-render's (see there). Messages name velt-render, the command the user gave.
 #include "viewer/core/DicomFrame.h"
 #include "viewer/core/DicomView.h"
 
@@ -79,7 +74,7 @@ QString Parse(const QStringList &arguments, Options *options)
 
 } // namespace
 
-int main(int argc, char **argv)
+extern "C" __attribute__((visibility("default"))) int VeltRenderView(int argc, char **argv)
 {
     // No application object and no plugin: the picture is written by Qt's own PNG writer, and looking for image
     // plugins would cost more than the whole picture.

@@ -11,12 +11,14 @@
 // as the control does and maps each value through the control's grey levels, with DCMTK and libpng only, so that it
 // starts as fast as a command-line converter (loading and relocating Qt took longer than the whole picture).
 // Every other zoom, an image larger than the control, and any command line this program does not take as it is,
-// go to velt-render-view beside it, which draws through the control's own drawing model.
+// go to the module velt-render-view.so beside it, which draws through the control's own drawing model: Qt is
+// loaded only then.
 #include "viewer/frame/FirstFrame.h"
 #include "viewer/frame/GreyLevel.h"
 
 #include <dcmtk/oflog/oflog.h>
 
+#include <dlfcn.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -116,23 +118,24 @@ bool ReadPlainRequest(int argc, char **argv, Request *request)
     return positional == 2;
 }
 
-// Runs velt-render-view, from this program's folder, in place of this process with the same arguments.
-int RunDrawingModel(char **argv)
+// Loads velt-render-view beside this program (the drawing model, with Qt) and hands it the command line.
+int RunDrawingModel(int argc, char **argv)
 {
-    std::string program = "velt-render-view";
+    std::string module = "velt-render-view.so";
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         const std::string path(self, static_cast<size_t>(length));
-        program = path.substr(0, path.rfind('/') + 1) + program;
+        module = path.substr(0, path.rfind('/') + 1) + module;
     }
-    std::vector<char *> arguments{program.data()};
-    for (char **argument = argv + 1; *argument; ++argument)
-        arguments.push_back(*argument);
-    arguments.push_back(nullptr);
-    execv(program.c_str(), arguments.data());
-    std::fprintf(stderr, "velt-render: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-    return 2;
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = int (*)(int, char **);
+    const auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, "VeltRenderView")) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "velt-render: cannot load %s: %s\n", module.c_str(), dlerror());
+        return 2;
+    }
+    return entry(argc, argv);
 }
 
 // The picture the control shows at 100 %: one grey byte a pixel, or R, G, B bytes for a colour image.
@@ -241,7 +244,7 @@ int main(int argc, char **argv)
 {
     Request request;
     if (!ReadPlainRequest(argc, argv, &request))
-        return RunDrawingModel(argv);
+        return RunDrawingModel(argc, argv);
 
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL); // the decoder's warnings on odd files are not the control's message
     FirstFrame frame;
@@ -251,7 +254,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (frame.Width > kMaxSide || frame.Height > kMaxSide) // the control shows only a part of it
-        return RunDrawingModel(argv);
+        return RunDrawingModel(argc, argv);
 
     Picture picture;
     try {
