@@ -8,13 +8,15 @@
 // 2 for a wrong command line or a picture that cannot be written.
 //
 // At 100 % the control shows every pixel of the first frame through its window: this program decodes the frame
-// as the control does and maps each value through the control's grey levels, with DCMTK and libpng only, so that it
-// starts as fast as a command-line converter (loading and relocating Qt took longer than the whole picture).
+// as the control does and maps each value through the control's grey levels, with DCMTK and libpng only and the
+// converters' small dictionary, so that it starts as fast as a command-line converter (loading and relocating Qt
+// took longer than the whole picture).
 // Every other zoom, an image larger than the control, and any command line this program does not take as it is,
 // go to the module velt-render-view.so beside it, which draws through the control's own drawing model: Qt is
 // loaded only then.
 #include "viewer/frame/FirstFrame.h"
 #include "viewer/frame/GreyLevel.h"
+#include "viewer/frame/SmallDictionary.h"
 
 #include <dcmtk/oflog/oflog.h>
 
@@ -246,6 +248,9 @@ int main(int argc, char **argv)
     if (!ReadPlainRequest(argc, argv, &request))
         return RunDrawingModel(argc, argv);
 
+    // Rendering reads only the groups of the small dictionary (the control's full one is parsed at the console's
+    // start, not for each picture).
+    SmallDictionary::Use();
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL); // the decoder's warnings on odd files are not the control's message
     FirstFrame frame;
     const std::string error = LoadFirstFrame(request.image, &frame);
