@@ -8,7 +8,6 @@
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
 #include "shared/WaitBoxes.h"
-#include "viewer/core/DrawingState.h"
 #include "viewer/ImageButton.h"
 #include "viewer/core/Mesures.h"
 #include "viewer/core/OverlayDrawing.h"
@@ -356,7 +355,7 @@ void FrmDicomViewer::Step(int step)
     // A half-placed figure has no meaning: it is not kept with the image.
     freeUnfinishedFigures();
     SaveOverlay();
-    ResetPlacement();
+    m_drawing.ResetPlacement();
     VelLine1->hide();
     HideAllGraphics();
     ImageStep = step;
@@ -488,7 +487,7 @@ void FrmDicomViewer::Form_Unload()
 {
     freeUnfinishedFigures();
     SaveOverlay();
-    ResetPlacement();
+    m_drawing.ResetPlacement();
     WindowSystem::SetPointer(Qt::ArrowCursor);
     ViewerImagePath.clear();
     ModalWindowOpen = false;
