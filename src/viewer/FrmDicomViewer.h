@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QSlider>
 #include <array>
+#include <initializer_list>
 #include <set>
 
 class DataControl;
@@ -210,6 +211,9 @@ private:
 
     void buildWindow();
     void buildPanel();
+    void buildToolColumn(); // under the view buttons: modes, zoom, measuring, display and print buttons
+    struct PictureButton;
+    void addPictureButtons(QWidget *parent, std::initializer_list<PictureButton> buttons);
     void buildToolBox();
     void buildHandles();
     Overlay overlay();
