@@ -73,9 +73,12 @@ SystemTray::SystemTray() : QWidget(nullptr, Qt::Tool)
     mnuAbout = item("mnuAbout", QStringLiteral("A &propos..."), &SystemTray::mnuAbout_Click);
     Sep2 = separator("Sep2");
     mnuQuit = item("mnuQuit", QStringLiteral("&Quitter..."), &SystemTray::mnuQuit_Click);
+}
 
-    if (!EndProgram)
-        EndProgram = [] { QCoreApplication::exit(0); };
+SystemTray::Seams &SystemTray::TestSeams()
+{
+    static Seams seams;
+    return seams;
 }
 
 SystemTray::~SystemTray()
@@ -165,5 +168,8 @@ void SystemTray::mnuQuit_Click()
     }
     DoEventsLoop(kEventBurst);
     Unload();
-    EndProgram();
+    if (const Seams &seams = TestSeams(); seams.EndProgram)
+        seams.EndProgram();
+    else
+        QCoreApplication::exit(0);
 }

@@ -35,7 +35,7 @@ private Q_SLOTS:
     {
         m_isoFolder = m_dir.filePath(QStringLiteral("iso-%1").arg(QDateTime::currentMSecsSinceEpoch()));
         QDir().mkpath(m_isoFolder);
-        frmNero::ChooseImageFolder = [this](QWidget *) { return m_isoFolder; };
+        frmNero::TestSeams().ChooseImageFolder = [this](QWidget *) { return m_isoFolder; };
         QVERIFY(startConsole(MsgBox::AnswerYes));
         PacsSim::ImageSpec spec;
         spec.patientName = "DURAND^PAUL";
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        frmNero::ChooseImageFolder = {};
+        frmNero::TestSeams().ChooseImageFolder = {};
     }
 
     void answeredNoChangesNothing()

@@ -315,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QRect, screen);
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests,
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas,
                                        std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                            [=](const QScreen *) { return WindowSystem::ScreenAreas{screen, available}; }));
         QTemporaryDir dir;

@@ -150,7 +150,7 @@ private Q_SLOTS:
         ExamOpen = false;
         ModalWindowOpen = false;
         IsViewerEdition = false;
-        SystemTray::EndProgram = [] {};
+        SystemTray::TestSeams().EndProgram = [] {};
     }
 
     void cleanup()
@@ -310,7 +310,7 @@ private Q_SLOTS:
     // orange; the first two tabs are wider than the last two.
     void tabStripShowsTheCurrentPage()
     {
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                                                        [](const QScreen *) { return kWideScreen; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
@@ -360,7 +360,7 @@ private Q_SLOTS:
     void topBandStaysStill()
     {
         QFETCH(bool, viewerEdition);
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                                                        [](const QScreen *) { return kWideScreen; }));
         auto w = loadedWindow(viewerEdition);
         QVERIFY(w);
@@ -988,7 +988,7 @@ private Q_SLOTS:
     void quitCommand()
     {
         int ended = 0;
-        TestSupport::ScopedValue end(SystemTray::EndProgram, std::function<void()>([&] { ++ended; }));
+        TestSupport::ScopedValue end(SystemTray::TestSeams().EndProgram, std::function<void()>([&] { ++ended; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();

@@ -9,6 +9,7 @@
 #include "platform/core/MsgBox.h"
 #include "platform/PicturePrinter.h"
 #include "platform/PrintTarget.h"
+#include "platform/Printers.h"
 #include "platform/core/SettingsStore.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
@@ -72,8 +73,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        PrintTarget::PdfFileForTests = {};
-        Printers::InstalledNamesForTests = {};
+        Printers::TestSeams() = {};
     }
 
     // ---- Every image of the examination ------------------------------------------------------------
@@ -214,7 +214,7 @@ private Q_SLOTS:
     void printAllWithoutAPrinterRecordsNothing()
     {
         openExamination({{32, 32}, {32, 32}});
-        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests, std::function<QStringList()>([] { return QStringList{}; }));
+        TestSupport::ScopedValue printers(Printers::TestSeams().InstalledNames, std::function<QStringList()>([] { return QStringList{}; }));
         m_window->Button14_Click();
         QCOMPARE(m_boxes.size(), 1); // told once, then the command stops
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'imprimante sur votre station."));
@@ -368,7 +368,7 @@ private Q_SLOTS:
         if (installed)
             capture.emplace(QStringList{QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         else
-            none.emplace(Printers::InstalledNamesForTests, [] { return QStringList{}; });
+            none.emplace(Printers::TestSeams().InstalledNames, [] { return QStringList{}; });
         m_window->PrintEtiquette(qint16(count));
         if (capture)
             QVERIFY(capture->documents.isEmpty());

@@ -64,18 +64,18 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<QTemporaryDir>();
-        ReportProgramFolderForTests = m_program->path();
+        TemplateFolder::TestSeams().ProgramFolder = m_program->path();
         TemplateMode = false;
         for (QString &v : MergeValues)
             v.clear();
-        frmWord::OnShown = {};
+        frmWord::TestSeams().OnShown = {};
         QVERIFY(startConsole());
     }
     void cleanup()
     {
         stopConsole();
-        frmWord::OnShown = {};
-        ReportProgramFolderForTests.clear();
+        frmWord::TestSeams().OnShown = {};
+        TemplateFolder::TestSeams() = {};
     }
 
     // The demonstration: the report of an examination written from a template, saved, reopened, printed.

@@ -124,7 +124,7 @@ private Q_SLOTS:
     {
         stopConsole();
         FrmDicomViewer::SeriesList = nullptr;
-        Printers::InstalledNamesForTests = {};
+        Printers::TestSeams().InstalledNames = {};
         frmGrab::Unload();
     }
 
@@ -193,8 +193,8 @@ private Q_SLOTS:
 
         PrintCapture capture({QStringLiteral("Autre"), kPrinter});
         bool panelWhilePrinting = false;
-        const auto toPdf = PrintTarget::PdfFileForTests;
-        TestSupport::ScopedValue pdfHook(PrintTarget::PdfFileForTests, decltype(toPdf)([&](const QString &printer) {
+        const auto toPdf = Printers::TestSeams().PdfFile;
+        TestSupport::ScopedValue pdfHook(Printers::TestSeams().PdfFile, decltype(toPdf)([&](const QString &printer) {
                                          panelWhilePrinting = v->Picture5->isVisible();
                                          return toPdf(printer);
                                      }));
@@ -237,8 +237,8 @@ private Q_SLOTS:
 
         PrintCapture capture({kPrinter});
         bool topmost = false;
-        const auto toPdf = PrintTarget::PdfFileForTests;
-        TestSupport::ScopedValue pdfHook(PrintTarget::PdfFileForTests, decltype(toPdf)([&](const QString &printer) {
+        const auto toPdf = Printers::TestSeams().PdfFile;
+        TestSupport::ScopedValue pdfHook(Printers::TestSeams().PdfFile, decltype(toPdf)([&](const QString &printer) {
                                          topmost = v->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
                                          return toPdf(printer);
                                      }));
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QFETCH(bool, image);
         openExam(2);
         m_window->show();
-        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests, std::function<QStringList()>([] { return QStringList(); }));
+        TestSupport::ScopedValue printers(Printers::TestSeams().InstalledNames, std::function<QStringList()>([] { return QStringList(); }));
         QString indicator;
         bool panelHidden = false, frameHidden = false, closed = false;
         whenModal<FrmDicomViewer>([&](FrmDicomViewer *v) {
