@@ -108,10 +108,10 @@ void SystemTray::PopupMenuOnTrayRightClick(double x)
 void SystemTray::withSurveyStopped(const std::function<void()> &command)
 {
     if (frmMain *main = frmMain::Instance())
-        main->TimerSurvey.SetInterval(0);
+        main->SetSurveyInterval(0);
     command();
     if (frmMain *main = frmMain::Instance())
-        main->TimerSurvey.SetInterval(SurveyInterval);
+        main->SetSurveyInterval(SurveyInterval);
 }
 
 void SystemTray::mnuTitle_Click()

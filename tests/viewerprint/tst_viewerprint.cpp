@@ -85,7 +85,7 @@ class TestViewerPrint : public QObject, MainWindowFixture
         const QString series = storeImages(spec, count);
         QVERIFY(!series.isEmpty());
         QVERIFY(openSeries(series, {QStringLiteral("UPDATE DICOMImages SET Printed = 0, PrintDate = NULL")}));
-        QCOMPARE(m_window->ConnExamen.RecordCount(), count);
+        QCOMPARE(ui().ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }
 
@@ -405,9 +405,9 @@ private Q_SLOTS:
             closed = true;
         });
         if (walk) {
-            m_window->Button15->click();
+            ui().Button15->click();
         } else {
-            m_window->ConnExamen.setAbsolutePosition(1);
+            ui().ConnExamen.setAbsolutePosition(1);
             m_window->TDBGrid1_DblClick(3); // a double click on the image list
         }
         QVERIFY(closed);
@@ -444,7 +444,7 @@ private Q_SLOTS:
             v->Button4->click();
             closed = true;
         });
-        m_window->ConnExamen.setAbsolutePosition(1);
+        ui().ConnExamen.setAbsolutePosition(1);
         m_window->TDBGrid1_DblClick(3); // a double click on the image list
         QVERIFY(closed);
         QCOMPARE(m_boxes.texts(), QStringList{PrintTarget::NoPrinterText()});
