@@ -1,6 +1,7 @@
 #pragma once
 // The console's main window on a fresh server database, its message boxes recorded: the ground of
 // the tests that drive the console as a user does.
+#include "MainWindowAccess.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
 #include "TestMsgBox.h"
@@ -26,8 +27,8 @@ protected:
     BoxRecorder m_boxes;
     QList<PacsSim::StoredImage> m_images; // every image stored by the test, in order
 
-    // A new server database and the main window loaded on it, no examination open and no viewer
-    // hook; questions are answered toQuestions. False when either cannot be made.
+    // A new server database and the main window loaded on it, no examination open and the real
+    // viewer; questions are answered toQuestions. False when either cannot be made.
     bool startConsole(MsgBox::Answer toQuestions = MsgBox::AnswerNo)
     {
         m_images.clear();
@@ -37,7 +38,6 @@ protected:
         if (!m_server)
             return false;
         ExamOpen = false;
-        frmMain::OpenViewer = {};
         m_window = std::make_unique<frmMain>(false);
         return m_window->Form_Load();
     }
@@ -46,8 +46,10 @@ protected:
     {
         m_window.reset();
         MsgBox::SetHandler({});
-        frmMain::OpenViewer = {};
     }
+
+    // Inside the window started by startConsole.
+    frmMain::TestAccess ui() const { return frmMain::TestAccess(*m_window); }
 
     // Stores count images of one series (see StoreSeries) and keeps them in m_images.
     QString storeImages(const PacsSim::ImageSpec &spec, int count, SeriesFiles files = SeriesFiles::AsSpec)
@@ -70,7 +72,7 @@ protected:
                 return false;
             }
         }
-        if (!m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series)) {
+        if (!ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series)) {
             qWarning("openSeries: series %s is not in the list", qPrintable(series));
             return false;
         }

@@ -73,9 +73,12 @@ SystemTray::SystemTray() : QWidget(nullptr, Qt::Tool)
     mnuAbout = item("mnuAbout", QStringLiteral("A &propos..."), &SystemTray::mnuAbout_Click);
     Sep2 = separator("Sep2");
     mnuQuit = item("mnuQuit", QStringLiteral("&Quitter..."), &SystemTray::mnuQuit_Click);
+}
 
-    if (!EndProgram)
-        EndProgram = [] { QCoreApplication::exit(0); };
+SystemTray::Seams &SystemTray::TestSeams()
+{
+    static Seams seams;
+    return seams;
 }
 
 SystemTray::~SystemTray()
@@ -105,10 +108,10 @@ void SystemTray::PopupMenuOnTrayRightClick(double x)
 void SystemTray::withSurveyStopped(const std::function<void()> &command)
 {
     if (frmMain *main = frmMain::Instance())
-        main->TimerSurvey.SetInterval(0);
+        main->SetSurveyInterval(0);
     command();
     if (frmMain *main = frmMain::Instance())
-        main->TimerSurvey.SetInterval(SurveyInterval);
+        main->SetSurveyInterval(SurveyInterval);
 }
 
 void SystemTray::mnuTitle_Click()
@@ -165,5 +168,8 @@ void SystemTray::mnuQuit_Click()
     }
     DoEventsLoop(kEventBurst);
     Unload();
-    EndProgram();
+    if (const Seams &seams = TestSeams(); seams.EndProgram)
+        seams.EndProgram();
+    else
+        QCoreApplication::exit(0);
 }

@@ -31,8 +31,14 @@ public:
     void mnuAbout_Click();
     void mnuQuit_Click();
 
-    // Ends the program once the quit command has closed every window (replaceable by tests).
-    static inline std::function<void()> EndProgram;
+    // What tests put in place of the program's own ending; a member left empty keeps the real one.
+    struct Seams {
+        // Ends the program once the quit command has closed every window.
+        std::function<void()> EndProgram;
+    };
+    // The one set of the menu's seams, kept while the window unloads and loads again (tests reset it
+    // whole with TestSeams() = {}).
+    static Seams &TestSeams();
 
     QMenu *mnuSystray = nullptr;
     QAction *mnuTitle = nullptr;

@@ -49,6 +49,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 frmMain *g_instance = nullptr;
@@ -118,17 +120,17 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
             return std::nullopt;
         return g_instance->frameGeometry();
     };
-    if (!OpenSettingsDialog)
-        OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
-    if (!ShowHelpPage)
-        ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
-    if (!OpenViewer)
-        OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
-    if (!ShowDeleteImageConfirmation)
-        ShowDeleteImageConfirmation = [](QWidget *owner) {
-            frmDeleteImage question(owner);
-            question.exec();
-        };
+    m_seams.EndProgramNow = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    m_seams.OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
+    m_seams.ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
+    m_seams.OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
+    m_seams.ShowDeleteImageConfirmation = [](QWidget *owner) {
+        frmDeleteImage question(owner);
+        question.exec();
+    };
 }
 
 frmMain::~frmMain()
@@ -146,6 +148,28 @@ frmMain::~frmMain()
 frmMain *frmMain::Instance()
 {
     return g_instance;
+}
+
+void frmMain::OpenViewerOver(QWidget *owner)
+{
+    if (m_seams.OpenViewer)
+        m_seams.OpenViewer(owner);
+}
+
+void frmMain::OpenSettingsOver(QWidget *owner)
+{
+    if (m_seams.OpenSettingsDialog)
+        m_seams.OpenSettingsDialog(owner);
+}
+
+void frmMain::SetSurveyInterval(int interval)
+{
+    TimerSurvey.SetInterval(interval);
+}
+
+void frmMain::SetStatusText(const QString &text)
+{
+    Label1->setText(text);
 }
 
 void frmMain::buildWindow()
@@ -362,11 +386,14 @@ bool frmMain::Form_Load()
     // 10. No database configured: the settings dialog first.
     if (Settings().ConquestDbPath.isEmpty()) {
         m_splash->hide(); // the dialog is not hidden behind it
-        OpenSettingsDialog(nullptr);
+        OpenSettingsOver(nullptr);
         m_splash->show();
     }
     // 11. Open and extend the server's database; the program ends when it cannot.
-    OpenSettingsOnDatabaseFailure = [] { OpenSettingsDialog(nullptr); };
+    OpenSettingsOnDatabaseFailure = [] {
+        if (g_instance)
+            g_instance->OpenSettingsOver(nullptr);
+    };
     if (!InitConquestDatabase()) {
         CloseSplash(0);
         return false;
@@ -509,7 +536,7 @@ void frmMain::ShowSelectedTabPage()
     TimerSurvey.SetInterval(s == 1 ? SurveyInterval : 0);
     if (s == 4) {
         DoEventsLoop(10);
-        OpenSettingsDialog(this);
+        OpenSettingsOver(this);
         SelectTab(1);
         ShowPage(1);
     }

@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 enum class ButtonPicture;
@@ -128,19 +126,48 @@ public:
     void OpenHelp();
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
     static QString UpdaterPath();
-    // Ends the program at once, nothing saved and no window unloaded (replaceable by tests).
-    static inline std::function<void()> EndProgramNow = [] {
-        std::fflush(nullptr);
-        std::_Exit(0);
+
+    // The viewer, modally on the hand-over variables, and the settings dialog, over owner (the tools
+    // window opens them too).
+    void OpenViewerOver(QWidget *owner);
+    void OpenSettingsOver(QWidget *owner);
+    // The survey timer's period in milliseconds (0 stops it): the tray menu stops the survey while its
+    // commands run.
+    void SetSurveyInterval(int interval);
+    // The status line of the hidden panel (what waits to be printed).
+    void SetStatusText(const QString &text);
+
+    // What the window does outside itself through calls that tests put their own in place of: the
+    // constructor installs the real ones.
+    struct Seams {
+        // Ends the program at once, nothing saved and no window unloaded.
+        std::function<void()> EndProgramNow;
+        // The question asked before one image is deleted; sets DeleteImageConfirmed.
+        std::function<void(QWidget *)> ShowDeleteImageConfirmation;
+        // Shows a help page in the program's help window.
+        std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
+        // Opens the viewer modally on the hand-over variables.
+        std::function<void(QWidget *)> OpenViewer;
+        // Opens the settings dialog modally.
+        std::function<void(QWidget *)> OpenSettingsDialog;
     };
-    // The question asked before one image is deleted; sets DeleteImageConfirmed (replaceable by tests).
-    static inline std::function<void(QWidget *)> ShowDeleteImageConfirmation;
-    // Shows a help page in the program's help window (replaceable by tests).
-    static inline std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
-    // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
-    static inline std::function<void(QWidget *)> OpenViewer;
-    // Opens the settings dialog modally (replaceable by tests).
-    static inline std::function<void(QWidget *)> OpenSettingsDialog;
+    // The one way tests reach inside the window: the controls they work and read as a user would, the
+    // data controls behind them, the timers and the seams (defined with the tests, in
+    // tests/MainWindowAccess.h).
+    class TestAccess;
+
+    // The window's keys; true when the key is consumed and must not reach the focused control.
+    bool Form_KeyDown(QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    Seams m_seams;
 
     // Data controls.
     DataControl Conn;                 // scratch
@@ -219,19 +246,9 @@ public:
     VbTimer TimerMessage;
     PicturePrinter VelPrintPicture1;
 
-    // The window's keys; true when the key is consumed and must not reach the focused control.
-    bool Form_KeyDown(QKeyEvent *event);
     // The window sees every key before the focused control (Form_KeyDown); off while a CD is prepared.
     bool KeyPreview = true;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
     // What the window's controls, timers and keys do.
     void ShowSelectedTabPage();          // the page of the selected tab; settings on tab 4
     void RefreshListsAndArrivals();      // survey: the three lists and the new-arrivals notice

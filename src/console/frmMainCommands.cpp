@@ -107,8 +107,8 @@ void frmMain::DeleteSelectedImage()
     const QString sopInstance = ConnExamen.Value(QStringLiteral("SOPInstanc")).toString();
     // The JPEG copy that the deletion would remove (the third of the image's files).
     DeleteImageJpegPath = ExamDeletion::ImageFiles(Settings().ConquestImageDir, objectFile).value(2);
-    if (ShowDeleteImageConfirmation)
-        ShowDeleteImageConfirmation(this);
+    if (m_seams.ShowDeleteImageConfirmation)
+        m_seams.ShowDeleteImageConfirmation(this);
     if (!DeleteImageConfirmed)
         return;
     const ExamDeletion::Result result = ExamDeletion::DeleteImage(Settings().ConquestDbPath, Settings().ConquestImageDir, sopInstance);
@@ -191,7 +191,8 @@ void frmMain::RunInternetUpdater()
                      QStringLiteral("Mise à jour Internet"), MsgBox::Question, MsgBox::YesNo, this) != MsgBox::AnswerYes)
         return;
     Process::StartDetached(updater, {QStringLiteral("VeltDICOM#VeltDICOM")}, QFileInfo(updater).absolutePath());
-    EndProgramNow();
+    if (m_seams.EndProgramNow)
+        m_seams.EndProgramNow();
 }
 
 QString frmMain::HelpFilePath()
@@ -212,6 +213,6 @@ void frmMain::OpenHelp()
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
-    if (ShowHelpPage)
-        ShowHelpPage(this, help);
+    if (m_seams.ShowHelpPage)
+        m_seams.ShowHelpPage(this, help);
 }

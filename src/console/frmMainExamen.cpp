@@ -104,8 +104,7 @@ void frmMain::ViewCurrentImage()
     ImageStep = kSingleImageStep;
     ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();
-    if (OpenViewer)
-        OpenViewer(this);
+    OpenViewerOver(this);
     frmWLOK::Unload(); // normally closed by the viewer already
     activateWindow();
     if (!ImagePrinted)
@@ -136,8 +135,7 @@ void frmMain::ViewWholeExamination()
     ImageStep = 0;
     ViewerImagePath.clear();
     FrmDicomViewer::SeriesList = &ConnExamen;
-    if (OpenViewer)
-        OpenViewer(this);
+    OpenViewerOver(this);
     FrmDicomViewer::SeriesList = nullptr;
     // The viewer recorded the prints of the images it left; the one on screen at closing is recorded here.
     if (ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())

@@ -263,8 +263,8 @@ void frmUtils::ViewSelectedImage()
     ImageStep = kSingleImageStep;
     ImagePrinted = false;
     SetNotTopmost(this);
-    if (frmMain::OpenViewer)
-        frmMain::OpenViewer(this);
+    if (frmMain *main = frmMain::Instance())
+        main->OpenViewerOver(this);
     if (ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
         MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
     SetTopmost(this);
@@ -299,8 +299,8 @@ void frmUtils::Button1_Click()
 void frmUtils::OpenSettings()
 {
     hide();
-    if (frmMain::OpenSettingsDialog)
-        frmMain::OpenSettingsDialog(parentWidget());
+    if (frmMain *main = frmMain::Instance())
+        main->OpenSettingsOver(parentWidget());
     show();
 }
 
@@ -319,7 +319,7 @@ void frmUtils::OpenPrintWindow()
     const ImagesToPrint waiting = HasImagesToPrint();
     frmMain *main = frmMain::Instance();
     if (main && !waiting.statusText.isEmpty())
-        main->Label1->setText(waiting.statusText);
+        main->SetStatusText(waiting.statusText);
     if (!waiting.answer) {
         MsgBox::Show(QStringLiteral("Il n'y a pas d'image à imprimer"), QStringLiteral("Impression..."),
                      MsgBox::Exclamation, MsgBox::Ok, this);

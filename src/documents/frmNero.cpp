@@ -93,14 +93,15 @@ frmNero::frmNero(const QString &folder, QWidget *parent) : QDialog(parent), m_fo
     connect(&m_burner, &DiscBurner::Progress, this, &frmNero::onProgress);
     connect(&m_burner, &DiscBurner::Finished, this, &frmNero::onFinished);
 
-    if (!ChooseImageFolder)
-        ChooseImageFolder = [](QWidget *owner) {
-            return QFileDialog::getExistingDirectory(owner, QStringLiteral("Dossier de l'image disque"), QDir::homePath());
-        };
-
     m_needed = DiscBurner::NeededBytes(m_folder);
     Content->setText(Megabytes(m_needed));
     BurnCompleted = false;
+}
+
+frmNero::Seams &frmNero::TestSeams()
+{
+    static Seams seams;
+    return seams;
 }
 
 void frmNero::ShowModal(const QString &folder, QWidget *parent)
@@ -194,7 +195,11 @@ void frmNero::WriteImage()
 {
     if (m_burner.Running())
         return;
-    const QString folder = ChooseImageFolder ? ChooseImageFolder(this) : QString();
+    // Asks where the disc image goes; an empty answer cancels.
+    const Seams &seams = TestSeams();
+    const QString folder = seams.ChooseImageFolder
+                               ? seams.ChooseImageFolder(this)
+                               : QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de l'image disque"), QDir::homePath());
     if (folder.isEmpty())
         return;
     const QStorageInfo storage(folder);

@@ -23,8 +23,13 @@ public:
     // examination as burned (asked each time, No unless said otherwise).
     static void ShowModal(const QString &folder, QWidget *parent = nullptr);
 
-    // Asks where the disc image goes; an empty answer cancels (replaceable by tests).
-    static inline std::function<QString(QWidget *parent)> ChooseImageFolder;
+    // What tests put in place of the user's answers; a member left empty keeps the real way.
+    struct Seams {
+        // Where the disc image goes; an empty answer cancels. Unset, a folder dialog asks.
+        std::function<QString(QWidget *parent)> ChooseImageFolder;
+    };
+    // The one set of the burning window's seams (tests reset it whole with TestSeams() = {}).
+    static Seams &TestSeams();
 
     // Looks for the drives again and shows the disc of the chosen one.
     void Refresh();

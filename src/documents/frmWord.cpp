@@ -473,6 +473,12 @@ bool frmWord::Form_Load(QString *error)
     return ok;
 }
 
+frmWord::Seams &frmWord::TestSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
 void frmWord::ShowModal(QWidget *owner)
 {
     frmWord editor(owner);
@@ -484,8 +490,8 @@ void frmWord::ShowModal(QWidget *owner)
     for (const QString &warning : {editor.Session().ReadWarning, editor.Session().HeaderWarning})
         if (!warning.isEmpty())
             MsgBox::Show(warning, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
-    if (OnShown)
-        QMetaObject::invokeMethod(&editor, [&editor] { OnShown(&editor); }, Qt::QueuedConnection);
+    if (const auto &onShown = TestSeams().OnShown)
+        QMetaObject::invokeMethod(&editor, [&editor, onShown] { onShown(&editor); }, Qt::QueuedConnection);
     editor.exec();
 }
 
@@ -656,8 +662,8 @@ void frmWord::InsertTextFile()
     if (IsViewerEdition)
         return;
     QString path;
-    if (ChooseTextFile) {
-        path = ChooseTextFile(this);
+    if (const Seams &seams = TestSeams(); seams.ChooseTextFile) {
+        path = seams.ChooseTextFile(this);
     } else {
         // The folder "CR" beside the program, with the separators of this system.
         QFileDialog dialog(this, QStringLiteral("Insérer un Texte"), TemplateFolder(ReportProgramFolder()).Folder(),

@@ -60,10 +60,15 @@ public:
     bool Modified() const { return m_modified; }
     ReportSession &Session() { return *m_session; }
 
-    // Tests: the file chosen in "&Texte..." ("" = cancelled); unset, a file dialog asks.
-    static inline std::function<QString(QWidget *)> ChooseTextFile;
-    // Tests: each editor, once loaded and about to be shown modally.
-    static inline std::function<void(frmWord *)> OnShown;
+    // What tests put in place of the user's answers to the editors; a member left empty keeps the real way.
+    struct Seams {
+        // The file chosen in "&Texte..." ("" = cancelled); unset, a file dialog asks.
+        std::function<QString(QWidget *)> ChooseTextFile;
+        // Each editor, once loaded and about to be shown modally.
+        std::function<void(frmWord *)> OnShown;
+    };
+    // The one set of the editors' seams (tests reset it whole with TestSeams() = {}).
+    static Seams &TestSeams();
 
     QMenuBar *MenuBar = nullptr;
     QMenu *mnuFile = nullptr;

@@ -21,9 +21,9 @@ QString Resolve(const QString &deviceName)
 QString Setup(QPrinter &printer, const QString &deviceName)
 {
     const QString name = Resolve(deviceName);
-    if (PdfFileForTests) {
+    if (const Printers::Seams &seams = Printers::TestSeams(); seams.PdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(PdfFileForTests(name));
+        printer.setOutputFileName(seams.PdfFile(name));
         // The colour mode a native print on that printer starts with: grey for a printer whose
         // driver description says nothing of colour (driverless queues, every test printer).
         printer.setColorMode(QPrinterInfo::printerInfo(name).defaultColorMode() == QPrinter::Color ? QPrinter::Color

@@ -1,8 +1,7 @@
 #pragma once
 // Where a print document goes: the named printer, the current printer when that name is not
-// installed, or, for tests, a PDF file.
+// installed, or, for tests, a PDF file (Printers::Seams::PdfFile).
 #include <QString>
-#include <functional>
 
 class QPrinter;
 
@@ -21,10 +20,5 @@ QString Setup(QPrinter &printer, const QString &deviceName);
 QString NoPrinterText();
 // The document could not be started or finished on the printer.
 QString PrintFailedText();
-
-// Tests: when set, every document is written as a PDF into the file this returns, given the name of
-// the printer it would have gone to ("" when none is installed). Everything else stays as printed,
-// the colour mode the printer starts with included (grey unless its driver says it prints colour).
-inline std::function<QString(const QString &printerName)> PdfFileForTests;
 
 } // namespace PrintTarget

@@ -13,10 +13,16 @@ std::optional<QString> &current()
 }
 } // namespace
 
+Seams &TestSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
 QStringList InstalledNames()
 {
-    if (InstalledNamesForTests)
-        return InstalledNamesForTests();
+    if (const Seams &seams = TestSeams(); seams.InstalledNames)
+        return seams.InstalledNames();
     return QPrinterInfo::availablePrinterNames();
 }
 

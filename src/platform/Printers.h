@@ -6,10 +6,21 @@
 
 namespace Printers {
 
+// What tests put in place of the system's printers; a member left empty keeps the system's answer.
+struct Seams {
+    // The list of installed printers (InstalledNames).
+    std::function<QStringList()> InstalledNames;
+    // Every document is written as a PDF into the file this returns, given the name of the printer it
+    // would have gone to ("" when none is installed) (PrintTarget::Setup). Everything else stays as
+    // printed, the colour mode the printer starts with included (grey unless its driver says it prints
+    // colour).
+    std::function<QString(const QString &printerName)> PdfFile;
+};
+// The one set of printing seams of the program (tests reset it whole with TestSeams() = {}).
+Seams &TestSeams();
+
 // Device names of the installed printers, in the platform's order.
 QStringList InstalledNames();
-// Tests stand in for the system's list of installed printers here (unset: the system's list).
-inline std::function<QStringList()> InstalledNamesForTests;
 // The system's default printer ("" when none is installed).
 QString DefaultName();
 // The program's current printer: the default until Select() changes it.

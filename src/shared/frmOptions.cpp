@@ -149,9 +149,17 @@ std::optional<QString> chooseFileWithDialog(QWidget *parent, const frmOptions::F
 
 } // namespace
 
-std::function<std::optional<QString>(QWidget *, const frmOptions::FileRequest &)> frmOptions::ChooseFile =
-    chooseFileWithDialog;
-std::function<QStringList()> frmOptions::InstalledPrinters = [] { return Printers::InstalledNames(); };
+frmOptions::Seams &frmOptions::TestSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
+std::optional<QString> frmOptions::chooseFile(const FileRequest &request)
+{
+    const Seams &seams = TestSeams();
+    return seams.ChooseFile ? seams.ChooseFile(this, request) : chooseFileWithDialog(this, request);
+}
 std::function<void()> frmOptions::MainWindowRelayout;
 std::function<std::optional<QRect>()> frmOptions::MainWindowNormalGeometry;
 
@@ -449,7 +457,7 @@ void frmOptions::Form_Load()
     setCheckFromStored(Check4, readForDialog(EtiquetteAutoPrint));
     chooseOption(Option1, readForDialog(Position));
 
-    const QStringList printers = InstalledPrinters ? InstalledPrinters() : QStringList();
+    const QStringList printers = Printers::InstalledNames();
     for (int i : {0, 1, 2})
         Combo1[i]->addItems(printers);
 
@@ -524,9 +532,7 @@ void frmOptions::BrowseForDatabase()
     request.title = QStringLiteral("Ouvrir");
     request.filters = {QStringLiteral("Base de données (*.mdb *.db3)"), QStringLiteral("Tous les fichiers(*.*)")};
     request.mustExist = true;
-    if (!ChooseFile)
-        return;
-    if (const auto chosen = ChooseFile(this, request))
+    if (const auto chosen = chooseFile(request))
         Text11->setText(*chosen);
 }
 
@@ -543,9 +549,7 @@ void frmOptions::BrowseForNetPixFolder()
     request.filters = {QStringLiteral("Tous les fichiers(*.*)")};
     request.proposedFileName = QStringLiteral("Choisir le répertoire");
     request.mustExist = false;
-    if (!ChooseFile)
-        return;
-    if (const auto chosen = ChooseFile(this, request))
+    if (const auto chosen = chooseFile(request))
         Text1[1]->setText(FolderOfChosenFile(*chosen));
 }
 

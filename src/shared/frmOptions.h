@@ -35,16 +35,21 @@ public:
     // The folder part of a chosen file: everything up to and including the last "\" or "/".
     static QString FolderOfChosenFile(const QString &path);
 
-    // What a file dialog is asked for, and the hook that answers it (nothing for Cancel).
+    // What a file dialog is asked for.
     struct FileRequest {
         QString title;
         QStringList filters;      // Qt filter texts, the first one chosen
         QString proposedFileName; // empty: none
         bool mustExist = true;
     };
-    static std::function<std::optional<QString>(QWidget *parent, const FileRequest &)> ChooseFile;
-    // The installed printers offered by the three printer lists.
-    static std::function<QStringList()> InstalledPrinters;
+    // What tests put in place of the user's answers; a member left empty keeps the real way. (The
+    // printer lists offer Printers::InstalledNames(), which Printers::TestSeams() stands in for.)
+    struct Seams {
+        // The file chosen for a request (nothing for Cancel); unset, a file dialog asks.
+        std::function<std::optional<QString>(QWidget *parent, const FileRequest &)> ChooseFile;
+    };
+    // The one set of the dialog's seams (tests reset it whole with TestSeams() = {}).
+    static Seams &TestSeams();
     // The main window: its re-layout after saving, and its outer geometry in pixels (left and top edges of
     // its frame) while it is in its normal state, nothing while it is minimised or maximised.
     static std::function<void()> MainWindowRelayout;
@@ -93,6 +98,7 @@ private:
     void SaveSettingsAndClose();
     void BrowseForDatabase();     // the chosen file becomes the database path
     void BrowseForNetPixFolder(); // the folder of the chosen file becomes the export path
+    std::optional<QString> chooseFile(const FileRequest &request); // nothing for Cancel
     void ShowSelectedPage();      // the selected tab's page in place, the others out of sight
     void SwitchLabelOptions();    // the label options follow the label-printing box
 

@@ -35,7 +35,7 @@ private Q_SLOTS:
     {
         m_isoFolder = m_dir.filePath(QStringLiteral("iso-%1").arg(QDateTime::currentMSecsSinceEpoch()));
         QDir().mkpath(m_isoFolder);
-        frmNero::ChooseImageFolder = [this](QWidget *) { return m_isoFolder; };
+        frmNero::TestSeams().ChooseImageFolder = [this](QWidget *) { return m_isoFolder; };
         QVERIFY(startConsole(MsgBox::AnswerYes));
         PacsSim::ImageSpec spec;
         spec.patientName = "DURAND^PAUL";
@@ -44,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(!m_series.isEmpty());
         QVERIFY(openSeries(m_series));
         QCOMPARE(m_window->ShownPage(), 2);
-        QCOMPARE(m_window->TimerSurvey.Interval(), 0);
+        QCOMPARE(ui().TimerSurvey.Interval(), 0);
         Settings().PrintLabels = true;
         Settings().LabelPrinterName = QStringLiteral("Etiquettes");
         Settings().ImagePrinterName = QStringLiteral("Images");
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        frmNero::ChooseImageFolder = {};
+        frmNero::TestSeams().ChooseImageFolder = {};
     }
 
     void answeredNoChangesNothing()
@@ -65,8 +65,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].title, QStringLiteral("Gravure"));
         QVERIFY(m_boxes[0].systemModal);
         QCOMPARE(m_boxes[0].icon, MsgBox::Question);
-        QVERIFY(m_window->KeyPreview);
-        QCOMPARE(m_window->TimerSurvey.Interval(), 0);
+        QVERIFY(ui().KeyPreview);
+        QCOMPARE(ui().TimerSurvey.Interval(), 0);
         QVERIFY(!seriesBurned());
     }
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
         bool keysOffMeanwhile = false;
         QString notice;
         whenModal<frmNero>([&](frmNero *window) {
-            keysOffMeanwhile = !m_window->KeyPreview;
+            keysOffMeanwhile = !ui().KeyPreview;
             notice = window->Notice->text();
             m_boxes.answer = MsgBox::Answer(countIt);
             if (write)
@@ -106,7 +106,7 @@ private Q_SLOTS:
                 window->CloseButton->click();
         });
 
-        m_window->Button10->click();
+        ui().Button10->click();
 
         QVERIFY(keysOffMeanwhile);
         QVERIFY(notice.contains(QStringLiteral("ne sera marqué comme gravé qu'après")));
@@ -124,13 +124,13 @@ private Q_SLOTS:
         QCOMPARE(capture.documents.size(), labels);
         for (const PrintCapture::Document &d : capture.documents)
             QCOMPARE(d.printer, QStringLiteral("Etiquettes"));
-        QVERIFY(m_window->KeyPreview);
+        QVERIFY(ui().KeyPreview);
         QVERIFY(!frmWaitLoad::IsLoaded());
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
         QCOMPARE(m_window->ShownPage(), 2);
         QVERIFY(ExamOpen);
         // The tick at the end refreshed the not-burned list.
-        QCOMPARE(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series), !burned);
+        QCOMPARE(ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series), !burned);
 
         for (const QString &entry : {QStringLiteral("Index.htm"), QStringLiteral("DICOMDIR"), QStringLiteral("DICOM/00000001"),
                                      QStringLiteral("DICOM/00000003"), QStringLiteral("JPG/00000003.jpeg"), QStringLiteral("00000003.jpg")})
@@ -158,7 +158,7 @@ private Q_SLOTS:
             window->CloseButton->click();
         });
 
-        m_window->Button10->click();
+        ui().Button10->click();
 
         QVERIFY(windowOpened);
         QCOMPARE(m_boxes.size(), 2);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         Settings().LabelCount = 3;
         PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         whenModal<frmNero>([](frmNero *window) { window->ImageButton->click(); });
-        m_window->Button10->click();
+        ui().Button10->click();
         QVERIFY(seriesBurned());
         QCOMPARE(capture.documents.size(), 0);
     }
@@ -211,9 +211,9 @@ private Q_SLOTS:
         QVERIFY(!seriesBurned());
         QVERIFY(ExamOpen);
         QCOMPARE(m_window->ShownPage(), 2);
-        QVERIFY(m_window->KeyPreview);
+        QVERIFY(ui().KeyPreview);
         QVERIFY(!frmWaitLoad::IsLoaded());
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
     }
 };
 

@@ -94,7 +94,6 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        frmMain::ShowDeleteImageConfirmation = {};
     }
 
     // Deleting the examination: its image and series rows in one go, then its report, images, sidecars
@@ -312,9 +311,9 @@ private Q_SLOTS:
         QFETCH(bool, linkedElsewhere);
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         open(series);
-        m_window->ConnExamen.setAbsolutePosition(1); // the .v2 image
+        ui().ConnExamen.setAbsolutePosition(1); // the .v2 image
         QString shownPicture;
-        frmMain::ShowDeleteImageConfirmation = [&](QWidget *owner) {
+        ui().seams.ShowDeleteImageConfirmation = [&](QWidget *owner) {
             frmDeleteImage question(owner);
             shownPicture = question.Picture->pixmap().isNull() ? QString() : DeleteImageJpegPath;
             QVERIFY(question.No->isDefault());
@@ -342,9 +341,9 @@ private Q_SLOTS:
         }
         for (const QString &file : ExamDeletion::ImageFiles(m_server->imageDir(), m_images[1].objectFile))
             QCOMPARE(QFile::exists(file), !deleted);
-        QCOMPARE(m_window->ConnExamen.RecordCount(), deleted ? 2 : 3);
-        QCOMPARE(m_window->Thumbnail[1]->Tag, deleted ? m_images[2].objectFile : m_images[1].objectFile);
-        QVERIFY(!m_window->Thumbnail[2]->HasPicture() == deleted);
+        QCOMPARE(ui().ConnExamen.RecordCount(), deleted ? 2 : 3);
+        QCOMPARE(ui().Thumbnail[1]->Tag, deleted ? m_images[2].objectFile : m_images[1].objectFile);
+        QVERIFY(!ui().Thumbnail[2]->HasPicture() == deleted);
         QVERIFY(QFile::exists(m_images[0].filePath) && QFile::exists(m_images[2].filePath));
     }
 
@@ -362,8 +361,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDICOM"));
         m_window->Button3_Click(); // page 1: the timer runs
         m_window->TimerSurvey_Timer();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
-        QVERIFY(!m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), first));
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 2);
+        QVERIFY(!ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), first));
 
         // Every examination, from page 3: No changes nothing; Yes marks them all; the list follows on page 1.
         m_window->SelectTab(3);
@@ -375,10 +374,10 @@ private Q_SLOTS:
         m_boxes.answer = MsgBox::AnswerYes;
         m_window->Button5_Click();
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE Burned = 0")).toInt(), 0);
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2); // the timer is stopped on page 3
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 2); // the timer is stopped on page 3
         m_window->SelectTab(1);
         m_window->TimerSurvey_Timer();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 0);
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 0);
     }
 
     // Browsing the examination: the image on screen when the viewer closes after a print is recorded.
@@ -386,10 +385,10 @@ private Q_SLOTS:
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         open(series);
-        frmMain::OpenViewer = [this](QWidget *) {
+        ui().seams.OpenViewer = [this](QWidget *) {
             QCOMPARE(ImageStep, 0);
             QVERIFY(ViewerImagePath.isEmpty());
-            m_window->ConnExamen.setAbsolutePosition(2);
+            ui().ConnExamen.setAbsolutePosition(2);
             ImagePrinted = true;
         };
         m_window->Button15_Click();
@@ -398,7 +397,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1")}));
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
                  QDate::currentDate().toString(Qt::ISODate));
-        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 0);
+        QCOMPARE(ui().ConnExamen.AbsolutePosition(), 0);
     }
 
     // The updater: missing, refused, or started with its argument before the program ends.
@@ -424,10 +423,8 @@ private Q_SLOTS:
         QCOMPARE(frmMain::UpdaterPath(), program); // no "veltreg.reg": the default folder
         m_boxes.answer = outcome == QStringLiteral("yes") ? MsgBox::AnswerYes : MsgBox::AnswerNo;
         bool ended = false;
-        const auto previous = frmMain::EndProgramNow;
-        frmMain::EndProgramNow = [&ended] { ended = true; };
+        ui().seams.EndProgramNow = [&ended] { ended = true; };
         m_window->Button21_Click();
-        frmMain::EndProgramNow = previous;
         QCOMPARE(m_boxes.size(), 1);
         if (outcome == QStringLiteral("missing")) {
             QCOMPARE(m_boxes[0].text, QStringLiteral("Le logiciel de mise à jour par Internet n'a pas été trouvé."));
@@ -446,7 +443,7 @@ private Q_SLOTS:
     void help()
     {
         QStringList opened;
-        TestSupport::ScopedValue shown(frmMain::ShowHelpPage, std::function<void(QWidget *, const QString &)>(
+        TestSupport::ScopedValue shown(ui().seams.ShowHelpPage, std::function<void(QWidget *, const QString &)>(
                                                                  [&opened](QWidget *, const QString &path) { opened << path; }));
         const QString help = frmMain::HelpFilePath();
         const bool shipped = QFile::exists(help);
@@ -488,7 +485,7 @@ private Q_SLOTS:
 
             // The viewer on one image: its date, one image, the print recorded.
             QStringList dates;
-            frmMain::OpenViewer = [&dates](QWidget *) {
+            ui().seams.OpenViewer = [&dates](QWidget *) {
                 dates << ViewerExamDate;
                 QCOMPARE(ImageStep, kSingleImageStep);
                 ImagePrinted = dates.size() == 1;
@@ -512,7 +509,7 @@ private Q_SLOTS:
             // Nothing to print: the message, the main window's status line, the window stays.
             tools->Button7_Click();
             QCOMPARE(m_boxes.last().text, QStringLiteral("Il n'y a pas d'image à imprimer"));
-            QCOMPARE(m_window->Label1->text(), QStringLiteral("Il n'y a pas d'images à imprimer"));
+            QCOMPARE(ui().Label1->text(), QStringLiteral("Il n'y a pas d'images à imprimer"));
             QVERIFY(tools->isVisible());
 
             // A day without images hides the view button.
@@ -525,7 +522,7 @@ private Q_SLOTS:
         m_window->Button1_Click();
         QVERIFY(checked);
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
                  QDate::currentDate().toString(Qt::ISODate));
     }
@@ -540,7 +537,7 @@ private Q_SLOTS:
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")), SQLITE_OK);
         frmUtils tools(m_window.get());
         QCOMPARE(tools.Conn.RecordCount(), 1);
-        frmMain::OpenViewer = [](QWidget *) { ImagePrinted = true; };
+        ui().seams.OpenViewer = [](QWidget *) { ImagePrinted = true; };
         tools.Conn.setAbsolutePosition(0);
         tools.Button3_Click();
         QCOMPARE(m_boxes.size(), 1);
@@ -559,7 +556,7 @@ private Q_SLOTS:
         m_window->Button7_Click();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'image nouvelle à imprimer"));
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
 
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = 0 WHERE ImageNumbe = '1'")), SQLITE_OK);
         int listed = -1;
@@ -571,7 +568,7 @@ private Q_SLOTS:
         });
         m_window->Button7_Click();
         QCOMPARE(listed, 1);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
     }
 
     // The tray menu's "Outils..." opens the tools window; its print button, with an image waiting,
@@ -595,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(listed, 1);
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
     }
 };
 

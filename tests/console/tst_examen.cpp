@@ -39,7 +39,7 @@ class TestExamen : public QObject, MainWindowFixture
     void open(const QString &series)
     {
         m_window->TimerSurvey_Timer();
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        QVERIFY(ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
         m_window->Button8_Click(2);
     }
 
@@ -64,16 +64,16 @@ private Q_SLOTS:
         QVERIFY(ExamOpen);
         QCOMPARE(CurrentSeriesInst, series);
         QCOMPARE(m_window->ShownPage(), 2);
-        QCOMPARE(m_window->TimerSurvey.Interval(), 0);
-        QCOMPARE(m_window->ConnExamen.RecordCount(), 20);
-        QCOMPARE(m_window->NomPatient->text(), QStringLiteral("DURAND PAUL"));
-        QCOMPARE(m_window->Label6->text(), QStringLiteral("DR HOUSE"));
-        QCOMPARE(m_window->Label1->text(), QStringLiteral("Il y a des nouveaux dossiers à traiter"));
-        QCOMPARE(m_window->TimerMessage.Interval(), 0);
-        QVERIFY(!m_window->Image5->isHidden());
+        QCOMPARE(ui().TimerSurvey.Interval(), 0);
+        QCOMPARE(ui().ConnExamen.RecordCount(), 20);
+        QCOMPARE(ui().NomPatient->text(), QStringLiteral("DURAND PAUL"));
+        QCOMPARE(ui().Label6->text(), QStringLiteral("DR HOUSE"));
+        QCOMPARE(ui().Label1->text(), QStringLiteral("Il y a des nouveaux dossiers à traiter"));
+        QCOMPARE(ui().TimerMessage.Interval(), 0);
+        QVERIFY(!ui().Image5->isHidden());
         for (int i = 0; i < 14; ++i) {
-            QVERIFY2(m_window->Thumbnail[i]->HasPicture(), qPrintable(QString::number(i)));
-            QCOMPARE(m_window->Thumbnail[i]->Tag, m_images[i].objectFile);
+            QVERIFY2(ui().Thumbnail[i]->HasPicture(), qPrintable(QString::number(i)));
+            QCOMPARE(ui().Thumbnail[i]->Tag, m_images[i].objectFile);
         }
         QVERIFY(!frmWaitLoad::IsLoaded());
 
@@ -89,8 +89,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(companion));                                                 // first row exported again
         QVERIFY(QFile::exists(m_images[1].filePath.chopped(3) + QStringLiteral(".jpeg"))); // its companion made again
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE JpegExported = 0")).toInt(), 0);
-        QVERIFY(m_window->Thumbnail[0]->HasPicture());
-        QVERIFY(m_window->Thumbnail[1]->HasPicture());
+        QVERIFY(ui().Thumbnail[0]->HasPicture());
+        QVERIFY(ui().Thumbnail[1]->HasPicture());
     }
 
     // A thumbnail companion that is no picture ends the row there; later boxes stay empty, also those
@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 5);
         open(series);
-        QVERIFY(m_window->Thumbnail[4]->HasPicture());
+        QVERIFY(ui().Thumbnail[4]->HasPicture());
         QFile companion(m_images[2].filePath + QStringLiteral(".jpeg")); // image 3 is a .dcm file
         QVERIFY(companion.open(QIODevice::WriteOnly | QIODevice::Truncate));
         companion.write("no picture");
@@ -107,11 +107,11 @@ private Q_SLOTS:
         m_window->Button3_Click();
         open(series);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(m_window->Thumbnail[1]->Tag, m_images[1].objectFile);
-        QVERIFY(m_window->Thumbnail[1]->HasPicture());
+        QCOMPARE(ui().Thumbnail[1]->Tag, m_images[1].objectFile);
+        QVERIFY(ui().Thumbnail[1]->HasPicture());
         for (int i = 2; i < 14; ++i) {
-            QVERIFY2(!m_window->Thumbnail[i]->HasPicture(), qPrintable(QString::number(i)));
-            QVERIFY(m_window->Thumbnail[i]->Tag.isEmpty());
+            QVERIFY2(!ui().Thumbnail[i]->HasPicture(), qPrintable(QString::number(i)));
+            QVERIFY(ui().Thumbnail[i]->Tag.isEmpty());
         }
     }
 
@@ -163,16 +163,16 @@ private Q_SLOTS:
         m_window->TimerSurvey_Timer();
         m_window->TimerSurvey_Timer();
         m_window->CalendarVB1_DateClick();
-        m_window->Text1->setText(QStringLiteral("mar"));
-        DataControl *lists[3] = {&m_window->ConnSeriesData, &m_window->ConnPatientSeries, &m_window->ConnPatientNotBurned};
+        ui().Text1->setText(QStringLiteral("mar"));
+        DataControl *lists[3] = {&ui().ConnSeriesData, &ui().ConnPatientSeries, &ui().ConnPatientNotBurned};
         QVERIFY(lists[list]->FindFirst(QStringLiteral("SeriesInst"), series));
         m_window->Button8_Click(list);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(CurrentSeriesInst, series);
-        QCOMPARE(m_window->ConnExamen.RecordCount(), 3);
-        QCOMPARE(m_window->NomPatient->text(), QStringLiteral("MARTIN LEA"));
-        QCOMPARE(m_window->DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(ui().ConnExamen.RecordCount(), 3);
+        QCOMPARE(ui().NomPatient->text(), QStringLiteral("MARTIN LEA"));
+        QCOMPARE(ui().DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     // Enter on page 1 opens the selection of the list the user is in (the focus's list, else the last
@@ -201,26 +201,26 @@ private Q_SLOTS:
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         const auto awayFromTheLists = [this] {
-            auto *away = new QPushButton(m_window->Fond[1]);
+            auto *away = new QPushButton(ui().Fond[1]);
             away->show();
             away->setFocus(); // a control of no list
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(away));
         };
         const auto clickRow = [this](int grid, int row) {
-            DataGrid *view = m_window->TDBGrid1[grid];
+            DataGrid *view = ui().TDBGrid1[grid];
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
         };
         const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
         if (steps == QLatin1String("type")) {
-            QTest::mouseClick(m_window->Text1, Qt::LeftButton);
-            QTest::keyClicks(m_window->Text1, QStringLiteral("gar"));
-            QCOMPARE(m_window->ConnPatientSeries.RecordCount(), 2);
+            QTest::mouseClick(ui().Text1, Qt::LeftButton);
+            QTest::keyClicks(ui().Text1, QStringLiteral("gar"));
+            QCOMPARE(ui().ConnPatientSeries.RecordCount(), 2);
             key(Qt::Key_Tab);
             key(Qt::Key_Down);
         } else if (steps == QLatin1String("click0")) {
             clickRow(0, 2);
         } else if (steps == QLatin1String("click1away")) {
-            m_window->Text1->setText(QStringLiteral("gar"));
+            ui().Text1->setText(QStringLiteral("gar"));
             clickRow(1, 1);
             awayFromTheLists();
         } else if (steps == QLatin1String("click2")) {
@@ -228,7 +228,7 @@ private Q_SLOTS:
         } else {
             awayFromTheLists();
         }
-        DataControl *lists[3] = {&m_window->ConnSeriesData, &m_window->ConnPatientSeries, &m_window->ConnPatientNotBurned};
+        DataControl *lists[3] = {&ui().ConnSeriesData, &ui().ConnPatientSeries, &ui().ConnPatientNotBurned};
         const QString expected = lists[list]->Value(QStringLiteral("SeriesInst")).toString();
         QVERIFY(!expected.isEmpty());
         key(Qt::Key_Return);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(CurrentSeriesInst, expected);
         if (steps == QLatin1String("type"))
-            QVERIFY(m_window->NomPatient->text().startsWith(QStringLiteral("GAR")));
+            QVERIFY(ui().NomPatient->text().startsWith(QStringLiteral("GAR")));
     }
 
     void seriesWithoutImagesIsRefused()
@@ -254,8 +254,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(m_window->ShownPage(), 1);
         QVERIFY(ExamOpen); // the earlier examination stays open
-        QCOMPARE(m_window->ConnExamen.RecordCount(), 0);
-        QVERIFY(m_window->Thumbnail[0]->HasPicture());
+        QCOMPARE(ui().ConnExamen.RecordCount(), 0);
+        QVERIFY(ui().Thumbnail[0]->HasPicture());
     }
 
     void unreadableImagesAreToldAsSuch_data()
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 2);
         m_window->TimerSurvey_Timer();
-        QVERIFY(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
+        QVERIFY(ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), series));
         if (databaseGone) {
             QVERIFY(QFile::remove(m_server->dbPath()));
         } else {
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
         QCOMPARE(m_window->ShownPage(), 1);
         QVERIFY(!ExamOpen);
-        QVERIFY(!m_window->Thumbnail[0]->HasPicture());
+        QVERIFY(!ui().Thumbnail[0]->HasPicture());
     }
 
     void viewerOnOneImageRecordsItsPrint_data()
@@ -310,10 +310,10 @@ private Q_SLOTS:
             QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON DICOMImages "
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
                      SQLITE_OK);
-        QVERIFY(m_window->ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
+        QVERIFY(ui().ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
         QString shownPath;
         int step = 0;
-        TestSupport::ScopedValue viewer(frmMain::OpenViewer, std::function<void(QWidget *)>([&](QWidget *) {
+        TestSupport::ScopedValue viewer(ui().seams.OpenViewer, std::function<void(QWidget *)>([&](QWidget *) {
                                             shownPath = ViewerImagePath;
                                             step = ImageStep;
                                             ImagePrinted = printed;
@@ -324,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(ViewerExamDate, QStringLiteral("03/11/2024"));
         QCOMPARE(ViewerPatientName, QStringLiteral("DURAND PAUL"));
         QVERIFY(!frmWLOK::IsLoaded());
-        QCOMPARE(m_window->ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
+        QCOMPARE(ui().ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
         const bool recorded = printed && !refused;
         const QVariantList row = printRecord(1);
         QCOMPARE(row.value(0).toInt(), recorded ? -1 : 0);
@@ -334,7 +334,7 @@ private Q_SLOTS:
             QCOMPARE(m_boxes.size(), 1);
             QCOMPARE(m_boxes[0].text, "L'impression de l'image " + QDir::toNativeSeparators(shownPath)
                                           + " n'a pas pu être enregistrée.");
-            QVERIFY(!m_window->ConnExamen.EditMode()); // the edit is dropped
+            QVERIFY(!ui().ConnExamen.EditMode()); // the edit is dropped
         } else {
             QVERIFY(m_boxes.isEmpty());
         }
@@ -345,13 +345,13 @@ private Q_SLOTS:
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         QVERIFY(openSeries(series));
         m_window->Thumbnail_Click(2);
-        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
-        QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 2);
+        QCOMPARE(ui().ConnExamen.AbsolutePosition(), 2);
+        QCOMPARE(ui().TDBGrid1[3]->currentIndex().row(), 2);
         // An empty box leaves the row; its double click opens the viewer on the current row.
         m_window->Thumbnail_Click(10);
-        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
+        QCOMPARE(ui().ConnExamen.AbsolutePosition(), 2);
         QString shownPath;
-        TestSupport::ScopedValue viewer(frmMain::OpenViewer,
+        TestSupport::ScopedValue viewer(ui().seams.OpenViewer,
                                         std::function<void(QWidget *)>([&](QWidget *) { shownPath = ViewerImagePath; }));
         m_window->Thumbnail_DblClick(10);
         QVERIFY(shownPath.endsWith(m_images[2].objectFile));
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(!ExamOpen);
         QVERIFY(CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
         m_window->SelectTab(2);
         QCOMPARE(m_window->ShownPage(), 1); // refused without an open examination
     }

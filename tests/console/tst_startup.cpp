@@ -1,5 +1,6 @@
 // Start-up of the console: single instance, first start, database failures, pages and the layout rule.
 #include "TestSupport.h"
+#include "MainWindowAccess.h"
 #include "TestConsole.h"
 #include "TestMsgBox.h"
 
@@ -55,7 +56,6 @@ private Q_SLOTS:
         m_settings.emplace();
         ExamOpen = false;
         IsViewerEdition = false;
-        frmMain::OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     }
 
     // Runs first: another process holds the program's lock.
@@ -66,10 +66,9 @@ private Q_SLOTS:
         QVERIFY(holder.waitForReadyRead(10000)); // the holder says when it has the lock
         BoxRecorder boxes;
         bool settingsOpened = false;
-        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
-                                      std::function<void(QWidget *)>([&](QWidget *) { settingsOpened = true; }));
         {
             frmMain w(false);
+            inside(w).seams.OpenSettingsDialog = [&](QWidget *) { settingsOpened = true; };
             QVERIFY(!w.Form_Load());
             QVERIFY(!w.isVisible());
         }
@@ -136,8 +135,8 @@ private Q_SLOTS:
         // Start-up state.
         QCOMPARE(w.SelectedTab(), 1);
         QCOMPARE(w.ShownPage(), 1);
-        QCOMPARE(w.TimerSurvey.Interval(), 6000);
-        QCOMPARE(w.TimerDay.Interval(), 60000);
+        QCOMPARE(inside(w).TimerSurvey.Interval(), 6000);
+        QCOMPARE(inside(w).TimerDay.Interval(), 60000);
         QCOMPARE(CurrentDay, QDate::currentDate());
         QVERIFY(QDir(BurnStagingPath).exists());
         QVERIFY(QDir(DicomStagingPath).exists());
@@ -145,9 +144,8 @@ private Q_SLOTS:
 
         // A second start reads the stored settings and asks for nothing.
         bool settingsOpened = false;
-        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
-                                      std::function<void(QWidget *)>([&](QWidget *) { settingsOpened = true; }));
         frmMain again(false);
+        inside(again).seams.OpenSettingsDialog = [&](QWidget *) { settingsOpened = true; };
         QVERIFY(again.Form_Load());
         QVERIFY(!settingsOpened);
         QVERIFY(boxes.isEmpty());
@@ -180,13 +178,12 @@ private Q_SLOTS:
         clearSettings();
         WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), path);
         int settingsOpened = 0;
-        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
-                                      std::function<void(QWidget *)>([&](QWidget *) { ++settingsOpened; }));
         BoxRecorder boxes;
         boxes.answer = MsgBox::Answer(answer);
         frmMain w(false);
+        inside(w).seams.OpenSettingsDialog = [&](QWidget *) { ++settingsOpened; };
         QVERIFY(!w.Form_Load());
-        QCOMPARE(w.TimerSurvey.Interval(), 0); // start-up went no further
+        QCOMPARE(inside(w).TimerSurvey.Interval(), 0); // start-up went no further
         const bool yes = answer == MsgBox::AnswerYes;
         QCOMPARE(boxes.size(), yes ? 3 : 2);
         QCOMPARE(boxes[0].title, QStringLiteral("Erreur à l'ouverture de la base de données"));
@@ -206,39 +203,38 @@ private Q_SLOTS:
         QTemporaryDir dir;
         useNewServer(dir.path());
         int settingsOpened = 0;
-        TestSupport::ScopedValue hook(frmMain::OpenSettingsDialog,
-                                      std::function<void(QWidget *)>([&](QWidget *) { ++settingsOpened; }));
         BoxRecorder boxes;
         frmMain w(false);
+        inside(w).seams.OpenSettingsDialog = [&](QWidget *) { ++settingsOpened; };
         QVERIFY(w.Form_Load());
 
         // Tab 2 without an open examination: the message, then page 1 with the survey running.
-        w.VeltTab1->setCurrentIndex(1);
+        inside(w).VeltTab1->setCurrentIndex(1);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("Vous n'avez pas sélectionné de patient.\r\nVeuillez choisir un patient "
                                                     "dans une des listes, puis cliquer sur 'Ouvrir l'examen'."));
         QCOMPARE(boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(w.SelectedTab(), 1);
         QCOMPARE(w.ShownPage(), 1);
-        QCOMPARE(w.TimerSurvey.Interval(), 6000);
+        QCOMPARE(inside(w).TimerSurvey.Interval(), 6000);
 
         // Tab 3 stops the survey; tab 4 opens the settings and comes back to page 1.
-        w.VeltTab1->setCurrentIndex(2);
+        inside(w).VeltTab1->setCurrentIndex(2);
         QCOMPARE(w.ShownPage(), 3);
-        QCOMPARE(w.TimerSurvey.Interval(), 0);
-        w.VeltTab1->setCurrentIndex(3);
+        QCOMPARE(inside(w).TimerSurvey.Interval(), 0);
+        inside(w).VeltTab1->setCurrentIndex(3);
         QCOMPARE(settingsOpened, 1);
         QCOMPARE(w.SelectedTab(), 1);
         QCOMPARE(w.ShownPage(), 1);
-        QCOMPARE(w.TimerSurvey.Interval(), 6000);
+        QCOMPARE(inside(w).TimerSurvey.Interval(), 6000);
 
         // With an examination open, tab 2 shows page 2 and stops the survey; Esc goes back.
         ExamOpen = true;
-        w.VeltTab1->setCurrentIndex(1);
+        inside(w).VeltTab1->setCurrentIndex(1);
         QCOMPARE(w.ShownPage(), 2);
-        QCOMPARE(w.TimerSurvey.Interval(), 0);
+        QCOMPARE(inside(w).TimerSurvey.Interval(), 0);
         w.show();
-        QTest::keyClick(w.VeltTab1, Qt::Key_Escape);
+        QTest::keyClick(inside(w).VeltTab1, Qt::Key_Escape);
         QVERIFY(!ExamOpen);
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(boxes.size(), 1);
@@ -250,12 +246,12 @@ private Q_SLOTS:
         useNewServer(dir.path());
         frmMain full(false);
         QVERIFY(full.Form_Load());
-        QVERIFY(full.LogoViewer->isHidden());
+        QVERIFY(inside(full).LogoViewer->isHidden());
         frmMain viewer(true);
         QVERIFY(viewer.Form_Load());
         QVERIFY(IsViewerEdition);
-        QVERIFY(!viewer.LogoViewer->isHidden());
-        QCOMPARE(viewer.LogoViewer->text(), QStringLiteral("Viewer"));
+        QVERIFY(!inside(viewer).LogoViewer->isHidden());
+        QCOMPARE(inside(viewer).LogoViewer->text(), QStringLiteral("Viewer"));
     }
 
     // The demo for the viewer edition: velt-make-demo --prepare (what demo.sh --viewer runs) leaves a
@@ -288,11 +284,11 @@ private Q_SLOTS:
         QVERIFY(viewer.Form_Load());
         if (prepare) {
             QVERIFY2(boxes.isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
-            QCOMPARE(viewer.ConnSeriesData.RecordCount(), 2); // the demo's two examinations of today
+            QCOMPARE(inside(viewer).ConnSeriesData.RecordCount(), 2); // the demo's two examinations of today
         } else {
             QCOMPARE(boxes.size(), 1);
             QVERIFY2(boxes.first().text.contains(QStringLiteral("n'a pas été préparée")), qPrintable(boxes.first().text));
-            QCOMPARE(viewer.ConnSeriesData.RecordCount(), 0);
+            QCOMPARE(inside(viewer).ConnSeriesData.RecordCount(), 0);
         }
         Database::Close(Settings().ConquestDbPath);
     }
@@ -319,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QRect, screen);
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests,
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas,
                                        std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                            [=](const QScreen *) { return WindowSystem::ScreenAreas{screen, available}; }));
         QTemporaryDir dir;
@@ -352,14 +348,14 @@ private Q_SLOTS:
             return n;
         };
         int splashesDuringDialog = -1;
-        TestSupport::ScopedValue dialog(frmMain::OpenSettingsDialog, std::function<void(QWidget *)>([&](QWidget *) {
-                                            splashesDuringDialog = visibleAbouts();
-                                            WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), db);
-                                            LoadSettings();
-                                        }));
         QElapsedTimer clock;
         clock.start();
         frmMain w(false);
+        inside(w).seams.OpenSettingsDialog = [&](QWidget *) {
+            splashesDuringDialog = visibleAbouts();
+            WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), db);
+            LoadSettings();
+        };
         QVERIFY(w.Form_Load());
         QCOMPARE(splashesDuringDialog, 0);
         QVERIFY(w.SplashShown());

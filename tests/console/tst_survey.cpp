@@ -56,8 +56,8 @@ class TestSurvey : public QObject, MainWindowFixture
     };
     Notice notice() const
     {
-        return {m_window->Label1->text(), !m_window->Image5->isHidden(), m_window->TimerMessage.Interval(),
-                !m_window->Button8[2]->isHidden()};
+        return {ui().Label1->text(), !ui().Image5->isHidden(), ui().TimerMessage.Interval(),
+                !ui().Button8[2]->isHidden()};
     }
 
 private Q_SLOTS:
@@ -106,10 +106,10 @@ private Q_SLOTS:
 
         // A tick while the survey is stopped changes nothing.
         arrive("PETIT^JULES");
-        m_window->TimerSurvey.SetInterval(0);
-        const int rows = m_window->ConnPatientNotBurned.RecordCount();
+        ui().TimerSurvey.SetInterval(0);
+        const int rows = ui().ConnPatientNotBurned.RecordCount();
         tick();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), rows);
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), rows);
         QCOMPARE(notice().text, kReceiving);
     }
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         const QString first = arrive("DURAND^PAUL");
         const QString second = arrive("MARTIN^LEA");
         settle();
-        DataControl &notBurned = m_window->ConnPatientNotBurned;
+        DataControl &notBurned = ui().ConnPatientNotBurned;
         QCOMPARE(notBurned.RecordCount(), 2);
         // SetName filled the name with blanks for carets.
         notBurned.MoveLast();
@@ -129,7 +129,7 @@ private Q_SLOTS:
         tick();
         QCOMPARE(notBurned.RecordCount(), 3);
         QCOMPARE(notBurned.Value(QStringLiteral("SeriesInst")).toString(), second);
-        QCOMPARE(m_window->TDBGrid1[2]->currentIndex().row(), notBurned.AbsolutePosition());
+        QCOMPARE(ui().TDBGrid1[2]->currentIndex().row(), notBurned.AbsolutePosition());
         Q_UNUSED(first);
     }
 
@@ -140,19 +140,19 @@ private Q_SLOTS:
         settle();
         // Today's series are listed by date (the calendars are on today).
         m_window->CalendarVB1_DateClick();
-        DataControl &byDate = m_window->ConnSeriesData;
+        DataControl &byDate = ui().ConnSeriesData;
         QCOMPARE(byDate.RecordCount(), 2);
         QVERIFY(byDate.FindFirst(QStringLiteral("SeriesInst"), second));
         m_window->TDBGrid1_ButtonClick(0, 2); // the "Gravé" column
         QCOMPARE(byDate.Value(QStringLiteral("Burned")).toInt(), -1);
         tick();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
-        QVERIFY(!m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), second));
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 1);
+        QVERIFY(!ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), second));
         // Turned over again, it comes back.
         QVERIFY(byDate.FindFirst(QStringLiteral("SeriesInst"), second));
         m_window->TDBGrid1_ButtonClick(0, 2);
         tick();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 2);
     }
 
     // Another process holds the whole database: the tick gives way at once, the window shows what it
@@ -163,7 +163,7 @@ private Q_SLOTS:
         settle();
         tick();
         const Notice before = notice();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 1);
         arrive("MARTIN^LEA");
         RawDb other(Settings().ConquestDbPath);
         QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
@@ -174,11 +174,11 @@ private Q_SLOTS:
         QVERIFY2(took.elapsed() < Database::kBusyTimeoutMs, qPrintable(QStringLiteral("tick took %1 ms").arg(took.elapsed())));
         QCOMPARE(notice().text, before.text);
         QCOMPARE(notice().blink, before.blink);
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
-        QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 1);
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 1);
+        QCOMPARE(ui().TDBGrid1[2]->model()->rowCount(), 1);
         QCOMPARE(other.exec(QStringLiteral("COMMIT")), SQLITE_OK);
         tick();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 2);
         QCOMPARE(notice().text, kReceiving);
     }
 
@@ -189,14 +189,14 @@ private Q_SLOTS:
         arrive("DURAND^PAUL");
         arrive("MARTIN^LEA");
         settle();
-        QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 2);
+        QCOMPARE(ui().TDBGrid1[2]->model()->rowCount(), 2);
         QVERIFY(RegenerateServerDatabase(Settings().ConquestDbPath, false));
         arrive("DURAND^PAUL");
         arrive("MARTIN^LEA");
         settle();
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 2);
-        QCOMPARE(m_window->TDBGrid1[2]->model()->rowCount(), 2);
-        QCOMPARE(m_window->ConnPatientNotBurned.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 2);
+        QCOMPARE(ui().TDBGrid1[2]->model()->rowCount(), 2);
+        QCOMPARE(ui().ConnPatientNotBurned.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
         QCOMPARE(notice().text, kNew);
     }
 
@@ -213,14 +213,14 @@ private Q_SLOTS:
         QVERIFY(m_window->Form_Load());
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().text.contains(QStringLiteral("n'a pas été préparée")), qPrintable(m_boxes.first().text));
-        QCOMPARE(m_window->ConnSeriesData.RecordCount(), 0);
+        QCOMPARE(ui().ConnSeriesData.RecordCount(), 0);
         settle();
         QCOMPARE(m_boxes.size(), 1); // told once
 
         QVERIFY(OpenConquestDatabase(Settings().ConquestDbPath, false).ok); // the full edition starts once on it
         settle();
-        QCOMPARE(m_window->ConnSeriesData.RecordCount(), 1); // today's examination
-        QCOMPARE(m_window->ConnPatientNotBurned.RecordCount(), 1);
+        QCOMPARE(ui().ConnSeriesData.RecordCount(), 1); // today's examination
+        QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 1);
         QCOMPARE(m_boxes.size(), 1);
         m_boxes.clear();
     }
@@ -245,13 +245,13 @@ private Q_SLOTS:
                                        QByteArray("LEF\xC8VRE^JEAN"), QByteArray("LEFEVRE^ANNE")})
             arrive(name, 1);
         settle();
-        m_window->Text1->setText(typed);
-        DataControl &byName = m_window->ConnPatientSeries;
+        ui().Text1->setText(typed);
+        DataControl &byName = ui().ConnPatientSeries;
         QStringList found;
         for (int row = 0; row < byName.RecordCount(); ++row)
             found << byName.ValueAt(row, QStringLiteral("PatientName")).toString();
         QCOMPARE(found, expected);
-        QCOMPARE(m_window->Button8[1]->isHidden(), expected.isEmpty());
+        QCOMPARE(ui().Button8[1]->isHidden(), expected.isEmpty());
         QCOMPARE(byName.AbsolutePosition(), expected.isEmpty() ? -1 : 0);
     }
 };

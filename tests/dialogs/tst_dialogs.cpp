@@ -5,6 +5,7 @@
 #include "console/frmAbout.h"
 #include "platform/core/MsgBox.h"
 #include "platform/MsgBoxDialogs.h"
+#include "platform/Printers.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
@@ -148,10 +149,10 @@ private Q_SLOTS:
         m_fileRequests.clear();
         m_chosenFile.reset();
         m_boxes.Listen();
-        frmOptions::InstalledPrinters = [] {
+        Printers::TestSeams().InstalledNames = [] {
             return QStringList{QStringLiteral("Laser A"), QStringLiteral("Imprimante Test"), QStringLiteral("Etiqueteuse")};
         };
-        frmOptions::ChooseFile = [this](QWidget *, const frmOptions::FileRequest &request) {
+        frmOptions::TestSeams().ChooseFile = [this](QWidget *, const frmOptions::FileRequest &request) {
             m_fileRequests << request;
             return m_chosenFile;
         };
@@ -316,7 +317,7 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         const QString shown;
         DefaultPrinterName.clear();
-        frmOptions::InstalledPrinters = [installed] { return installed; };
+        Printers::TestSeams().InstalledNames = [installed] { return installed; };
         frmOptions dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -118,7 +118,7 @@ private Q_SLOTS:
     // contents; a help that is missing gives the message and no window.
     void buttonMenuAndMissingHelp()
     {
-        m_window->Button22->click();
+        ui().Button22->click();
         HelpWindow *help = HelpWindow::Instance();
         QVERIFY(help && help->isVisible());
         help->close();

@@ -314,7 +314,7 @@ private Q_SLOTS:
     {
         QFETCH(QRect, available);
         QFETCH(int, height);
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests,
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas,
                                        std::function<WindowSystem::ScreenAreas(const QScreen *)>([=](const QScreen *) {
                                            return WindowSystem::ScreenAreas{QRect(0, 0, 1280, 1024), available};
                                        }));

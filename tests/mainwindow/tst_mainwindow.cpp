@@ -1,5 +1,6 @@
 // The main window's controls, the viewer-edition reduction, the keys, the data grid and the popup menu.
 #include "TestSupport.h"
+#include "MainWindowAccess.h"
 #include "TestConsole.h"
 #include "TestMsgBox.h"
 
@@ -122,11 +123,12 @@ class TestMainWindow : public QObject
     QString m_serverDb;
     QString m_listDb;
 
-    // A main window through its start-up, on the server-shaped database.
+    // A main window through its start-up, on the server-shaped database; the settings dialog opens nothing.
     std::unique_ptr<frmMain> loadedWindow(bool viewerEdition,
                                           const std::function<void(frmMain &)> &beforeLoad = {})
     {
         auto w = std::make_unique<frmMain>(viewerEdition);
+        inside(*w).seams.OpenSettingsDialog = [](QWidget *) {};
         if (beforeLoad)
             beforeLoad(*w);
         if (!w->Form_Load())
@@ -143,7 +145,6 @@ private Q_SLOTS:
         QVERIFY(!m_listDb.isEmpty());
         QFile::remove(SettingsStore::FilePath(kSettingsApplication));
         WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), m_serverDb);
-        frmMain::OpenSettingsDialog = [](QWidget *) {};
     }
 
     void init()
@@ -152,7 +153,7 @@ private Q_SLOTS:
         ExamOpen = false;
         ModalWindowOpen = false;
         IsViewerEdition = false;
-        SystemTray::EndProgram = [] {};
+        SystemTray::TestSeams().EndProgram = [] {};
     }
 
     void cleanup()
@@ -234,18 +235,18 @@ private Q_SLOTS:
                 texts << l->text();
             return texts;
         };
-        const QStringList page1 = captionsOf(w.Fond[1]);
+        const QStringList page1 = captionsOf(inside(w).Fond[1]);
         for (const char *t : {"Du", "Au", "Nom du Patient :"})
             QVERIFY2(page1.contains(QString::fromUtf8(t)), t);
-        const QStringList page2 = captionsOf(w.Fond[2]);
+        const QStringList page2 = captionsOf(inside(w).Fond[2]);
         for (const char *t : {"Nom du patient :", "Date de l'examen :", "Praticien :"})
             QVERIFY2(page2.contains(QString::fromUtf8(t)), t);
 
         const QStringList tabs = {QStringLiteral("Rechercher un patient..."), QStringLiteral("Visualiser, editer... un examen"),
                                   QStringLiteral("Outils..."), QStringLiteral("Configuration...")};
-        QCOMPARE(w.VeltTab1->count(), 4);
+        QCOMPARE(inside(w).VeltTab1->count(), 4);
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(w.VeltTab1->tabText(i), tabs[i]);
+            QCOMPARE(inside(w).VeltTab1->tabText(i), tabs[i]);
 
         using K = DataGrid::Kind;
         const QVector<std::tuple<QString, QString, K>> series = {{QStringLiteral("Nom"), QStringLiteral("PatientName"), K::Text},
@@ -255,10 +256,10 @@ private Q_SLOTS:
             {QStringLiteral("Fichier :"), QStringLiteral("ObjectFile"), K::Text},
             {QStringLiteral("Déjà Imprimé :"), QStringLiteral("Printed"), K::YesNo},
             {QStringLiteral("Ne PAS graver"), QStringLiteral("NotToBurn"), K::YesNo}};
-        DataControl *const bound[4] = {&w.ConnSeriesData, &w.ConnPatientSeries, &w.ConnPatientNotBurned, &w.ConnExamen};
+        DataControl *const bound[4] = {&inside(w).ConnSeriesData, &inside(w).ConnPatientSeries, &inside(w).ConnPatientNotBurned, &inside(w).ConnExamen};
         for (int g = 0; g < 4; ++g) {
-            QCOMPARE(w.TDBGrid1[g]->dataControl(), bound[g]);
-            const auto columns = w.TDBGrid1[g]->gridColumns();
+            QCOMPARE(inside(w).TDBGrid1[g]->dataControl(), bound[g]);
+            const auto columns = inside(w).TDBGrid1[g]->gridColumns();
             const auto &expected = g < 3 ? series : images;
             QCOMPARE(columns.size(), expected.size());
             for (int c = 0; c < columns.size(); ++c) {
@@ -276,20 +277,20 @@ private Q_SLOTS:
         // The server holds one series, scanned today and not burned. Start-up lists today's series
         // (that one: its open button shows) and the not-burned list; the first tick has never seen
         // that list before, so it tells of a reception in progress, blinking fast.
-        QCOMPARE(w->ConnSeriesData.RecordCount(), 1);
-        QCOMPARE(w->ConnSeriesData.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("DOE JOHN"));
-        QVERIFY(!w->Button8[0]->isHidden());
-        QCOMPARE(w->ConnPatientNotBurned.RecordCount(), 1);
-        QVERIFY(!w->Button8[2]->isHidden());
-        QCOMPARE(w->Label1->text(), QStringLiteral("Réception des données en cours..."));
-        QVERIFY(!w->Image5->isHidden());
-        QCOMPARE(w->TimerMessage.Interval(), 100);
-        QCOMPARE(w->TimerSurvey.Interval(), 6000);
+        QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 1);
+        QCOMPARE(inside(*w).ConnSeriesData.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("DOE JOHN"));
+        QVERIFY(!inside(*w).Button8[0]->isHidden());
+        QCOMPARE(inside(*w).ConnPatientNotBurned.RecordCount(), 1);
+        QVERIFY(!inside(*w).Button8[2]->isHidden());
+        QCOMPARE(inside(*w).Label1->text(), QStringLiteral("Réception des données en cours..."));
+        QVERIFY(!inside(*w).Image5->isHidden());
+        QCOMPARE(inside(*w).TimerMessage.Interval(), 100);
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), 6000);
         for (const char *name : {"Button8(1)", "LogoViewer", "Picture2",
                                  "Button9", "Button16", "Button17", "Label2(10)", "Label2(11)", "VScroll1"})
             QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name))->isHidden(), name);
-        QCOMPARE(w->CalendarVB1[0]->selectedDate(), QDate::currentDate());
-        QCOMPARE(w->CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).CalendarVB1[0]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate());
 
         // Two rows of seven, left to right, inside the pictures' frame.
         w->show();
@@ -298,27 +299,27 @@ private Q_SLOTS:
         QCOMPARE(w->ShownPage(), 2);
         QApplication::processEvents();
         for (int i = 0; i < 14; ++i) {
-            PictureBox *box = w->Thumbnail[i];
-            QCOMPARE(box->parentWidget(), static_cast<QWidget *>(w->Shape2[3]));
-            const PictureBox *first = w->Thumbnail[i < 7 ? 0 : 7];
+            PictureBox *box = inside(*w).Thumbnail[i];
+            QCOMPARE(box->parentWidget(), static_cast<QWidget *>(inside(*w).Shape2[3]));
+            const PictureBox *first = inside(*w).Thumbnail[i < 7 ? 0 : 7];
             QCOMPARE(box->y(), first->y());
             if (i % 7)
-                QVERIFY(box->x() > w->Thumbnail[i - 1]->x());
+                QVERIFY(box->x() > inside(*w).Thumbnail[i - 1]->x());
         }
-        QVERIFY(w->Thumbnail[7]->y() > w->Thumbnail[0]->y());
+        QVERIFY(inside(*w).Thumbnail[7]->y() > inside(*w).Thumbnail[0]->y());
     }
 
     // The tab strip shows the selected tab in yellow, the others olive, the one under the pointer
     // orange; the first two tabs are wider than the last two.
     void tabStripShowsTheCurrentPage()
     {
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                                                        [](const QScreen *) { return kWideScreen; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QTabBar *tabs = w->VeltTab1;
+        QTabBar *tabs = inside(*w).VeltTab1;
         for (int i : {0, 1})
             for (int j : {2, 3})
                 QVERIFY2(tabs->tabRect(i).width() > tabs->tabRect(j).width() + 40, qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
@@ -362,28 +363,28 @@ private Q_SLOTS:
     void topBandStaysStill()
     {
         QFETCH(bool, viewerEdition);
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                                                        [](const QScreen *) { return kWideScreen; }));
         auto w = loadedWindow(viewerEdition);
         QVERIFY(w);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        const QList<QWidget *> band = {w->Image2, w->VeltTab1, w->Label1, w->Image4, w->LogoViewer, w->Button2, w->Button4};
+        const QList<QWidget *> band = {inside(*w).Image2, inside(*w).VeltTab1, inside(*w).Label1, inside(*w).Image4, inside(*w).LogoViewer, inside(*w).Button2, inside(*w).Button4};
         const auto places = [&] {
             QList<QRect> r;
             for (QWidget *c : band)
                 r << QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
             return r;
         };
-        QCOMPARE(w->VeltTab1->mapTo(w.get(), QPoint(0, 0)).x(), w->Image2->geometry().right() + 1 + w->TopBand->layout()->spacing());
+        QCOMPARE(inside(*w).VeltTab1->mapTo(w.get(), QPoint(0, 0)).x(), inside(*w).Image2->geometry().right() + 1 + inside(*w).TopBand->layout()->spacing());
         const QList<QRect> before = places();
-        w->TimerMessage.SetInterval(500);
+        inside(*w).TimerMessage.SetInterval(500);
         for (int blink = 0; blink < 3; ++blink) {
             w->TimerMessage_Timer();
             QApplication::processEvents();
             QCOMPARE(places(), before);
         }
-        w->Label1->setText(QString(300, QLatin1Char('W')));
+        inside(*w).Label1->setText(QString(300, QLatin1Char('W')));
         QApplication::processEvents();
         QCOMPARE(places(), before);
         w->SelectTab(3);
@@ -412,19 +413,19 @@ private Q_SLOTS:
         QVERIFY(w);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QVERIFY(!w->Button8[2]->isHidden()); // Enter elsewhere would open the not-burned examination
+        QVERIFY(!inside(*w).Button8[2]->isHidden()); // Enter elsewhere would open the not-burned examination
         QWidget *target = nullptr;
         if (editor == QLatin1String("year")) {
-            auto *yearButton = w->CalendarVB1[0]->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+            auto *yearButton = inside(*w).CalendarVB1[0]->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
             QVERIFY(yearButton);
             QTest::mouseClick(yearButton, Qt::LeftButton);
-            auto *yearBox = w->CalendarVB1[0]->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+            auto *yearBox = inside(*w).CalendarVB1[0]->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
             QVERIFY(yearBox && yearBox->isVisible());
             target = yearBox;
         } else if (editor == QLatin1String("days")) {
-            target = w->CalendarVB1[0]->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            target = inside(*w).CalendarVB1[0]->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         } else {
-            target = w->Text1;
+            target = inside(*w).Text1;
         }
         QVERIFY(target);
         target->setFocus();
@@ -442,19 +443,19 @@ private Q_SLOTS:
         QVERIFY(w);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QCOMPARE(w->ConnSeriesData.RecordCount(), 1); // today's series
-        auto *days = w->CalendarVB1[1]->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 1); // today's series
+        auto *days = inside(*w).CalendarVB1[1]->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         QVERIFY(days);
         days->setFocus();
         QTest::keyClick(days, Qt::Key_Left); // "Au" on yesterday: nothing between today and yesterday
-        QCOMPARE(w->CalendarVB1[1]->selectedDate(), QDate::currentDate().addDays(-1));
-        QCOMPARE(w->ConnSeriesData.RecordCount(), 0);
-        QVERIFY(w->Button8[0]->isHidden());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate().addDays(-1));
+        QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 0);
+        QVERIFY(inside(*w).Button8[0]->isHidden());
         QTest::keyClick(days, Qt::Key_Right);
         QTest::keyClick(days, Qt::Key_Return);
-        QCOMPARE(w->CalendarVB1[1]->selectedDate(), QDate::currentDate());
-        QCOMPARE(w->ConnSeriesData.RecordCount(), 1);
-        QVERIFY(!w->Button8[0]->isHidden());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 1);
+        QVERIFY(!inside(*w).Button8[0]->isHidden());
         QCOMPARE(w->ShownPage(), 1);
     }
 
@@ -596,13 +597,13 @@ private Q_SLOTS:
     {
         loadedWindow(false); // extends the database, so the not-burned query runs
         const auto withRows = [this](frmMain &w) {
-            query(w.ConnPatientNotBurned, m_serverDb,
+            query(inside(w).ConnPatientNotBurned, m_serverDb,
                   QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
-            QVERIFY(w.ConnPatientNotBurned.RecordCount() > 0);
+            QVERIFY(inside(w).ConnPatientNotBurned.RecordCount() > 0);
         };
         auto full = loadedWindow(false, withRows);
         QVERIFY(full);
-        QVERIFY(!full->Button8[2]->isHidden());
+        QVERIFY(!inside(*full).Button8[2]->isHidden());
 
         auto w = loadedWindow(true, withRows);
         QVERIFY(w);
@@ -624,7 +625,7 @@ private Q_SLOTS:
                                   QStringLiteral("Label2(8)"), QStringLiteral("TDBGrid1(0)"), QStringLiteral("TDBGrid1(1)")};
         for (const QString &name : kept)
             QVERIFY2(!w->findChild<QWidget *>(name)->isHidden(), qPrintable(name));
-        QVERIFY(!w->LogoViewer->isHidden());
+        QVERIFY(!inside(*w).LogoViewer->isHidden());
 
         // F12 on page 2 is taken by the window, in the viewer edition too (the CD command's question,
         // answered other than Yes, ends it).
@@ -632,8 +633,8 @@ private Q_SLOTS:
         w->show();
         ExamOpen = true;
         w->SelectTab(2);
-        KeySpy spy(w->TDBGrid1[3], Qt::Key_F12);
-        QTest::keyClick(w->TDBGrid1[3], Qt::Key_F12);
+        KeySpy spy(inside(*w).TDBGrid1[3], Qt::Key_F12);
+        QTest::keyClick(inside(*w).TDBGrid1[3], Qt::Key_F12);
         QCOMPARE(spy.count, 0);
         QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
         QVERIFY(w->Form_KeyDown(&f12));
@@ -672,11 +673,10 @@ private Q_SLOTS:
         QFETCH(int, pageAfter);
         BoxRecorder boxes; // F12 on page 2 asks the CD command's question; answered other than Yes
         QStringList opened;
-        TestSupport::ScopedValue shown(frmMain::ShowHelpPage, std::function<void(QWidget *, const QString &)>(
-                                                                 [&](QWidget *, const QString &path) { opened << path; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
-        w->Button8[2]->setVisible(notBurnedRows);
+        inside(*w).seams.ShowHelpPage = [&](QWidget *, const QString &path) { opened << path; };
+        inside(*w).Button8[2]->setVisible(notBurnedRows);
         w->show();
         if (page == 2)
             ExamOpen = true;
@@ -685,7 +685,7 @@ private Q_SLOTS:
 
         // A button on the shown page takes the focus; it reports the keys it receives (editors of
         // the lists keep Enter: enterStaysInListEditors).
-        auto *field = new QPushButton(w->Fond[page]);
+        auto *field = new QPushButton(inside(*w).Fond[page]);
         KeySpy spy(field, key);
         QTest::keyClick(field, Qt::Key(key));
         QCOMPARE(spy.count > 0, reachesControl);
@@ -827,14 +827,14 @@ private Q_SLOTS:
     void examinationLabelsFollowTheirRows()
     {
         frmMain w(false);
-        query(w.ConnExamen, m_listDb, QStringLiteral("SELECT * FROM DICOMImages ORDER BY rowid"));
-        QCOMPARE(w.NomPatient->text(), QStringLiteral("DOE^JOHN"));
-        QCOMPARE(w.DateExam->text(), QStringLiteral("05/03/2024"));
-        w.ConnExamen.MoveNext();
-        QCOMPARE(w.DateExam->text(), QStringLiteral("06/03/2024"));
-        QCOMPARE(w.TDBGrid1[3]->currentIndex().row(), 1);
-        query(w.ConnExamenStudy, m_listDb, QStringLiteral("SELECT * FROM DICOMStudies"));
-        QCOMPARE(w.Label6->text(), QStringLiteral("SMITH ANNA DR")); // the prescriber as the user reads him
+        query(inside(w).ConnExamen, m_listDb, QStringLiteral("SELECT * FROM DICOMImages ORDER BY rowid"));
+        QCOMPARE(inside(w).NomPatient->text(), QStringLiteral("DOE^JOHN"));
+        QCOMPARE(inside(w).DateExam->text(), QStringLiteral("05/03/2024"));
+        inside(w).ConnExamen.MoveNext();
+        QCOMPARE(inside(w).DateExam->text(), QStringLiteral("06/03/2024"));
+        QCOMPARE(inside(w).TDBGrid1[3]->currentIndex().row(), 1);
+        query(inside(w).ConnExamenStudy, m_listDb, QStringLiteral("SELECT * FROM DICOMStudies"));
+        QCOMPARE(inside(w).Label6->text(), QStringLiteral("SMITH ANNA DR")); // the prescriber as the user reads him
     }
 
     void popupMenuItems()
@@ -880,14 +880,14 @@ private Q_SLOTS:
         w->show();
         ExamOpen = true;
         w->SelectTab(2);
-        QCOMPARE(w->TimerSurvey.Interval(), 0);
-        w->TimerSurvey.SetInterval(1234); // whatever runs before, the command stops it
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), 0);
+        inside(*w).TimerSurvey.SetInterval(1234); // whatever runs before, the command stops it
         int intervalDuring = -1;
         bool modalFlagDuring = false;
         bool seen = false;
         whenModal<QDialog>([&](QDialog *dlg) {
             seen = true;
-            intervalDuring = w->TimerSurvey.Interval();
+            intervalDuring = inside(*w).TimerSurvey.Interval();
             modalFlagDuring = ModalWindowOpen;
             if (auto *box = qobject_cast<frmAbout *>(dlg))
                 box->Button2->click();
@@ -905,7 +905,7 @@ private Q_SLOTS:
         QCOMPARE(intervalDuring, 0);
         QVERIFY(modalFlagDuring);
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(w->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), SurveyInterval);
         QCOMPARE(w->ShownPage(), 2);
     }
 
@@ -915,12 +915,12 @@ private Q_SLOTS:
         QVERIFY(w);
         w->show();
         w->SelectTab(3);
-        QCOMPARE(w->TimerSurvey.Interval(), 0);
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), 0);
         w->setWindowState(Qt::WindowMinimized);
         SystemTray::Instance()->mnuTitle->trigger();
         QVERIFY(!(w->windowState() & Qt::WindowMinimized));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), SurveyInterval);
     }
 
     void trayHandler_data()
@@ -990,7 +990,7 @@ private Q_SLOTS:
     void quitCommand()
     {
         int ended = 0;
-        TestSupport::ScopedValue end(SystemTray::EndProgram, std::function<void()>([&] { ++ended; }));
+        TestSupport::ScopedValue end(SystemTray::TestSeams().EndProgram, std::function<void()>([&] { ++ended; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();

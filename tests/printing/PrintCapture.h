@@ -17,8 +17,8 @@ public:
 
     explicit PrintCapture(const QStringList &installedPrinters)
     {
-        Printers::InstalledNamesForTests = [installedPrinters] { return installedPrinters; };
-        PrintTarget::PdfFileForTests = [this](const QString &printer) {
+        Printers::TestSeams().InstalledNames = [installedPrinters] { return installedPrinters; };
+        Printers::TestSeams().PdfFile = [this](const QString &printer) {
             const QString pdf = m_dir.filePath(QStringLiteral("doc-%1.pdf").arg(documents.size() + 1, 3, 10, QLatin1Char('0')));
             documents.append({printer, pdf});
             return pdf;
@@ -26,8 +26,7 @@ public:
     }
     ~PrintCapture()
     {
-        PrintTarget::PdfFileForTests = {};
-        Printers::InstalledNamesForTests = {};
+        Printers::TestSeams() = {};
     }
     PrintCapture(const PrintCapture &) = delete;
     PrintCapture &operator=(const PrintCapture &) = delete;

@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     const QString queue = args.at(1);
     if (args.size() == 4) {
         const QString pdf = args.at(3);
-        PrintTarget::PdfFileForTests = [pdf](const QString &) { return pdf; };
+        Printers::TestSeams().PdfFile = [pdf](const QString &) { return pdf; };
     } else if (PrintTarget::Resolve(queue) != queue) { // the queue itself, not a fallback to the current printer
         std::fprintf(stderr, "printer queue %s is not installed (installed: %s)\n", qPrintable(queue),
                      qPrintable(Printers::InstalledNames().join(QStringLiteral(", "))));

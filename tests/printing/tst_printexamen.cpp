@@ -9,6 +9,7 @@
 #include "platform/core/MsgBox.h"
 #include "platform/PicturePrinter.h"
 #include "platform/PrintTarget.h"
+#include "platform/Printers.h"
 #include "platform/core/SettingsStore.h"
 #include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
@@ -44,7 +45,7 @@ class TestPrintExamen : public QObject, MainWindowFixture
             m_images.append(stored);
         }
         QVERIFY(openSeries(spec.seriesUid));
-        QCOMPARE(m_window->ConnExamen.RecordCount(), sizes.size());
+        QCOMPARE(ui().ConnExamen.RecordCount(), sizes.size());
         m_boxes.clear();
     }
 
@@ -72,8 +73,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        PrintTarget::PdfFileForTests = {};
-        Printers::InstalledNamesForTests = {};
+        Printers::TestSeams() = {};
     }
 
     // ---- Every image of the examination ------------------------------------------------------------
@@ -108,8 +108,8 @@ private Q_SLOTS:
                                      {m_images[i].sopUid}),
                              SQLITE_OK);
         }
-        m_window->ConnExamen.Refresh();
-        m_window->ConnExamen.MoveLast();
+        ui().ConnExamen.Refresh();
+        ui().ConnExamen.MoveLast();
         m_boxes.answer = MsgBox::Answer(answer);
         PrintCapture capture({QStringLiteral("Etiquettes"), QStringLiteral("Images")});
 
@@ -122,10 +122,10 @@ private Q_SLOTS:
             QCOMPARE(m_boxes[0].icon, MsgBox::Question);
             QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
         }
-        QCOMPARE(m_window->Label1->text(), QStringLiteral("Impression en cours"));
-        QVERIFY(!m_window->Label1->isHidden());
-        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 0);
-        QCOMPARE(m_window->VelPrintPicture1.PrintBackColor, QColor(255, 255, 255));
+        QCOMPARE(ui().Label1->text(), QStringLiteral("Impression en cours"));
+        QVERIFY(!ui().Label1->isHidden());
+        QCOMPARE(ui().ConnExamen.AbsolutePosition(), 0);
+        QCOMPARE(ui().VelPrintPicture1.PrintBackColor, QColor(255, 255, 255));
 
         // One page per printed image, in the examination's order, on the image printer.
         QCOMPARE(capture.documents.size(), printed.size());
@@ -171,7 +171,7 @@ private Q_SLOTS:
             QCOMPARE(db.exec(set, {QStringLiteral("20240101"), QStringLiteral("20241103"), QStringLiteral("DURAND PAUL"), m_images[1].sopUid}), SQLITE_OK);
             QCOMPARE(db.exec(set, {QVariant(), QVariant(), QVariant(), m_images[2].sopUid}), SQLITE_OK);
         }
-        m_window->ConnExamen.Refresh();
+        ui().ConnExamen.Refresh();
         Settings().PrintHeader.clear();
         PrintCapture capture({QStringLiteral("Images")});
         m_window->Button14_Click();
@@ -214,7 +214,7 @@ private Q_SLOTS:
     void printAllWithoutAPrinterRecordsNothing()
     {
         openExamination({{32, 32}, {32, 32}});
-        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests, std::function<QStringList()>([] { return QStringList{}; }));
+        TestSupport::ScopedValue printers(Printers::TestSeams().InstalledNames, std::function<QStringList()>([] { return QStringList{}; }));
         m_window->Button14_Click();
         QCOMPARE(m_boxes.size(), 1); // told once, then the command stops
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'imprimante sur votre station."));
@@ -223,8 +223,8 @@ private Q_SLOTS:
             QCOMPARE(printRecord(i).value(0).toInt(), 0);
             QVERIFY(printRecord(i).value(1).isNull());
         }
-        QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 0);
-        QVERIFY(!m_window->ConnExamen.EditMode());
+        QCOMPARE(ui().ConnExamen.AbsolutePosition(), 0);
+        QVERIFY(!ui().ConnExamen.EditMode());
     }
 
     void printAllStopsAtAnImageItCannotRead()
@@ -246,13 +246,13 @@ private Q_SLOTS:
         openExamination({{32, 32}});
         RawDb db(m_server->dbPath());
         QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMImages")), SQLITE_OK);
-        m_window->ConnExamen.Refresh();
-        const QString status = m_window->Label1->text();
+        ui().ConnExamen.Refresh();
+        const QString status = ui().Label1->text();
         PrintCapture capture({QStringLiteral("Images")});
         m_window->Button14_Click();
         QVERIFY(capture.documents.isEmpty());
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(m_window->Label1->text(), status);
+        QCOMPARE(ui().Label1->text(), status);
     }
 
     // ---- Labels ------------------------------------------------------------------------------------
@@ -287,8 +287,8 @@ private Q_SLOTS:
         QFETCH(QStringList, printers);
         QFETCH(bool, headerLine);
         openExamination({{32, 32}}, physician ? QStringLiteral("DR^HOUSE") : QString());
-        QCOMPARE(m_window->Label6->text(), physician ? QStringLiteral("DR HOUSE") : QString());
-        QCOMPARE(m_window->DateExam->text(), QStringLiteral("15/03/2024"));
+        QCOMPARE(ui().Label6->text(), physician ? QStringLiteral("DR HOUSE") : QString());
+        QCOMPARE(ui().DateExam->text(), QStringLiteral("15/03/2024"));
         Settings().LabelFormat = qint16(format);
         Settings().LabelPrinterName = labelPrinter;
         PrintCapture capture({QStringLiteral("Autre"), QStringLiteral("Etiquettes"), QStringLiteral("Images")});
@@ -368,7 +368,7 @@ private Q_SLOTS:
         if (installed)
             capture.emplace(QStringList{QStringLiteral("Etiquettes"), QStringLiteral("Images")});
         else
-            none.emplace(Printers::InstalledNamesForTests, [] { return QStringList{}; });
+            none.emplace(Printers::TestSeams().InstalledNames, [] { return QStringList{}; });
         m_window->PrintEtiquette(qint16(count));
         if (capture)
             QVERIFY(capture->documents.isEmpty());

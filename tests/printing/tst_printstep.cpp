@@ -197,7 +197,7 @@ private Q_SLOTS:
         QFETCH(QStringList, installed);
         QFETCH(bool, picture);
         QFETCH(QString, message);
-        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests,
+        TestSupport::ScopedValue printers(Printers::TestSeams().InstalledNames,
                                           std::function<QStringList()>([installed] { return installed; }));
         PicturePrinter printer;
         const bool printed = PrintPictureStep(printer, picture ? pattern(QSize(20, 10), false) : QImage(),

@@ -27,29 +27,27 @@ struct EditorTestFolders
     void start()
     {
         program = std::make_unique<QTemporaryDir>();
-        ReportProgramFolderForTests = program->path();
+        TemplateFolder::TestSeams().ProgramFolder = program->path();
         IsViewerEdition = false;
         TemplateMode = false;
         FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
         MergeValues[1] = QStringLiteral("DURAND");
         MergeValues[2] = QStringLiteral("Marie");
-        frmWord::OnShown = {};
-        frmWord::ChooseTextFile = {};
+        frmWord::TestSeams() = {};
     }
     static void finish()
     {
         MsgBox::SetHandler({});
-        ReportProgramFolderForTests.clear();
+        TemplateFolder::TestSeams() = {};
         IsViewerEdition = false;
-        frmWord::OnShown = {};
-        frmWord::ChooseTextFile = {};
+        frmWord::TestSeams() = {};
     }
 };
 
 // Runs body on the editor once it is shown; an editor still open afterwards (a failed check) is closed.
 inline void onEditor(std::function<void(frmWord *)> body)
 {
-    frmWord::OnShown = [body](frmWord *w) {
+    frmWord::TestSeams().OnShown = [body](frmWord *w) {
         body(w);
         if (w->isVisible())
             w->done(QDialog::Rejected);

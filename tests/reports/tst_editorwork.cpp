@@ -284,7 +284,7 @@ private Q_SLOTS:
         QTest::keyClick(w.TXTextControl1, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(bodyText(w), merged);
         // "&Texte..." the same way.
-        frmWord::ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/Echo.rtf")); };
+        frmWord::TestSeams().ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/Echo.rtf")); };
         w.mnuTexte->trigger();
         QVERIFY(bodyText(w).size() > merged.size());
         w.mnuUndo->trigger();
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QFETCH(QString, inserted);
         const QString path = program(QStringLiteral("CR/") + name);
         writeBytes(path, bytes);
-        frmWord::ChooseTextFile = [path](QWidget *) { return path; };
+        frmWord::TestSeams().ChooseTextFile = [path](QWidget *) { return path; };
         ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
         frmWord w;
         QVERIFY(loadAndShow(w));
@@ -403,7 +403,7 @@ private Q_SLOTS:
     void editorFitsTheScreen()
     {
         const QRect available(0, 0, 1366, 728);
-        TestSupport::ScopedValue areas(WindowSystem::AreasForTests, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
                                                                          [available](const QScreen *) {
                                                                              return WindowSystem::ScreenAreas{QRect(0, 0, 1366, 768), available};
                                                                          }));
@@ -534,7 +534,7 @@ private Q_SLOTS:
         // An inserted file the same.
         m_boxes.Listen();
         writeBytes(program(QStringLiteral("CR/deep.rtf")), "{\\rtf1 A" + QByteArray(300, '{') + "x" + QByteArray(300, '}') + "B}");
-        frmWord::ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/deep.rtf")); };
+        frmWord::TestSeams().ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/deep.rtf")); };
         ReportFile = m_reports.filePath(QStringLiteral("receives.rtf"));
         frmWord w;
         QVERIFY(loadAndShow(w));

@@ -64,18 +64,18 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<QTemporaryDir>();
-        ReportProgramFolderForTests = m_program->path();
+        TemplateFolder::TestSeams().ProgramFolder = m_program->path();
         TemplateMode = false;
         for (QString &v : MergeValues)
             v.clear();
-        frmWord::OnShown = {};
+        frmWord::TestSeams().OnShown = {};
         QVERIFY(startConsole());
     }
     void cleanup()
     {
         stopConsole();
-        frmWord::OnShown = {};
-        ReportProgramFolderForTests.clear();
+        frmWord::TestSeams().OnShown = {};
+        TemplateFolder::TestSeams() = {};
     }
 
     // The demonstration: the report of an examination written from a template, saved, reopened, printed.
@@ -96,7 +96,7 @@ private Q_SLOTS:
             QCOMPARE(w->windowTitle(), QStringLiteral("Editer un compte-rendu... HÉLÈNE LÉVY"));
             QCOMPARE(Paths::ToNative(ReportFile), expectedFile);
             // Over the main window, below its tab strip: the editor's frame, title bar included.
-            QCOMPARE(w->frameGeometry().top(), m_window->geometry().top() + m_window->VeltTab1->height());
+            QCOMPARE(w->frameGeometry().top(), m_window->geometry().top() + ui().VeltTab1->height());
             QCOMPARE(w->frameGeometry().width(), m_window->width());
             QVERIFY(w->Session().doc.header()->toPlainText().contains(QStringLiteral("Cabinet d'Imagerie Médicale des Lilas")));
             QVERIFY(!w->TXTextControl1->HeaderRect(0).isEmpty());
@@ -148,7 +148,7 @@ private Q_SLOTS:
         m_window->Button12_Click();
         QVERIFY(reopened.startsWith(typed));
         for (const QString &value : {QStringLiteral("Md LÉVY HÉLÈNE, né(e) le 04/03/1965 (Féminin)"),
-                                     QStringLiteral("Examen du ") + m_window->DateExam->text() + QStringLiteral(", demandé par Dr Martin"),
+                                     QStringLiteral("Examen du ") + ui().DateExam->text() + QStringLiteral(", demandé par Dr Martin"),
                                      QStringLiteral("Fait le ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))})
             QVERIFY2(reopened.contains(value), qPrintable(reopened));
         QVERIFY(!reopened.contains(QLatin1Char('#')));
@@ -197,9 +197,9 @@ private Q_SLOTS:
         QFETCH(QString, value);
         const QString series = storeSeries("DURAND^MARIE", QStringLiteral("F"), 1);
         open(series);
-        m_window->ConnExamen.Edit();
-        m_window->ConnExamen.SetValue(column, value);
-        QVERIFY(m_window->ConnExamen.Update());
+        ui().ConnExamen.Edit();
+        ui().ConnExamen.SetValue(column, value);
+        QVERIFY(ui().ConnExamen.Update());
         bool shown = false;
         onEditor([&](frmWord *w) {
             shown = true;

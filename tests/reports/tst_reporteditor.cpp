@@ -343,7 +343,7 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_F1, Qt::ControlModifier);
         QTest::keyClick(&w, Qt::Key_F2, Qt::ControlModifier);
         QCOMPARE(bodyText(w), QStringLiteral("#pn #pp"));
-        frmWord::ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/Base.rtf")); };
+        frmWord::TestSeams().ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/Base.rtf")); };
         w.mnuTexte->trigger();
         QCOMPARE(bodyText(w), QStringLiteral("#pn #ppNom #pn"));
         QCOMPARE(ReportFile, program(QStringLiteral("CR/New.rtf")));
@@ -374,7 +374,7 @@ private Q_SLOTS:
         const QString path = name.isEmpty() ? QString() : program(QStringLiteral("CR/") + name);
         if (!path.isEmpty())
             writeBytes(path, bytes);
-        frmWord::ChooseTextFile = [path](QWidget *) { return path; };
+        frmWord::TestSeams().ChooseTextFile = [path](QWidget *) { return path; };
         ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
         frmWord w;
         QVERIFY(w.Form_Load(nullptr));
@@ -554,13 +554,13 @@ private Q_SLOTS:
 
     void noPrinterIsTold()
     {
-        Printers::InstalledNamesForTests = [] { return QStringList(); };
+        Printers::TestSeams().InstalledNames = [] { return QStringList(); };
         ReportFile = m_reports.filePath(QStringLiteral("noprinter.rtf"));
         frmWord w;
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         w.mnuPrint->trigger();
-        Printers::InstalledNamesForTests = {};
+        Printers::TestSeams().InstalledNames = {};
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'imprimante sur votre station."));
         QVERIFY(w.isVisible());

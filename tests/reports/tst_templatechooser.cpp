@@ -34,14 +34,14 @@ private Q_SLOTS:
     void init()
     {
         m_program = std::make_unique<QTemporaryDir>();
-        ReportProgramFolderForTests = m_program->path();
+        TemplateFolder::TestSeams().ProgramFolder = m_program->path();
         m_boxes.Listen(MsgBox::AnswerYes);
         ReportFile = QStringLiteral("before");
     }
     void cleanup()
     {
         MsgBox::SetHandler({});
-        ReportProgramFolderForTests.clear();
+        TemplateFolder::TestSeams() = {};
     }
 
     void missingFolderIsCreatedAndANewNameChosen()

@@ -62,7 +62,7 @@ class TestViewer : public QObject, MainWindowFixture
         const QString series = storeImages(spec, count);
         QVERIFY(!series.isEmpty());
         QVERIFY(openSeries(series, changes));
-        QCOMPARE(m_window->ConnExamen.RecordCount(), count);
+        QCOMPARE(ui().ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }
 
@@ -71,7 +71,7 @@ class TestViewer : public QObject, MainWindowFixture
     {
         ViewerImagePath.clear();
         ImageStep = 0;
-        FrmDicomViewer::SeriesList = &m_window->ConnExamen;
+        FrmDicomViewer::SeriesList = &ui().ConnExamen;
         auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
         viewer->Form_Load();
         settle(viewer.get());
@@ -92,7 +92,7 @@ class TestViewer : public QObject, MainWindowFixture
         QCoreApplication::processEvents();
     }
 
-    int row() const { return m_window->ConnExamen.AbsolutePosition(); }
+    int row() const { return ui().ConnExamen.AbsolutePosition(); }
     bool showing(const FrmDicomViewer &v, int image) const
     {
         return v.ezDICOMX1->ImageFileName().endsWith(m_images[image].objectFile);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET PatientName = ?, AcqDate = ?, ImageDate = ?"),
                          {nullable(name), nullable(acq), nullable(image)}),
                  SQLITE_OK);
-        QVERIFY(m_window->ConnExamen.Refresh());
+        QVERIFY(ui().ConnExamen.Refresh());
 
         // The whole examination: the viewer reads the row.
         {
@@ -166,7 +166,7 @@ private Q_SLOTS:
     void singleImage()
     {
         openExam(2);
-        m_window->ConnExamen.MoveLast();
+        ui().ConnExamen.MoveLast();
         frmWLOK::Load()->show();
         ImagePrinted = true; // left over from an earlier viewing
         auto v = singleViewer(m_images[1].filePath);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QTest::keyClick(v->ezDICOMX1, Qt::Key_Right);
         QVERIFY(showing(*v, 1));
         QCOMPARE(row(), 1);
-        QCOMPARE(m_window->TDBGrid1[3]->currentIndex().row(), 1);
+        QCOMPARE(ui().TDBGrid1[3]->currentIndex().row(), 1);
         QCOMPARE(v->VelLine1->SegmentCount(), 0); // the previous image's figures left the screen
         v->Button10->click();
         QVERIFY(showing(*v, 2));
@@ -290,7 +290,7 @@ private Q_SLOTS:
             QVERIFY(v->IsUnloaded());
             QVERIFY(v->isHidden());
             QCOMPARE(ImageStep, 0);
-            QVERIFY(m_window->ConnExamen.EOF_());
+            QVERIFY(ui().ConnExamen.EOF_());
             QVERIFY(ViewerImagePath.isEmpty());
             QVERIFY(!ModalWindowOpen);
         }
@@ -330,7 +330,7 @@ private Q_SLOTS:
         RawDb db(m_server->dbPath());
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = -1 WHERE SOPInstanc = ?"), {m_images[1].sopUid}),
                  SQLITE_OK);
-        QVERIFY(m_window->ConnExamen.Refresh());
+        QVERIFY(ui().ConnExamen.Refresh());
         ImagePrinted = true; // an earlier single-image viewing printed: nothing is recorded for it
         auto v = examViewer();
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE PrintDate IS NOT NULL")).toInt(), 0);
@@ -611,14 +611,14 @@ private Q_SLOTS:
             v->Button4->click();
         });
         if (opener == QLatin1String("Button15")) {
-            m_window->Button15->click();
+            ui().Button15->click();
         } else if (opener == QLatin1String("Enter")) {
-            QTest::keyClick(m_window->TDBGrid1[3], Qt::Key_Return);
+            QTest::keyClick(ui().TDBGrid1[3], Qt::Key_Return);
         } else if (opener == QLatin1String("grid")) {
-            m_window->ConnExamen.setAbsolutePosition(2);
+            ui().ConnExamen.setAbsolutePosition(2);
             m_window->TDBGrid1_DblClick(3);
         } else {
-            QCOMPARE(m_window->Thumbnail[1]->Tag, m_images[1].objectFile);
+            QCOMPARE(ui().Thumbnail[1]->Tag, m_images[1].objectFile);
             m_window->Thumbnail_DblClick(1);
         }
         QVERIFY(!QApplication::activeModalWidget());

@@ -85,7 +85,7 @@ class TestViewerPrint : public QObject, MainWindowFixture
         const QString series = storeImages(spec, count);
         QVERIFY(!series.isEmpty());
         QVERIFY(openSeries(series, {QStringLiteral("UPDATE DICOMImages SET Printed = 0, PrintDate = NULL")}));
-        QCOMPARE(m_window->ConnExamen.RecordCount(), count);
+        QCOMPARE(ui().ConnExamen.RecordCount(), count);
         m_boxes.clear();
     }
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         stopConsole();
         FrmDicomViewer::SeriesList = nullptr;
-        Printers::InstalledNamesForTests = {};
+        Printers::TestSeams().InstalledNames = {};
         frmGrab::Unload();
     }
 
@@ -192,8 +192,8 @@ private Q_SLOTS:
 
         PrintCapture capture({QStringLiteral("Autre"), kPrinter});
         bool panelWhilePrinting = false;
-        const auto toPdf = PrintTarget::PdfFileForTests;
-        TestSupport::ScopedValue pdfHook(PrintTarget::PdfFileForTests, decltype(toPdf)([&](const QString &printer) {
+        const auto toPdf = Printers::TestSeams().PdfFile;
+        TestSupport::ScopedValue pdfHook(Printers::TestSeams().PdfFile, decltype(toPdf)([&](const QString &printer) {
                                          panelWhilePrinting = v->Picture5->isVisible();
                                          return toPdf(printer);
                                      }));
@@ -236,8 +236,8 @@ private Q_SLOTS:
 
         PrintCapture capture({kPrinter});
         bool topmost = false;
-        const auto toPdf = PrintTarget::PdfFileForTests;
-        TestSupport::ScopedValue pdfHook(PrintTarget::PdfFileForTests, decltype(toPdf)([&](const QString &printer) {
+        const auto toPdf = Printers::TestSeams().PdfFile;
+        TestSupport::ScopedValue pdfHook(Printers::TestSeams().PdfFile, decltype(toPdf)([&](const QString &printer) {
                                          topmost = v->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
                                          return toPdf(printer);
                                      }));
@@ -405,9 +405,9 @@ private Q_SLOTS:
             closed = true;
         });
         if (walk) {
-            m_window->Button15->click();
+            ui().Button15->click();
         } else {
-            m_window->ConnExamen.setAbsolutePosition(1);
+            ui().ConnExamen.setAbsolutePosition(1);
             m_window->TDBGrid1_DblClick(3); // a double click on the image list
         }
         QVERIFY(closed);
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QFETCH(bool, image);
         openExam(2);
         m_window->show();
-        TestSupport::ScopedValue printers(Printers::InstalledNamesForTests, std::function<QStringList()>([] { return QStringList(); }));
+        TestSupport::ScopedValue printers(Printers::TestSeams().InstalledNames, std::function<QStringList()>([] { return QStringList(); }));
         QString indicator;
         bool panelHidden = false, frameHidden = false, closed = false;
         whenModal<FrmDicomViewer>([&](FrmDicomViewer *v) {
@@ -444,7 +444,7 @@ private Q_SLOTS:
             v->Button4->click();
             closed = true;
         });
-        m_window->ConnExamen.setAbsolutePosition(1);
+        ui().ConnExamen.setAbsolutePosition(1);
         m_window->TDBGrid1_DblClick(3); // a double click on the image list
         QVERIFY(closed);
         QCOMPARE(m_boxes.texts(), QStringList{PrintTarget::NoPrinterText()});

@@ -1,6 +1,7 @@
 // The worklist send: the line and its file, the prefill from the server's patient row, the form with
 // its practitioner list, and the command of page 1 with the confirmation box and the survey after it.
 #include "TestSupport.h"
+#include "MainWindowAccess.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
 #include "OrdinaryUser.h"
@@ -736,7 +737,7 @@ private Q_SLOTS:
         frmMain window(false);
         QVERIFY(window.Form_Load());
         window.show();
-        QCOMPARE(window.TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
         bool opened = false;
         QTimer guard; // closes the form, should it open
         guard.setInterval(20);
@@ -747,14 +748,14 @@ private Q_SLOTS:
             }
         });
         guard.start();
-        QTest::mouseClick(window.Button18, Qt::LeftButton);
+        QTest::mouseClick(inside(window).Button18, Qt::LeftButton);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("La configuration de la WorkList n'est pas correcte. Veuillez vérifier"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("Erreur"));
         QCOMPARE(m_boxes[0].icon, MsgBox::Critical);
         QTest::qWait(100);
         QVERIFY(!opened);
-        QCOMPARE(window.TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
     }
 
     void commandSendsTheSearchedPatient()
@@ -768,8 +769,8 @@ private Q_SLOTS:
         window.TimerSurvey_Timer();
         window.TimerSurvey_Timer(); // names filled
         // Page 1: search a name, the by-name list holds the patient.
-        QTest::keyClicks(window.Text1, QStringLiteral("lef"));
-        QCOMPARE(window.ConnPatientSeries.RecordCount(), 1);
+        QTest::keyClicks(inside(window).Text1, QStringLiteral("lef"));
+        QCOMPARE(inside(window).ConnPatientSeries.RecordCount(), 1);
 
         struct Seen {
             bool stoppedWhileOpen = false;
@@ -779,7 +780,7 @@ private Q_SLOTS:
         } seen;
         QElapsedTimer boxClock;
         whenModal<frmWorkList>([&](frmWorkList *f) {
-            seen.stoppedWhileOpen = window.TimerSurvey.Interval() == 0;
+            seen.stoppedWhileOpen = inside(window).TimerSurvey.Interval() == 0;
             seen.family = f->Text1[0]->text();
             seen.id = f->Text1[4]->text();
             seen.birth = f->Text1[5]->text();
@@ -802,7 +803,7 @@ private Q_SLOTS:
         });
         QElapsedTimer total;
         total.start();
-        QTest::mouseClick(window.Button18, Qt::LeftButton);
+        QTest::mouseClick(inside(window).Button18, Qt::LeftButton);
 
         QVERIFY(seen.stoppedWhileOpen);
         QCOMPARE(seen.family, QStringLiteral("LEFÈVRE"));
@@ -817,18 +818,18 @@ private Q_SLOTS:
         QCOMPARE(counterRow(WorkList::kPatientCounter), QString()); // the patient had an identifier
         QCOMPARE(LastWorklistPractitioner, QStringLiteral("Dr Martin"));
         // The survey runs again and has ticked once, at once.
-        QCOMPARE(window.TimerSurvey.Interval(), SurveyInterval);
-        QCOMPARE(window.Label1->text(), QStringLiteral("Réception des données en cours..."));
+        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).Label1->text(), QStringLiteral("Réception des données en cours..."));
     }
 
     void commandWithEmptyListFromAnotherPage()
     {
         frmMain window(false);
         QVERIFY(window.Form_Load());
-        window.Text1->setText(QStringLiteral("personne"));
-        QCOMPARE(window.ConnPatientSeries.RecordCount(), 0);
+        inside(window).Text1->setText(QStringLiteral("personne"));
+        QCOMPARE(inside(window).ConnPatientSeries.RecordCount(), 0);
         window.SelectTab(3);
-        QCOMPARE(window.TimerSurvey.Interval(), 0);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), 0);
         QString family = QStringLiteral("<not opened>");
         whenModal<frmWorkList>([&](frmWorkList *f) {
             family = f->Text1[0]->text();
@@ -836,7 +837,7 @@ private Q_SLOTS:
         });
         window.Button18_Click();
         QCOMPARE(family, QString());
-        QCOMPARE(window.TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
         QVERIFY(filesIn(m_netpix).isEmpty());
     }
 };

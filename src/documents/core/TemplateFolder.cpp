@@ -8,9 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+TemplateFolder::Seams &TemplateFolder::TestSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
 QString ReportProgramFolder()
 {
-    return ReportProgramFolderForTests.isEmpty() ? Paths::ProgramFolder() : ReportProgramFolderForTests;
+    const QString &folder = TemplateFolder::TestSeams().ProgramFolder;
+    return folder.isEmpty() ? Paths::ProgramFolder() : folder;
 }
 
 TemplateFolder::TemplateFolder(const QString &programFolder)

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// The program folder where "entete.rtf" and the folder "CR" lie (tests point it elsewhere).
+// The program folder where "entete.rtf" and the folder "CR" lie (tests point it elsewhere with
+// TemplateFolder::TestSeams().ProgramFolder).
 QString ReportProgramFolder();
-inline QString ReportProgramFolderForTests;
 
 class TemplateFolder
 {
@@ -34,6 +34,14 @@ public:
     // The characters a template name cannot hold: \ / : * ? " < > |
     static bool IsForbidden(QChar c);
     static QString DropForbidden(const QString &text);
+
+    // What tests put in place of the program's own places; a member left empty keeps the real one.
+    struct Seams {
+        // The program folder of ReportProgramFolder().
+        QString ProgramFolder;
+    };
+    // The one set of the report folders' seams (tests reset it whole with TestSeams() = {}).
+    static Seams &TestSeams();
 
 private:
     QString m_program;

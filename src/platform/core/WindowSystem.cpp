@@ -27,10 +27,16 @@ int TaskbarHeight()
     return TaskbarHeight(areas.geometry, areas.available);
 }
 
+Seams &TestSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
 ScreenAreas AreasOf(const QScreen *screen)
 {
-    if (AreasForTests)
-        return AreasForTests(screen);
+    if (const Seams &seams = TestSeams(); seams.Areas)
+        return seams.Areas(screen);
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return {};
     if (!screen)

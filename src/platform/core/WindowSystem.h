@@ -33,8 +33,14 @@ struct ScreenAreas {
 // The areas of a screen (the primary one when screen is null) as the window system reports them;
 // empty rectangles without a screen.
 ScreenAreas AreasOf(const QScreen *screen = nullptr);
-// Replaces the window system's answer (tests play panels on any side with it).
-inline std::function<ScreenAreas(const QScreen *)> AreasForTests;
+
+// What tests put in place of the window system's answers; a member left empty keeps the real one.
+struct Seams {
+    // The areas of a screen (AreasOf): tests play panels on any side with it.
+    std::function<ScreenAreas(const QScreen *)> Areas;
+};
+// The one set of window-system seams of the program (tests reset it whole with TestSeams() = {}).
+Seams &TestSeams();
 
 // The application-wide pointer: any shape but the default shows over every window of the program.
 // SetPointer(Qt::ArrowCursor) is VB's arrow (not the default: it hides the windows' own pointers);
