@@ -125,9 +125,10 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     if (!OpenViewer)
         OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
     if (!ShowDeleteImageConfirmation)
-        ShowDeleteImageConfirmation = [](QWidget *owner) {
-            frmDeleteImage question(owner);
+        ShowDeleteImageConfirmation = [](QWidget *owner, const QString &jpegPath) {
+            frmDeleteImage question(jpegPath, owner);
             question.exec();
+            return question.DeleteImageConfirmed();
         };
 }
 

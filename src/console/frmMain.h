@@ -133,8 +133,9 @@ public:
         std::fflush(nullptr);
         std::_Exit(0);
     };
-    // The question asked before one image is deleted; sets DeleteImageConfirmed (replaceable by tests).
-    static inline std::function<void(QWidget *)> ShowDeleteImageConfirmation;
+    // The question asked before one image is deleted, its JPEG copy shown; true when the user confirmed
+    // (replaceable by tests).
+    static inline std::function<bool(QWidget *owner, const QString &jpegPath)> ShowDeleteImageConfirmation;
     // Shows a help page in the program's help window (replaceable by tests).
     static inline std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
     // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
