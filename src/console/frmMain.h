@@ -97,6 +97,9 @@ public:
     void PrintEtiquette(qint16 Nb);
     void Button15_Click(); // viewer on the whole examination
     void Button18_Click(); // worklist
+    // The practitioner last shown in the worklist form during this run (not stored), chosen again the
+    // next time the form opens.
+    const QString &LastWorklistPractitioner() const { return m_lastWorklistPractitioner; }
     void Button19_Click(); // report header
     void Button20_Click(); // report templates
     // The report file of the open examination: "<SeriesInst>.rtf" in the folder of the current
@@ -300,6 +303,7 @@ private:
     int listInUse() const;
     int m_lastListUsed = 2; // the not-burned list until the user goes into another
     int m_currentTab = 1;
+    QString m_lastWorklistPractitioner; // kept from one worklist form to the next
     const QEvent *m_previewedKey = nullptr;
     QPointer<QWidget> m_keyReceiver; // the control a key being previewed was sent to
 };
