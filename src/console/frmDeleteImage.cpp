@@ -8,8 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmDeleteImage::frmDeleteImage(QWidget *parent)
+frmDeleteImage::frmDeleteImage(const QString &jpegPath, QWidget *parent)
     : QDialog(parent)
+    , m_jpegPath(jpegPath)
 {
     setObjectName(QStringLiteral("frmDeleteImage"));
     setWindowTitle(QStringLiteral("Supprimer l'image sélectionnée..."));
@@ -19,7 +20,7 @@ frmDeleteImage::frmDeleteImage(QWidget *parent)
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setMinimumSize(256, 256);
     Picture->setStyleSheet(QStringLiteral("background: black; color: white;"));
-    const QPixmap copy(Paths::ToNative(DeleteImageJpegPath));
+    const QPixmap copy(Paths::ToNative(m_jpegPath));
     if (copy.isNull())
         Picture->setText(QStringLiteral("(aperçu indisponible)"));
     else
@@ -37,14 +38,13 @@ frmDeleteImage::frmDeleteImage(QWidget *parent)
     column->addLayout(row);
     No->setDefault(true);
     No->setFocus();
-    DeleteImageConfirmed = false;
     connect(Yes, &QPushButton::clicked, this, [this] {
-        DeleteImageConfirmed = true;
+        m_confirmed = true;
         accept();
     });
     connect(No, &QPushButton::clicked, this, [this] {
-        DeleteImageConfirmed = false;
+        m_confirmed = false;
         reject();
     });
-    connect(this, &QDialog::rejected, this, [] { DeleteImageConfirmed = false; });
+    connect(this, &QDialog::rejected, this, [this] { m_confirmed = false; });
 }

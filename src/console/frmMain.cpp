@@ -127,9 +127,10 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     m_seams.OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     m_seams.ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     m_seams.OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
-    m_seams.ShowDeleteImageConfirmation = [](QWidget *owner) {
-        frmDeleteImage question(owner);
+    m_seams.ShowDeleteImageConfirmation = [](QWidget *owner, const QString &jpegPath) {
+        frmDeleteImage question(jpegPath, owner);
         question.exec();
+        return question.DeleteImageConfirmed();
     };
 }
 

@@ -95,6 +95,9 @@ public:
     void PrintEtiquette(qint16 Nb);
     void Button15_Click(); // viewer on the whole examination
     void Button18_Click(); // worklist
+    // The practitioner last shown in the worklist form during this run (not stored), chosen again the
+    // next time the form opens.
+    const QString &LastWorklistPractitioner() const { return m_lastWorklistPractitioner; }
     void Button19_Click(); // report header
     void Button20_Click(); // report templates
     // The report file of the open examination: "<SeriesInst>.rtf" in the folder of the current
@@ -142,8 +145,8 @@ public:
     struct Seams {
         // Ends the program at once, nothing saved and no window unloaded.
         std::function<void()> EndProgramNow;
-        // The question asked before one image is deleted; sets DeleteImageConfirmed.
-        std::function<void(QWidget *)> ShowDeleteImageConfirmation;
+        // The question asked before one image is deleted, its JPEG copy shown; true when the user confirmed.
+        std::function<bool(QWidget *owner, const QString &jpegPath)> ShowDeleteImageConfirmation;
         // Shows a help page in the program's help window.
         std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
         // Opens the viewer modally on the hand-over variables.
@@ -316,6 +319,7 @@ private:
     int listInUse() const;
     int m_lastListUsed = 2; // the not-burned list until the user goes into another
     int m_currentTab = 1;
+    QString m_lastWorklistPractitioner; // kept from one worklist form to the next
     const QEvent *m_previewedKey = nullptr;
     QPointer<QWidget> m_keyReceiver; // the control a key being previewed was sent to
 };

@@ -106,10 +106,8 @@ void frmMain::DeleteSelectedImage()
     const QString objectFile = ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
     const QString sopInstance = ConnExamen.Value(QStringLiteral("SOPInstanc")).toString();
     // The JPEG copy that the deletion would remove (the third of the image's files).
-    DeleteImageJpegPath = ExamDeletion::ImageFiles(Settings().ConquestImageDir, objectFile).value(2);
-    if (m_seams.ShowDeleteImageConfirmation)
-        m_seams.ShowDeleteImageConfirmation(this);
-    if (!DeleteImageConfirmed)
+    const QString jpegPath = ExamDeletion::ImageFiles(Settings().ConquestImageDir, objectFile).value(2);
+    if (!m_seams.ShowDeleteImageConfirmation || !m_seams.ShowDeleteImageConfirmation(this, jpegPath))
         return;
     const ExamDeletion::Result result = ExamDeletion::DeleteImage(Settings().ConquestDbPath, Settings().ConquestImageDir, sopInstance);
     const QString problems = ExamDeletion::Describe(result);

@@ -32,8 +32,9 @@ void frmMain::SendPatientToWorklist()
     DataIdentities.Refresh();
 
     {
-        frmWorkList form(&DataIdentities, this);
+        frmWorkList form(&DataIdentities, this, m_lastWorklistPractitioner);
         form.exec();
+        m_lastWorklistPractitioner = form.LastWorklistPractitioner();
     }
 
     TimerSurvey.SetInterval(SurveyInterval);

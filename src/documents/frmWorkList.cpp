@@ -46,7 +46,10 @@ QString frmWorkList::PractitionerFile()
     return Paths::ProgramFolder() + QStringLiteral("/Praticien.txt");
 }
 
-frmWorkList::frmWorkList(const DataControl *patient, QWidget *parent) : QDialog(parent), m_patient(patient)
+frmWorkList::frmWorkList(const DataControl *patient, QWidget *parent, const QString &lastPractitioner)
+    : QDialog(parent)
+    , m_patient(patient)
+    , m_lastPractitioner(lastPractitioner)
 {
     setObjectName(QStringLiteral("frmWorkList"));
     // No title bar, no task-bar entry; a fixed single border drawn by the form itself.
@@ -151,8 +154,8 @@ void frmWorkList::loadPractitioners()
     WorkList::SortPractitioners(names);
     Combo1[6]->addItems(names);
     Combo1[6]->setCurrentIndex(-1); // no value until one is chosen below
-    if (!LastWorklistPractitioner.isEmpty()) {
-        const int at = Combo1[6]->findText(LastWorklistPractitioner, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (!m_lastPractitioner.isEmpty()) {
+        const int at = Combo1[6]->findText(m_lastPractitioner, Qt::MatchFixedString | Qt::MatchCaseSensitive);
         if (at >= 0)
             Combo1[6]->setCurrentIndex(at);
         return;
@@ -305,7 +308,7 @@ void frmWorkList::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    LastWorklistPractitioner = Combo1[6]->currentText();
+    m_lastPractitioner = Combo1[6]->currentText();
     QStringList names;
     for (int i = 0; i < Combo1[6]->count(); ++i)
         names.append(Combo1[6]->itemText(i));

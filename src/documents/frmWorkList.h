@@ -18,7 +18,11 @@ class frmWorkList : public QDialog
     Q_OBJECT
 public:
     // patient: the caller's patient record (DataIdentities), read once while the form opens.
-    explicit frmWorkList(const DataControl *patient, QWidget *parent = nullptr);
+    // lastPractitioner: the practitioner chosen when the form last closed during this run (not stored),
+    // chosen again when the list holds it.
+    explicit frmWorkList(const DataControl *patient, QWidget *parent = nullptr, const QString &lastPractitioner = {});
+    // The practitioner last shown: the one given until the form closes, then the one chosen at closing.
+    const QString &LastWorklistPractitioner() const { return m_lastPractitioner; }
 
     // The practitioner list file: "Praticien.txt" in the program folder, unless tests name another.
     static QString PractitionerFile();
@@ -57,6 +61,7 @@ private:
     void loadPractitioners();
 
     const DataControl *m_patient;
+    QString m_lastPractitioner;
     bool m_unloaded = false;
     bool m_listCut = false; // the practitioner file held more than the form reads
 };

@@ -327,7 +327,7 @@ void FrmDicomViewer::ChargerImage()
     ezDICOMX1->SetFitToWindow(true);
     ImagePrinted = false;
     Label2->setText(ViewerTitleLine(ViewerPatientName, ViewerExamDate));
-    Tell(m_sidecar.Load(ViewerImagePath));
+    Tell(m_sidecar.Load(m_drawing.Graphics, ViewerImagePath));
     RedrawAllGraphics();
     Slider1->setValue(ezDICOMX1->Zoom());
     Slider1->setEnabled(false);
@@ -547,7 +547,7 @@ void FrmDicomViewer::done(int result)
 
 void FrmDicomViewer::SaveOverlay()
 {
-    Tell(m_sidecar.Save(ViewerImagePath));
+    Tell(m_sidecar.Save(m_drawing.Graphics, ViewerImagePath));
 }
 
 void FrmDicomViewer::Tell(const QString &message)

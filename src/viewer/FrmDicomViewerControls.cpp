@@ -377,7 +377,7 @@ void FrmDicomViewer::ChooseFigureTool(int Index)
                                                   0,           0,               GraphicAngle3Points};
     noteAbandonedFigure();
     m_drawing.RubberBandOn = false;
-    m_drawing.CurrentGraphic = FreeGraphicIndex();
+    m_drawing.CurrentGraphic = m_drawing.Graphics.FreeGraphicIndex();
     const bool figureTool = Index >= 0 && Index < int(kTools.size()) && kTools[Index] != 0;
     if (figureTool && m_drawing.CurrentGraphic <= 0) {
         MsgBox::Show(OverloadMessage(), kMeasuresTitle, MsgBox::Exclamation, MsgBox::Ok, this, true);
@@ -416,7 +416,7 @@ void FrmDicomViewer::ChoosePresetLabel(int Index)
     Combo1->setEditText(QString::number(preset->property("Tag").toInt()));
     noteAbandonedFigure();
     m_drawing.RubberBandOn = false;
-    m_drawing.CurrentGraphic = FreeGraphicIndex();
+    m_drawing.CurrentGraphic = m_drawing.Graphics.FreeGraphicIndex();
     if (m_drawing.CurrentGraphic <= 0)
         return;
     m_drawing.DrawStep = 0;

@@ -108,7 +108,7 @@ Overlay FrmDicomViewer::overlay()
 void FrmDicomViewer::RedrawGraphic(qint16 &Index)
 {
     Overlay o = overlay();
-    ::RedrawGraphic(o, Index);
+    ::RedrawGraphic(o, m_drawing.Graphics, Index);
 }
 
 void FrmDicomViewer::RedrawAllGraphics()
@@ -141,7 +141,7 @@ void FrmDicomViewer::freeUnfinishedFigures()
     // completion, a handle drop and a deletion all set it).
     const QString neverSet(GraphicRecord::kLabelLength, QChar(0));
     for (const qint16 slot : std::exchange(m_abandoned, {})) {
-        if (Graphics(slot).IsUsed() && Graphics(slot).LabelText == neverSet)
+        if (m_drawing.Graphics(slot).IsUsed() && m_drawing.Graphics(slot).LabelText == neverSet)
             DeleteGraphics(slot);
     }
 }
@@ -149,7 +149,7 @@ void FrmDicomViewer::freeUnfinishedFigures()
 void FrmDicomViewer::DeleteGraphics(qint16 Index)
 {
     Overlay o = overlay();
-    ::DeleteGraphics(o, Index);
+    ::DeleteGraphics(o, m_drawing.Graphics, Index);
 }
 
 void FrmDicomViewer::DeleteAllGraphics()
@@ -267,7 +267,7 @@ void FrmDicomViewer::handleMove(HandleArray array, int index, int button, float 
         return;
     setCursor(Qt::CrossCursor);
     MoveWithMouse(h, m_drawing.DragStartX, m_drawing.DragStartY, x, y);
-    const DragDrawing d = PlanDragMove(view(), array, Graphics(index), QPointF(h->pos()));
+    const DragDrawing d = PlanDragMove(view(), array, m_drawing.Graphics(index), QPointF(h->pos()));
     if (d.RemoveLabel)
         VelLine1->RemoveLabel(index);
     if (d.RemoveSegment3)
@@ -303,7 +303,7 @@ void FrmDicomViewer::handleUp(HandleArray array, int index, int button, float x,
     if (button != OverlayHandle::ButtonLeft)
         return;
     setCursor(Qt::ArrowCursor);
-    GraphicRecord &g = Graphics(index);
+    GraphicRecord &g = m_drawing.Graphics(index);
     if (DropHandle(array, g, ToPixel(m_drawing.CursorImageX), ToPixel(m_drawing.CursorImageY),
                    ezDICOMX1->PixelSpacingRow(), ezDICOMX1->PixelSpacingColumn())) {
         qint16 slot = qint16(index);

@@ -295,6 +295,42 @@ private Q_SLOTS:
         QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages")).toInt(), 2);
     }
 
+    // The question's answer as its caller reads it: only Yes confirms; Enter takes No, the default, and
+    // Esc and closing the window say No too.
+    void deleteQuestionAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("No") << "No" << false;
+        QTest::newRow("Enter") << "Enter" << false;
+        QTest::newRow("Esc") << "Esc" << false;
+        QTest::newRow("window closed") << "close" << false;
+    }
+    void deleteQuestionAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, confirmed);
+        const QString missing = m_dir.filePath(QStringLiteral("no such copy.jpeg"));
+        frmDeleteImage question(missing);
+        QCOMPARE(question.DeleteImageJpegPath(), missing);
+        QVERIFY(question.Picture->pixmap().isNull()); // no copy: the question is asked all the same
+        question.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        if (answer == QLatin1String("Yes"))
+            question.Yes->click();
+        else if (answer == QLatin1String("No"))
+            question.No->click();
+        else if (answer == QLatin1String("Enter"))
+            QTest::keyClick(&question, Qt::Key_Return);
+        else if (answer == QLatin1String("Esc"))
+            QTest::keyClick(&question, Qt::Key_Escape);
+        else
+            question.close();
+        QVERIFY(!question.isVisible());
+        QCOMPARE(question.DeleteImageConfirmed(), confirmed);
+    }
+
     // Deleting the selected image: the question shows its JPEG copy; Yes deletes the row and its files
     // and reloads the list and thumbnails, No leaves everything.
     void deleteImage_data()
@@ -312,12 +348,16 @@ private Q_SLOTS:
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         open(series);
         ui().ConnExamen.setAbsolutePosition(1); // the .v2 image
-        QString shownPicture;
-        ui().seams.ShowDeleteImageConfirmation = [&](QWidget *owner) {
-            frmDeleteImage question(owner);
-            shownPicture = question.Picture->pixmap().isNull() ? QString() : DeleteImageJpegPath;
-            QVERIFY(question.No->isDefault());
+        QString handedPicture, shownPicture;
+        bool confirmed = !confirm, noIsDefault = false;
+        ui().seams.ShowDeleteImageConfirmation = [&](QWidget *owner, const QString &jpegPath) {
+            frmDeleteImage question(jpegPath, owner);
+            handedPicture = question.DeleteImageJpegPath();
+            shownPicture = question.Picture->pixmap().isNull() ? QString() : handedPicture;
+            noIsDefault = question.No->isDefault();
             (confirm ? question.Yes : question.No)->click();
+            confirmed = question.DeleteImageConfirmed();
+            return confirmed;
         };
         const QString sidecar = m_images[1].filePath + QStringLiteral(".dgr");
         const QString outside = m_dir.filePath(QStringLiteral("outside/measures.dgr"));
@@ -325,9 +365,10 @@ private Q_SLOTS:
         if (linkedElsewhere)
             QVERIFY(QFile::link(outside, sidecar));
         m_window->Button6_Click();
-        QCOMPARE(DeleteImageJpegPath, Paths::ToNative(companion(m_images[1].filePath, QStringLiteral(".jpeg"))));
-        QCOMPARE(shownPicture, DeleteImageJpegPath);
-        QCOMPARE(DeleteImageConfirmed, confirm);
+        QCOMPARE(handedPicture, Paths::ToNative(companion(m_images[1].filePath, QStringLiteral(".jpeg"))));
+        QCOMPARE(shownPicture, handedPicture);
+        QCOMPARE(confirmed, confirm);
+        QVERIFY(noIsDefault);
         const bool deleted = confirm && !linkedElsewhere;
         if (linkedElsewhere) {
             // Refused whole: the link and the file it leads to, the row and the image stay.

@@ -39,11 +39,11 @@ namespace {
 const QString kOverload = QStringLiteral("Votre image est surchargée ! Veuillez supprimer des mesures.");
 const QString kDeleteAll = QStringLiteral("Etes-vous sur de vouloir effacer toutes les mesures ? ");
 
-QByteArray overlayBytes()
+QByteArray overlayBytes(const GraphicsArray &graphics)
 {
     QByteArray bytes;
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot)
-        bytes += EncodeGraphicRecord(Graphics(slot));
+        bytes += EncodeGraphicRecord(graphics(slot));
     return bytes;
 }
 
@@ -154,15 +154,15 @@ private Q_SLOTS:
             v->Command2[1]->click(); // distance
             clickAt(*v, QPoint(20, 30));
             clickAt(*v, QPoint(50, 70));
-            QCOMPARE(Graphics(1).LabelText.trimmed(), spacing ? QStringLiteral("25,00 mm") : QStringLiteral("50,0 px"));
-            QCOMPARE(v->VelLine1->LabelOf(1)->Text.trimmed(), Graphics(1).LabelText.trimmed());
+            QCOMPARE(v->Drawing().Graphics(1).LabelText.trimmed(), spacing ? QStringLiteral("25,00 mm") : QStringLiteral("50,0 px"));
+            QCOMPARE(v->VelLine1->LabelOf(1)->Text.trimmed(), v->Drawing().Graphics(1).LabelText.trimmed());
             QCOMPARE(ownPainting(*v), before);
 
             v->Command3->click();
             v->Command2[3]->click(); // height
             clickAt(*v, QPoint(100, 150));
             clickAt(*v, QPoint(140, 190));
-            QCOMPARE(Graphics(2).LabelText.trimmed(), spacing ? QStringLiteral("20,00 mm") : QStringLiteral("40,0 px"));
+            QCOMPARE(v->Drawing().Graphics(2).LabelText.trimmed(), spacing ? QStringLiteral("20,00 mm") : QStringLiteral("40,0 px"));
             QCOMPARE(ownPainting(*v), before);
 
             // Without a figure armed the instant measure still measures a drag.
@@ -198,8 +198,8 @@ private Q_SLOTS:
         moveTo(*v, QPoint(10, 10));
         QCOMPARE(v->VelLine1->Segment(1, 1), std::optional<QLineF>(QLineF(20, 30, 14, 12)));
         clickAt(*v, QPoint(60, 30));
-        QCOMPARE(Graphics(1).P2X, qint16(60));
-        QCOMPARE(Graphics(1).LabelText.trimmed(), QStringLiteral("20,00 mm"));
+        QCOMPARE(v->Drawing().Graphics(1).P2X, qint16(60));
+        QCOMPARE(v->Drawing().Graphics(1).LabelText.trimmed(), QStringLiteral("20,00 mm"));
         QCOMPARE(v->VelLine1->Segment(1, 1), std::optional<QLineF>(QLineF(20, 30, 60, 30)));
         QCOMPARE(v->VelLine1->LabelOf(1)->Position, QPointF(65, 25));
         QCOMPARE(corner(*v, HandleL1_2, 1), QPoint(57, 27));
@@ -209,9 +209,9 @@ private Q_SLOTS:
         clickAt(*v, QPoint(100, 100));
         clickAt(*v, QPoint(140, 100));
         clickAt(*v, QPoint(140, 140));
-        QCOMPARE(Graphics(2).Kind, qint16(GraphicAngle3Points));
-        QCOMPARE(Graphics(2).P3X, qint16(140));
-        QCOMPARE(Graphics(2).LabelText.trimmed(), QStringLiteral("90,00 \u00B0"));
+        QCOMPARE(v->Drawing().Graphics(2).Kind, qint16(GraphicAngle3Points));
+        QCOMPARE(v->Drawing().Graphics(2).P3X, qint16(140));
+        QCOMPARE(v->Drawing().Graphics(2).LabelText.trimmed(), QStringLiteral("90,00 \u00B0"));
         QVERIFY(v->Handle(HandleL2_2, 2));
         QVERIFY(!v->Handle(HandleL2_1, 2));
 
@@ -220,8 +220,8 @@ private Q_SLOTS:
         QCOMPARE(v->VelLine1->Segment(3, 1), std::optional<QLineF>(QLineF(0, 150, 25, 150)));
         clickAt(*v, QPoint(30, 150));
         clickAt(*v, QPoint(70, 190));
-        QCOMPARE(Graphics(3).P2X, qint16(30));
-        QCOMPARE(Graphics(3).LabelText.trimmed(), QStringLiteral("20,00 mm"));
+        QCOMPARE(v->Drawing().Graphics(3).P2X, qint16(30));
+        QCOMPARE(v->Drawing().Graphics(3).LabelText.trimmed(), QStringLiteral("20,00 mm"));
         QCOMPARE(v->Drawing().DrawTool, 0);
         QCOMPARE(corner(*v, HandleL1_2, 3), QPoint(25, 187));
 
@@ -236,7 +236,7 @@ private Q_SLOTS:
         clickAt(*v, QPoint(200, 40)); // the press closes the box, the release places the label
         QVERIFY(!v->Drawing().ToolBoxShown);
         QCOMPARE(v->ToolBox1->width(), 145); // 2175 twips
-        QCOMPARE(Graphics(4).P2X, qint16(18));
+        QCOMPARE(v->Drawing().Graphics(4).P2X, qint16(18));
         QCOMPARE(v->VelLine1->LabelOf(4)->Text, QStringLiteral("Profil"));
         QCOMPARE(v->Handle(HandleL1_1, 4)->BackColour(), FrmDicomViewer::kNormalColour);
         QVERIFY(m_boxes.isEmpty());
@@ -278,8 +278,9 @@ private Q_SLOTS:
         QVERIFY(v->Text1->cursorPositionAt(QPoint(v->Text1->width() - 4, v->Text1->height() / 2)) == longest.size());
     }
 
-    // A second viewer starts with nothing armed and the tool box closed, whatever the first one has
-    // under way; what happens in it leaves the first one's placement as it was.
+    // A second viewer starts with nothing armed, the tool box closed and no figure, whatever the first
+    // one has under way; what happens in it leaves the first one's placement and figures as they were,
+    // so that the first one's figure can still be finished.
     void placementStaysWithItsViewer()
     {
         auto first = open(m_image);
@@ -294,6 +295,8 @@ private Q_SLOTS:
         QCOMPARE(a.DrawStep, qint16(1));
         QVERIFY(a.RubberBandOn);
         QVERIFY(a.ToolBoxShown);
+        const QByteArray started = EncodeGraphicRecord(a.Graphics(1));
+        QCOMPARE(a.Graphics(1).Kind, qint16(GraphicDistance));
 
         auto second = open(m_image);
         QVERIFY(second);
@@ -310,7 +313,7 @@ private Q_SLOTS:
                          Qt::NoModifier);
         QApplication::sendEvent(second->ezDICOMX1, &over);
         QTest::mouseClick(second->ezDICOMX1, Qt::LeftButton, {}, at.toPoint()); // nothing armed here: no figure
-        QVERIFY(!Graphics(1).IsUsed() && !Graphics(2).IsUsed());
+        QCOMPARE(b.Graphics.FreeGraphicIndex(), qint16(1));
         QCOMPARE(second->VelLine1->SegmentCount(), 0);
         QVERIFY(!second->Handle(HandleL1_1, 1));
 
@@ -319,6 +322,15 @@ private Q_SLOTS:
         QVERIFY(a.ToolBoxShown);
         QCOMPARE(a.CursorImageX, 60.0f);
         QCOMPARE(b.CursorImageX, 100.0f);
+        QCOMPARE(EncodeGraphicRecord(a.Graphics(1)), started);
+
+        second.reset(); // the second viewer closes
+        first->Command3->click(); // the tool box slides back
+        clickAt(*first, QPoint(60, 30));
+        QCOMPARE(a.Graphics(1).Kind, qint16(GraphicDistance));
+        QCOMPARE(a.Graphics(1).P1X, qint16(20));
+        QCOMPARE(a.Graphics(1).LabelText.trimmed(), QStringLiteral("20,00 mm"));
+        QCOMPARE(a.CurrentGraphic, qint16(2));
     }
 
     // The right button abandons the figure under way and frees its slot.
@@ -329,9 +341,9 @@ private Q_SLOTS:
         v->Command2[2]->click(); // two lines
         clickAt(*v, QPoint(20, 20));
         clickAt(*v, QPoint(60, 20));
-        QVERIFY(Graphics(1).IsUsed());
+        QVERIFY(v->Drawing().Graphics(1).IsUsed());
         clickAt(*v, QPoint(100, 100), Qt::RightButton);
-        QVERIFY(!Graphics(1).IsUsed());
+        QVERIFY(!v->Drawing().Graphics(1).IsUsed());
         QVERIFY(!v->Handle(HandleL1_1, 1));
         QVERIFY(!v->Handle(HandleL1_2, 1));
         QCOMPARE(v->VelLine1->SegmentCount(), 0);
@@ -352,11 +364,11 @@ private Q_SLOTS:
         auto v = open(m_image);
         QVERIFY(v);
         for (int slot = 1; slot <= 50; ++slot) {
-            Graphics(slot).Kind = GraphicText;
-            Graphics(slot).P1X = qint16(4 * slot);
-            Graphics(slot).P1Y = 10;
-            Graphics(slot).P2X = 10;
-            Graphics(slot).SetLabel(QString::number(slot));
+            v->Drawing().Graphics(slot).Kind = GraphicText;
+            v->Drawing().Graphics(slot).P1X = qint16(4 * slot);
+            v->Drawing().Graphics(slot).P1Y = 10;
+            v->Drawing().Graphics(slot).P2X = 10;
+            v->Drawing().Graphics(slot).SetLabel(QString::number(slot));
         }
         v->RedrawAllGraphics();
         v->Command3->click();
@@ -369,8 +381,8 @@ private Q_SLOTS:
         QVERIFY(!v->Drawing().ToolBoxShown);
 
         v->Command2[4]->click(); // undo
-        QVERIFY(!Graphics(50).IsUsed());
-        QVERIFY(Graphics(49).IsUsed());
+        QVERIFY(!v->Drawing().Graphics(50).IsUsed());
+        QVERIFY(v->Drawing().Graphics(49).IsUsed());
         QVERIFY(!v->Handle(HandleL1_1, 50));
         QVERIFY(!v->VelLine1->LabelOf(50));
         v->Command2[1]->click();
@@ -382,11 +394,11 @@ private Q_SLOTS:
         v->Command2[5]->click();
         QCOMPARE(m_boxes.last().text, kDeleteAll);
         QCOMPARE(m_boxes.last().title, QStringLiteral("Effacer les mesures..."));
-        QVERIFY(Graphics(49).IsUsed());
+        QVERIFY(v->Drawing().Graphics(49).IsUsed());
         QCOMPARE(v->Drawing().DrawTool, 0);
         m_boxes.answers = {MsgBox::AnswerYes};
         v->Command2[5]->click();
-        QCOMPARE(FreeGraphicIndex(), qint16(1));
+        QCOMPARE(v->Drawing().Graphics.FreeGraphicIndex(), qint16(1));
         QCOMPARE(v->VelLine1->LabelCount(), 0);
         QVERIFY(!v->Handle(HandleL1_1, 1));
     }
@@ -422,7 +434,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         auto v = open(m_image);
         QVERIFY(v);
-        GraphicRecord &g = Graphics(1);
+        GraphicRecord &g = v->Drawing().Graphics(1);
         g.Kind = qint16(kind);
         g.P1X = 40, g.P1Y = 40, g.P2X = 80, g.P2Y = 40, g.P3X = 80, g.P3Y = 40, g.P4X = 80, g.P4Y = 80;
         if (kind == GraphicHeight)
@@ -454,12 +466,12 @@ private Q_SLOTS:
     {
         auto v = open(m_image);
         QVERIFY(v);
-        Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = 40, Graphics(1).P1Y = 40, Graphics(1).P2X = 80, Graphics(1).P2Y = 40;
+        v->Drawing().Graphics(1).Kind = GraphicDistance;
+        v->Drawing().Graphics(1).P1X = 40, v->Drawing().Graphics(1).P1Y = 40, v->Drawing().Graphics(1).P2X = 80, v->Drawing().Graphics(1).P2Y = 40;
         v->RedrawAllGraphics();
         drag(*v, v->Handle(HandleL1_2, 1), QPoint(120, 120), Qt::RightButton);
-        QCOMPARE(Graphics(1).P2X, qint16(80));
-        QCOMPARE(Graphics(1).P2Y, qint16(40));
+        QCOMPARE(v->Drawing().Graphics(1).P2X, qint16(80));
+        QCOMPARE(v->Drawing().Graphics(1).P2Y, qint16(40));
     }
 
     // Zooming and panning redraw every figure at its mapped place, one set of items per figure.
@@ -467,11 +479,11 @@ private Q_SLOTS:
     {
         auto v = open(m_bigImage);
         QVERIFY(v);
-        Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = 100, Graphics(1).P1Y = 100, Graphics(1).P2X = 140, Graphics(1).P2Y = 100;
-        Graphics(1).SetLabel(QStringLiteral("20,00 mm"));
-        Graphics(2).Kind = GraphicHeight;
-        Graphics(2).P1X = 120, Graphics(2).P1Y = 120, Graphics(2).P2X = 120, Graphics(2).P2Y = 160;
+        v->Drawing().Graphics(1).Kind = GraphicDistance;
+        v->Drawing().Graphics(1).P1X = 100, v->Drawing().Graphics(1).P1Y = 100, v->Drawing().Graphics(1).P2X = 140, v->Drawing().Graphics(1).P2Y = 100;
+        v->Drawing().Graphics(1).SetLabel(QStringLiteral("20,00 mm"));
+        v->Drawing().Graphics(2).Kind = GraphicHeight;
+        v->Drawing().Graphics(2).P1X = 120, v->Drawing().Graphics(2).P1Y = 120, v->Drawing().Graphics(2).P2X = 120, v->Drawing().Graphics(2).P2Y = 160;
         v->RedrawAllGraphics();
         v->Slider1->setValue(200);
         QCOMPARE(v->ezDICOMX1->Zoom(), 200);
@@ -489,7 +501,7 @@ private Q_SLOTS:
         };
         auto check = [&] {
             for (int slot = 1; slot <= 2; ++slot) {
-                const FigureDrawing plan = PlanFigure(view(), Graphics(slot));
+                const FigureDrawing plan = PlanFigure(view(), v->Drawing().Graphics(slot));
                 for (const HandleSpot &spot : plan.Handles)
                     QCOMPARE(corner(*v, spot.Array, slot), spot.Corner.toPoint());
                 for (const SegmentSpot &s : plan.Segments)
@@ -543,15 +555,14 @@ private Q_SLOTS:
             v->Combo1->setEditText(QStringLiteral("36"));
             v->Command2[0]->click();
             clickAt(*v, QPoint(150, 60));
-            before = overlayBytes();
+            before = overlayBytes(v->Drawing().Graphics);
             v->Button4_Click();
         }
         QCOMPARE(readBytes(SidecarPath(m_image)), before);
         QCOMPARE(before.size(), 8200);
-        Graphics.Allocate();
         auto v = open(m_image);
         QVERIFY(v);
-        QCOMPARE(overlayBytes(), before);
+        QCOMPARE(overlayBytes(v->Drawing().Graphics), before);
         QCOMPARE(v->VelLine1->LabelOf(1)->Text, QStringLiteral("30,00 mm"));
         QCOMPARE(v->VelLine1->Segment(1, 1), std::optional<QLineF>(QLineF(19, 20, 19, 80)));
         QCOMPARE(v->VelLine1->LabelOf(2)->FontSize, 36.0);
@@ -586,8 +597,8 @@ private Q_SLOTS:
             const QString expected = AngleLabel(AngleBetweenLines(10, 30, 50, 30, 10, 58, 50, 18));
             QCOMPARE(expected.trimmed(), QStringLiteral("45,00 \u00B0"));
             QCOMPARE(v->VelLine1->LabelOf(2)->Text, expected);
-            QCOMPARE(Graphics(2).LabelText.trimmed(), expected.trimmed());
-            before = overlayBytes();
+            QCOMPARE(v->Drawing().Graphics(2).LabelText.trimmed(), expected.trimmed());
+            before = overlayBytes(v->Drawing().Graphics);
             v->Button4_Click();
         }
         const QByteArray file = readBytes(SidecarPath(path));
@@ -595,10 +606,9 @@ private Q_SLOTS:
         // Slot 1 as laid out: kind, eight points, the label and the reserved word, little-endian.
         QCOMPARE(file.mid(0, 2), QByteArray("\x01\x00", 2));
         QCOMPARE(file.mid(2, 8), QByteArray("\x0a\x00\x0a\x00\x32\x00\x0a\x00", 8));
-        Graphics.Allocate();
         auto v = open(path);
         QVERIFY(v);
-        QCOMPARE(overlayBytes(), before);
+        QCOMPARE(overlayBytes(v->Drawing().Graphics), before);
         QCOMPARE(v->VelLine1->LabelOf(1)->Text, QStringLiteral("12,50 mm"));
         QCOMPARE(v->VelLine1->LabelOf(2)->Text, QStringLiteral("45,00 \u00B0"));
         QCOMPARE(v->VelLine1->SegmentCount(), 3);

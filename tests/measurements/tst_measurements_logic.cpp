@@ -91,7 +91,7 @@ class TestMeasurementsLogic : public QObject
     void arm(int tool)
     {
         m_state.RubberBandOn = false;
-        m_state.CurrentGraphic = FreeGraphicIndex();
+        m_state.CurrentGraphic = m_state.Graphics.FreeGraphicIndex();
         m_state.DrawStep = 0;
         m_state.DrawTool = tool;
     }
@@ -99,7 +99,6 @@ class TestMeasurementsLogic : public QObject
 private Q_SLOTS:
     void init()
     {
-        Graphics.Allocate();
         m_state = DrawingState();
     }
 
@@ -171,9 +170,9 @@ private Q_SLOTS:
         FakeLayer layer;
         FakeHandles handles;
         Overlay overlay{layer, &handles, OverlayView{100, 64}};
-        Graphics(1) = record(GraphicDistance, 1, 1, 20, 1);
-        Graphics(2) = record(GraphicAngle2Lines, 1, 10, 20, 10, 1, 20, 20, 30);
-        Graphics(3) = record(7, 5, 5); // unknown kind
+        m_state.Graphics(1) = record(GraphicDistance, 1, 1, 20, 1);
+        m_state.Graphics(2) = record(GraphicAngle2Lines, 1, 10, 20, 10, 1, 20, 20, 30);
+        m_state.Graphics(3) = record(7, 5, 5); // unknown kind
         RedrawAllGraphics(overlay, m_state);
         RedrawAllGraphics(overlay, m_state);
         QCOMPARE(layer.SegmentCount(), 3);
@@ -194,20 +193,20 @@ private Q_SLOTS:
         m_state.DrawStep = 1;
         m_state.CurrentGraphic = 4;
         DeleteLastGraphics(overlay, m_state); // the unknown kind in slot 3 is the highest used
-        QVERIFY(!Graphics(3).IsUsed());
-        QVERIFY(Graphics(2).IsUsed());
+        QVERIFY(!m_state.Graphics(3).IsUsed());
+        QVERIFY(m_state.Graphics(2).IsUsed());
         QCOMPARE(m_state.DrawTool, 0);
         QCOMPARE(m_state.DrawStep, qint16(0));
         QCOMPARE(m_state.CurrentGraphic, qint16(0));
 
-        DeleteGraphics(overlay, 0); // no slot reserved: nothing happens
-        DeleteGraphics(overlay, -1);
+        DeleteGraphics(overlay, m_state.Graphics, 0); // no slot reserved: nothing happens
+        DeleteGraphics(overlay, m_state.Graphics, -1);
         QCOMPARE(layer.SegmentCount(), 3);
 
         DeleteAllGraphics(overlay, m_state);
         QCOMPARE(layer.SegmentCount() + layer.LabelCount(), 0);
         QVERIFY(handles.Elements.empty());
-        QCOMPARE(FreeGraphicIndex(), qint16(1));
+        QCOMPARE(m_state.Graphics.FreeGraphicIndex(), qint16(1));
         DeleteLastGraphics(overlay, m_state); // nothing left: deletes nothing, still disarms
         QCOMPARE(m_state.DrawTool, 0);
     }
@@ -243,12 +242,12 @@ private Q_SLOTS:
         QCOMPARE(r.Drawing.Handles[0].Corner, QPointF(5, 17));
         QVERIFY(m_state.RubberBandOn);
         QCOMPARE(m_state.DrawStep, qint16(1));
-        QCOMPARE(Graphics(1).Kind, qint16(GraphicDistance));
+        QCOMPARE(m_state.Graphics(1).Kind, qint16(GraphicDistance));
         QCOMPARE(m_state.AnchorX, 10.0f);
 
         r = clickAt(50, 20);
-        QCOMPARE(Graphics(1).P2X, qint16(50));
-        QCOMPARE(Graphics(1).LabelText.trimmed(), QStringLiteral("20.00 mm"));
+        QCOMPARE(m_state.Graphics(1).P2X, qint16(50));
+        QCOMPARE(m_state.Graphics(1).LabelText.trimmed(), QStringLiteral("20.00 mm"));
         QCOMPARE(r.Drawing.Segments.at(0).Line, QLineF(10, 20, 50, 20)); // not shifted while placing
         QCOMPARE(r.Drawing.Label->Position, QPointF(55, 15));
         QVERIFY(!m_state.RubberBandOn);
@@ -258,8 +257,8 @@ private Q_SLOTS:
 
         r = clickAt(60, 60);
         QCOMPARE(r.Slot, 2);
-        QCOMPARE(Graphics(2).P1X, qint16(60));
-        QCOMPARE(Graphics(1).LabelText.trimmed(), QStringLiteral("20.00 mm"));
+        QCOMPARE(m_state.Graphics(2).P1X, qint16(60));
+        QCOMPARE(m_state.Graphics(1).LabelText.trimmed(), QStringLiteral("20.00 mm"));
     }
 
     void placingTheOtherKinds()
@@ -270,8 +269,8 @@ private Q_SLOTS:
         QCOMPARE(r.Drawing.Segments.at(0).Line, QLineF(10, 10, 20, 20));
         QCOMPARE(m_state.DrawStep, qint16(2));
         r = clickAt(40, 20);
-        QCOMPARE(std::tie(Graphics(1).P3X, Graphics(1).P3Y), std::tie(Graphics(1).P2X, Graphics(1).P2Y));
-        QCOMPARE(Graphics(1).LabelText.trimmed(), QStringLiteral("135.00 \u00B0"));
+        QCOMPARE(std::tie(m_state.Graphics(1).P3X, m_state.Graphics(1).P3Y), std::tie(m_state.Graphics(1).P2X, m_state.Graphics(1).P2Y));
+        QCOMPARE(m_state.Graphics(1).LabelText.trimmed(), QStringLiteral("135.00 \u00B0"));
         QCOMPARE(r.Drawing.Label->Text, QStringLiteral(" 135.00 \u00B0 ")); // drawn as formatted
         QCOMPARE(r.Drawing.Segments.at(0).Number, 2);
 
@@ -282,16 +281,16 @@ private Q_SLOTS:
         QVERIFY(r.Drawing.Segments.empty()); // the start of the second line draws nothing
         QCOMPARE(r.Drawing.Handles.at(0).Array, HandleL2_1);
         r = clickAt(50, 80);
-        QCOMPARE(Graphics(2).LabelText.trimmed(), QStringLiteral("45.00 \u00B0"));
+        QCOMPARE(m_state.Graphics(2).LabelText.trimmed(), QStringLiteral("45.00 \u00B0"));
         QCOMPARE(r.Drawing.Segments.at(0).Line, QLineF(10, 120, 50, 80));
 
         // A height's second click left of the first point is still vertical; the tool puts itself down.
         arm(GraphicHeight);
         clickAt(30, 40);
         r = clickAt(10, 100);
-        QCOMPARE(Graphics(3).P2X, qint16(30));
-        QCOMPARE(Graphics(3).P2Y, qint16(100));
-        QCOMPARE(Graphics(3).LabelText.trimmed(), QStringLiteral("30.00 mm"));
+        QCOMPARE(m_state.Graphics(3).P2X, qint16(30));
+        QCOMPARE(m_state.Graphics(3).P2Y, qint16(100));
+        QCOMPARE(m_state.Graphics(3).LabelText.trimmed(), QStringLiteral("30.00 mm"));
         QCOMPARE(r.Drawing.Handles.at(0).Corner, QPointF(25, 97));
         QCOMPARE(r.Drawing.Segments.at(0).Line, QLineF(30, 40, 30, 100));
         QCOMPARE(r.Drawing.Segments.at(1).Line, QLineF(30, 100, 256, 100));
@@ -306,8 +305,8 @@ private Q_SLOTS:
         QCOMPARE(r.Drawing.Label->Text, longText);
         QCOMPARE(r.Drawing.Label->Size, 36.0);
         QVERIFY(r.Drawing.Handles.at(0).Grey);
-        QCOMPARE(Graphics(4).LabelText, longText.left(128));
-        QCOMPARE(Graphics(4).P2X, qint16(36));
+        QCOMPARE(m_state.Graphics(4).LabelText, longText.left(128));
+        QCOMPARE(m_state.Graphics(4).P2X, qint16(36));
         QCOMPARE(m_state.DrawTool, 0);
         QVERIFY(!r.Disarmed); // the pointer stays as it is
     }
@@ -316,7 +315,7 @@ private Q_SLOTS:
     void fullOverlay()
     {
         for (int slot = 1; slot <= 49; ++slot)
-            Graphics(slot) = record(GraphicText, 1, 1, 10);
+            m_state.Graphics(slot) = record(GraphicText, 1, 1, 10);
         arm(GraphicDistance);
         QCOMPARE(m_state.CurrentGraphic, qint16(50));
         clickAt(10, 10);
@@ -330,7 +329,7 @@ private Q_SLOTS:
         QVERIFY(!PreviewSegment(m_state, OverlayView{100, 256}));
         r = clickAt(40, 30);
         QVERIFY(!r.Drawing.Label);
-        QCOMPARE(Graphics(50).P1X, qint16(10));
+        QCOMPARE(m_state.Graphics(50).P1X, qint16(10));
     }
 
     // The right click: which states delete the reserved slot.
@@ -353,7 +352,7 @@ private Q_SLOTS:
         m_state.DrawTool = tool;
         m_state.DrawStep = qint16(step);
         QCOMPARE(CancelDeletesFigure(m_state), deletes);
-        Graphics(1) = record(GraphicDistance, 1, 1);
+        m_state.Graphics(1) = record(GraphicDistance, 1, 1);
         ResetAfterCancel(m_state);
         QCOMPARE(m_state.DrawTool, 0);
         QCOMPARE(m_state.CurrentGraphic, qint16(2));
@@ -385,7 +384,7 @@ private Q_SLOTS:
         QFETCH(QPointF, pointer);
         QFETCH(int, number);
         QFETCH(QLineF, line);
-        Graphics(1) = record(qint16(tool), 20, 20, 40, 40, 40, 40);
+        m_state.Graphics(1) = record(qint16(tool), 20, 20, 40, 40, 40, 40);
         m_state.CurrentGraphic = 1;
         m_state.DrawTool = tool;
         m_state.DrawStep = qint16(step);
@@ -399,7 +398,7 @@ private Q_SLOTS:
 
     void noRubberBand()
     {
-        Graphics(1) = record(GraphicAngle2Lines, 20, 20, 40, 40);
+        m_state.Graphics(1) = record(GraphicAngle2Lines, 20, 20, 40, 40);
         m_state.CurrentGraphic = 1;
         m_state.DrawTool = GraphicAngle2Lines;
         m_state.DrawStep = 2; // before the second line's first point

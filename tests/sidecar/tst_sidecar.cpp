@@ -63,6 +63,8 @@ QByteArray distanceRecord()
 class TestSidecar : public QObject
 {
     Q_OBJECT
+    GraphicsArray Graphics; // the overlay of the image under test
+
 private Q_SLOTS:
     void init() { Graphics.Allocate(); }
 
@@ -71,8 +73,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString image = dir.filePath(QStringLiteral("P1/img.v2"));
         QDir().mkpath(dir.filePath(QStringLiteral("P1")));
-        QVERIFY(LoadGraphicsFile(image)); // no sidecar yet: nothing read, no failure
-        QVERIFY(SaveGraphicsFile(image));
+        QVERIFY(LoadGraphicsFile(Graphics, image)); // no sidecar yet: nothing read, no failure
+        QVERIFY(SaveGraphicsFile(Graphics, image));
         QCOMPARE(readBytes(image + QStringLiteral(".dgr")), QByteArray(8200, '\0'));
     }
 
@@ -95,7 +97,7 @@ private Q_SLOTS:
         Graphics(4).Kind = GraphicHeight;
         Graphics(4).SetLabel(QStringLiteral("x"));
         Graphics(4).Clear(); // deleted before leaving the image
-        QVERIFY(SaveGraphicsFile(image));
+        QVERIFY(SaveGraphicsFile(Graphics, image));
 
         const QByteArray file = readBytes(image + QStringLiteral(".dgr"));
         QCOMPARE(file.size(), 8200);
@@ -113,11 +115,11 @@ private Q_SLOTS:
 
         // Read back on another workstation: the same figures, degree sign included.
         Graphics.Allocate();
-        QVERIFY(LoadGraphicsFile(image));
+        QVERIFY(LoadGraphicsFile(Graphics, image));
         QCOMPARE(Graphics(2).LabelText.trimmed(), QStringLiteral("45,00 °"));
         QCOMPARE(Graphics(2).P3X, Graphics(2).P2X);
         QCOMPARE(Graphics(3).P2X, qint16(24));
-        QCOMPARE(FreeGraphicIndex(), qint16(4));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(4));
     }
 
     void labelIsFixedWidth_data()
@@ -153,11 +155,11 @@ private Q_SLOTS:
         file.replace(0, 164, r1);
         file.replace(164, 164, r2);
         writeBytes(image + QStringLiteral(".dgr"), file);
-        QVERIFY(LoadGraphicsFile(image));
+        QVERIFY(LoadGraphicsFile(Graphics, image));
         QCOMPARE(Graphics(1).Kind, qint16(9));
         QVERIFY(Graphics(1).IsUsed());
-        QCOMPARE(FreeGraphicIndex(), qint16(3));
-        QVERIFY(SaveGraphicsFile(image));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(3));
+        QVERIFY(SaveGraphicsFile(Graphics, image));
         QCOMPARE(readBytes(image + QStringLiteral(".dgr")), file);
     }
 
@@ -171,18 +173,18 @@ private Q_SLOTS:
         // Two complete records and half of a third: the third and the rest stay free.
         QByteArray shortFile = EncodeGraphicRecord(used) + EncodeGraphicRecord(used) + EncodeGraphicRecord(used).left(80);
         writeBytes(image + QStringLiteral(".dgr"), shortFile);
-        QVERIFY(LoadGraphicsFile(image));
+        QVERIFY(LoadGraphicsFile(Graphics, image));
         QVERIFY(Graphics(1).IsUsed());
         QVERIFY(Graphics(2).IsUsed());
         QVERIFY(!Graphics(3).IsUsed());
-        QCOMPARE(FreeGraphicIndex(), qint16(3));
-        QVERIFY(SaveGraphicsFile(image));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(3));
+        QVERIFY(SaveGraphicsFile(Graphics, image));
         QCOMPARE(readBytes(image + QStringLiteral(".dgr")).size(), 8200);
 
         // A longer file keeps its tail: the records are written in place.
         writeBytes(image + QStringLiteral(".dgr"), QByteArray(9000, 'z'));
         Graphics.Allocate();
-        QVERIFY(SaveGraphicsFile(image));
+        QVERIFY(SaveGraphicsFile(Graphics, image));
         const QByteArray after = readBytes(image + QStringLiteral(".dgr"));
         QCOMPARE(after.size(), 9000);
         QCOMPARE(after.left(8200), QByteArray(8200, '\0'));
@@ -192,14 +194,14 @@ private Q_SLOTS:
     {
         for (int slot = 1; slot <= 3; ++slot)
             Graphics(slot).Kind = GraphicDistance;
-        QCOMPARE(FreeGraphicIndex(), qint16(4));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(4));
         Graphics(2).Clear();
-        QCOMPARE(FreeGraphicIndex(), qint16(2));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(2));
         for (int slot = 1; slot <= 50; ++slot)
             Graphics(slot).Kind = GraphicText;
-        QCOMPARE(FreeGraphicIndex(), qint16(-1));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(-1));
         Graphics(37).Clear();
-        QCOMPARE(FreeGraphicIndex(), qint16(37));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(37));
     }
 
     void unwritableFolderFailsWithoutHarm()
@@ -209,8 +211,8 @@ private Q_SLOTS:
         writeBytes(blocker, "x");
         const QString image = blocker + QStringLiteral("/img.dcm"); // its folder is a file
         Graphics(1).Kind = GraphicDistance;
-        QVERIFY(!SaveGraphicsFile(image));
-        QVERIFY(LoadGraphicsFile(image)); // nothing there to read: the overlay stays as it is
+        QVERIFY(!SaveGraphicsFile(Graphics, image));
+        QVERIFY(LoadGraphicsFile(Graphics, image)); // nothing there to read: the overlay stays as it is
         QVERIFY(Graphics(1).IsUsed());
     }
 
@@ -219,14 +221,14 @@ private Q_SLOTS:
     {
         const QByteArray good = distanceRecord();
         FailingDevice failing(good + good.left(20));
-        QVERIFY(!ReadGraphics(failing));
+        QVERIFY(!ReadGraphics(Graphics, failing));
         QVERIFY(!Graphics(1).IsUsed());
-        QCOMPARE(FreeGraphicIndex(), qint16(1));
+        QCOMPARE(Graphics.FreeGraphicIndex(), qint16(1));
 
         QBuffer whole;
         whole.setData(good + good);
         QVERIFY(whole.open(QIODevice::ReadOnly));
-        QVERIFY(ReadGraphics(whole));
+        QVERIFY(ReadGraphics(Graphics, whole));
         QVERIFY(Graphics(2).IsUsed());
         QVERIFY(!Graphics(3).IsUsed());
     }
@@ -288,10 +290,10 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(LoadGraphicsFile(image, root), readable);
+        QCOMPARE(LoadGraphicsFile(Graphics, image, root), readable);
         QCOMPARE(Graphics(1).IsUsed(), place == QLatin1String("link in"));
         Graphics(2).Kind = GraphicText; // changed on screen
-        QCOMPARE(SaveGraphicsFile(image, root), writable);
+        QCOMPARE(SaveGraphicsFile(Graphics, image, root), writable);
         QVERIFY(clock.elapsed() < TestSupport::kGenerousWaitMs); // a fifo is never waited on
 
         if (!written.isEmpty()) {
@@ -322,11 +324,11 @@ private Q_SLOTS:
         limited.rlim_cur = 1000;
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const bool saved = SaveGraphicsFile(image);
+        const bool saved = SaveGraphicsFile(Graphics, image);
         ::setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previous);
         QVERIFY(!saved);
-        QVERIFY(SaveGraphicsFile(image));
+        QVERIFY(SaveGraphicsFile(Graphics, image));
         QCOMPARE(readBytes(SidecarPath(image)).size(), 8200);
     }
 
@@ -335,7 +337,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("P1")));
         const QString image = dir.path() + QStringLiteral("\\P1\\img.dcm");
-        QVERIFY(SaveGraphicsFile(image));
+        QVERIFY(SaveGraphicsFile(Graphics, image));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("P1/img.dcm.dgr"))));
     }
 };

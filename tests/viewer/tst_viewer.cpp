@@ -471,21 +471,21 @@ private Q_SLOTS:
         v->Command2[1]->click();
         clickAt(QPoint(40, 40));
         clickAt(QPoint(200, 40));
-        QCOMPARE(Graphics(1).Kind, qint16(GraphicDistance));
-        const QByteArray finished = EncodeGraphicRecord(Graphics(1));
+        QCOMPARE(v->Drawing().Graphics(1).Kind, qint16(GraphicDistance));
+        const QByteArray finished = EncodeGraphicRecord(v->Drawing().Graphics(1));
         v->Command2[tool]->click();
         for (int i = 0; i < clicks; ++i)
             clickAt(QPoint(60 + 50 * i, 120 + 30 * i));
         QTest::mouseMove(v->ezDICOMX1, QPoint(250, 250)); // the rubber band, or the height's first line
         QVERIFY(v->VelLine1->Segment(2, 1).has_value());
-        QCOMPARE(Graphics(2).IsUsed(), clicks > 0);
+        QCOMPARE(v->Drawing().Graphics(2).IsUsed(), clicks > 0);
         if (then >= 100)
             v->Command4[then - 100]->click();
         else if (then >= 0)
             v->Command2[then]->click();
         if (then >= 0) {
             QCOMPARE(v->Drawing().CurrentGraphic, qint16(3));
-            QVERIFY(Graphics(2).IsUsed()); // still shown as far as it was placed
+            QVERIFY(v->Drawing().Graphics(2).IsUsed()); // still shown as far as it was placed
         }
 
         if (leave == QLatin1String("next"))
@@ -541,21 +541,20 @@ private Q_SLOTS:
     void overlayOnTheLayer()
     {
         VelLine layer;
-        Graphics.Allocate();
-        Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = 10;
-        Graphics(1).P1Y = 20;
-        Graphics(1).P2X = 30;
-        Graphics(1).P2Y = 40;
-        Graphics(1).SetLabel(QStringLiteral("  5,00 mm"));
-        Graphics(2).Kind = GraphicDistance; // being placed
-        Graphics(3).Kind = GraphicText;
-        Graphics(3).P1X = 6;
-        Graphics(3).P1Y = 8;
-        Graphics(3).P2X = 20;
-        Graphics(3).SetLabel(QStringLiteral("G"));
-        Graphics(4).Kind = 9; // unknown kind: keeps its slot, shows nothing
         DrawingState state;
+        state.Graphics(1).Kind = GraphicDistance;
+        state.Graphics(1).P1X = 10;
+        state.Graphics(1).P1Y = 20;
+        state.Graphics(1).P2X = 30;
+        state.Graphics(1).P2Y = 40;
+        state.Graphics(1).SetLabel(QStringLiteral("  5,00 mm"));
+        state.Graphics(2).Kind = GraphicDistance; // being placed
+        state.Graphics(3).Kind = GraphicText;
+        state.Graphics(3).P1X = 6;
+        state.Graphics(3).P1Y = 8;
+        state.Graphics(3).P2X = 20;
+        state.Graphics(3).SetLabel(QStringLiteral("G"));
+        state.Graphics(4).Kind = 9; // unknown kind: keeps its slot, shows nothing
         state.CurrentGraphic = 2;
         Overlay overlay{layer, nullptr, OverlayView{200, 64, 5, 0}};
         RedrawAllGraphics(overlay, state);
@@ -571,9 +570,9 @@ private Q_SLOTS:
         DeleteAllGraphics(overlay, state);
         QCOMPARE(state.CurrentGraphic, qint16(0));
         QCOMPARE(layer.SegmentCount() + layer.LabelCount(), 0);
-        QCOMPARE(FreeGraphicIndex(), qint16(1));
-        QCOMPARE(Graphics(1).LabelText, QString(128, QLatin1Char(' ')));
-        QCOMPARE(Graphics(5).LabelText, QString(128, QChar(0))); // never used: untouched
+        QCOMPARE(state.Graphics.FreeGraphicIndex(), qint16(1));
+        QCOMPARE(state.Graphics(1).LabelText, QString(128, QLatin1Char(' ')));
+        QCOMPARE(state.Graphics(5).LabelText, QString(128, QChar(0))); // never used: untouched
     }
 
     // The console opens the real viewer: the examination command (button and Enter) records the print

@@ -99,12 +99,12 @@ class TestViewerPrint : public QObject, MainWindowFixture
     // A distance across the image in slot 1, drawn on the overlay.
     static void drawDistance(FrmDicomViewer &v, QLine line = QLine(8, 10, 80, 50))
     {
-        Graphics(1).Kind = GraphicDistance;
-        Graphics(1).P1X = qint16(line.x1());
-        Graphics(1).P1Y = qint16(line.y1());
-        Graphics(1).P2X = qint16(line.x2());
-        Graphics(1).P2Y = qint16(line.y2());
-        Graphics(1).SetLabel(QStringLiteral("12,00 mm"));
+        v.Drawing().Graphics(1).Kind = GraphicDistance;
+        v.Drawing().Graphics(1).P1X = qint16(line.x1());
+        v.Drawing().Graphics(1).P1Y = qint16(line.y1());
+        v.Drawing().Graphics(1).P2X = qint16(line.x2());
+        v.Drawing().Graphics(1).P2Y = qint16(line.y2());
+        v.Drawing().Graphics(1).SetLabel(QStringLiteral("12,00 mm"));
         v.RedrawAllGraphics();
     }
 

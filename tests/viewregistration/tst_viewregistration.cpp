@@ -232,7 +232,7 @@ private Q_SLOTS:
             QTest::mouseRelease(v->ezDICOMX1, Qt::LeftButton, {}, at);
         }
         const QPoint imageA = v->ezDICOMX1->View().ScreenToImage(a);
-        QCOMPARE(QPoint(Graphics(2).P1X, Graphics(2).P1Y), imageA);
+        QCOMPARE(QPoint(v->Drawing().Graphics(2).P1X, v->Drawing().Graphics(2).P1Y), imageA);
         const auto segment = v->VelLine1->Segment(2, 1);
         QVERIFY(segment.has_value());
         // The click draws the line from the first point itself (a redraw puts it 1 pixel left).

@@ -104,7 +104,6 @@ private Q_SLOTS:
         LoadSettings();
         frmWorkList::PractitionerFileOverride = m_dir.filePath(QStringLiteral("prog%1/Praticien.txt").arg(m_serial));
         QVERIFY(QDir().mkpath(QFileInfo(frmWorkList::PractitionerFileOverride).path()));
-        LastWorklistPractitioner.clear();
         m_boxes.Listen();
     }
     void cleanup()
@@ -563,9 +562,8 @@ private Q_SLOTS:
     {
         storePatient(QStringLiteral("P0002"), QByteArray("LEF\xC8VRE^C\xC9LINE"), QStringLiteral("F"), QStringLiteral("19810930"));
         writeBytes(frmWorkList::PractitionerFile(), "Dr Zo\xE9\r\ndr b\xE9rard\r\nDr Adam\r\n");
-        LastWorklistPractitioner = QStringLiteral("Dr Zoé");
         DataControl patient;
-        frmWorkList form(&openPatient(patient, QStringLiteral("P0002")));
+        frmWorkList form(&openPatient(patient, QStringLiteral("P0002")), nullptr, QStringLiteral("Dr Zoé"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(QApplication::focusWidget(), form.Button3);
@@ -613,7 +611,7 @@ private Q_SLOTS:
         QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(readBytes(frmWorkList::PractitionerFile()), QByteArray("Dr Adam\r\nDr Adam\r\ndr b\xE9rard\r\nDr Camus\r\nDr Zo\xE9\r\n"));
-        QCOMPARE(LastWorklistPractitioner, QStringLiteral("Dr Camus"));
+        QCOMPARE(form.LastWorklistPractitioner(), QStringLiteral("Dr Camus"));
         QVERIFY(filesIn(m_netpix).isEmpty());
         QVERIFY(m_boxes.isEmpty());
     }
@@ -635,9 +633,8 @@ private Q_SLOTS:
         QFETCH(QString, practitioner);
         if (!file.isEmpty())
             writeBytes(frmWorkList::PractitionerFile(), file);
-        LastWorklistPractitioner = remembered;
         DataControl patient;
-        frmWorkList form(&openPatient(patient, QStringLiteral("Quenvale")));
+        frmWorkList form(&openPatient(patient, QStringLiteral("Quenvale")), nullptr, remembered);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTRY_COMPARE(QApplication::focusWidget(), form.Text1[0]);
@@ -658,7 +655,7 @@ private Q_SLOTS:
         QVERIFY(filesIn(m_netpix).isEmpty());
         QCOMPARE(counterRow(WorkList::kAccessionCounter), QString());
         form.Button2_Click();
-        QCOMPARE(LastWorklistPractitioner, practitioner);
+        QCOMPARE(form.LastWorklistPractitioner(), practitioner);
         // The closing writes the file, also when there was none.
         QCOMPARE(readBytes(frmWorkList::PractitionerFile()), file.isEmpty() ? QByteArray() : QByteArray("Dr A\r\nDr B\r\n"));
     }
@@ -816,10 +813,19 @@ private Q_SLOTS:
         QVERIFY2(line.startsWith("LEF\xC8VRE^C\xC9LINE,F,P0002,30/09/1981,Dr Martin,Dr Martin,"), line.constData());
         QVERIFY(line.endsWith(",VD000000001,CR,\r\n"));
         QCOMPARE(counterRow(WorkList::kPatientCounter), QString()); // the patient had an identifier
-        QCOMPARE(LastWorklistPractitioner, QStringLiteral("Dr Martin"));
+        QCOMPARE(window.LastWorklistPractitioner(), QStringLiteral("Dr Martin"));
         // The survey runs again and has ticked once, at once.
         QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
         QCOMPARE(inside(window).Label1->text(), QStringLiteral("Réception des données en cours..."));
+
+        // The next form opens on the practitioner chosen in this one, not on the list's first name.
+        QString chosen = QStringLiteral("<not opened>");
+        whenModal<frmWorkList>([&](frmWorkList *f) {
+            chosen = f->Combo1[6]->currentText();
+            f->Button2_Click();
+        });
+        QTest::mouseClick(inside(window).Button18, Qt::LeftButton);
+        QCOMPARE(chosen, QStringLiteral("Dr Martin"));
     }
 
     void commandWithEmptyListFromAnotherPage()

@@ -30,19 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         file.write(bytes);
     }
-    Graphics.Allocate();
-    if (!LoadGraphicsFile(g_image))
+    GraphicsArray graphics;
+    if (!LoadGraphicsFile(graphics, g_image))
         return 0;
     const int complete = static_cast<int>(std::min<qsizetype>(bytes.size(), GraphicsArray::kSlots * GraphicRecord::kRecordSize)
                                           / GraphicRecord::kRecordSize);
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
-        const GraphicRecord &record = Graphics(slot);
+        const GraphicRecord &record = graphics(slot);
         if (slot <= complete
             && EncodeGraphicRecord(record) != bytes.mid((slot - 1) * GraphicRecord::kRecordSize, GraphicRecord::kRecordSize))
             __builtin_trap(); // a record read is written back unchanged
         for (const double zoom : {1.0, 100.0, 3200.0})
             (void)PlanFigure(OverlayView{zoom, 512}, record);
     }
-    (void)FreeGraphicIndex();
+    (void)graphics.FreeGraphicIndex();
     return 0;
 }

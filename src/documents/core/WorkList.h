@@ -9,9 +9,6 @@
 
 class DataControl;
 
-// The practitioner last shown in the worklist form during this run (not stored).
-inline QString LastWorklistPractitioner;
-
 class WorkList
 {
 public:

@@ -1,9 +1,14 @@
 #pragma once
 // The drawing state of one viewer: owned by its window and handed by reference to the placement and
 // overlay code, so that every viewer (and every test fixture) starts from a fresh one.
+#include "viewer/core/Mesures.h"
+
 #include <QtGlobal>
 
 struct DrawingState {
+    // The overlay of the image on screen: its figure records, read from and written to its sidecar.
+    GraphicsArray Graphics;
+
     // Placement of a figure: the armed tool (0 none, else the figure's Kind), the points placed so far,
     // the slot reserved for the figure (-1 none free, 0 none reserved) and the rubber band of the preview.
     int DrawTool = 0;

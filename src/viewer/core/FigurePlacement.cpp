@@ -19,7 +19,7 @@ void finishFigure(DrawingState &state)
 {
     state.DrawStep = 0;
     state.RubberBandOn = false;
-    state.CurrentGraphic = FreeGraphicIndex();
+    state.CurrentGraphic = state.Graphics.FreeGraphicIndex();
 }
 } // namespace
 
@@ -64,7 +64,7 @@ ClickResult PlaceClick(DrawingState &state, const PlacementInput &in)
     const bool stored = slotReserved(state);
     out.Slot = stored ? state.CurrentGraphic : 0;
     GraphicRecord scratch;
-    GraphicRecord &g = stored ? Graphics(state.CurrentGraphic) : scratch;
+    GraphicRecord &g = stored ? state.Graphics(state.CurrentGraphic) : scratch;
     FigureDrawing &d = out.Drawing;
     const qint16 ax = ToPixel(state.AnchorX), ay = ToPixel(state.AnchorY);
     const QPointF anchor = ScreenPoint(in.View, state.AnchorX, state.AnchorY);
@@ -203,7 +203,7 @@ bool CancelDeletesFigure(const DrawingState &state)
 void ResetAfterCancel(DrawingState &state)
 {
     state.ResetPlacement();
-    state.CurrentGraphic = FreeGraphicIndex();
+    state.CurrentGraphic = state.Graphics.FreeGraphicIndex();
 }
 
 QPointF PointerEnd(const DrawingState &state, const OverlayView &view, double fromX, double fromY)
@@ -217,7 +217,7 @@ std::optional<SegmentSpot> PreviewSegment(const DrawingState &state, const Overl
 {
     if (!slotReserved(state))
         return std::nullopt;
-    const GraphicRecord &g = Graphics(state.CurrentGraphic);
+    const GraphicRecord &g = state.Graphics(state.CurrentGraphic);
     const QPointF pointer = ScreenPoint(view, state.CursorImageX, state.CursorImageY);
     auto fromPoint = [&](int number, qint16 x, qint16 y, double shift) {
         return SegmentSpot{number,

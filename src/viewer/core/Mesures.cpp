@@ -26,10 +26,10 @@ void GraphicRecord::Clear()
     LabelText = QString(kLabelLength, QLatin1Char(' '));
 }
 
-qint16 FreeGraphicIndex()
+qint16 GraphicsArray::FreeGraphicIndex() const
 {
-    for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
-        if (!Graphics(slot).IsUsed())
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        if (!(*this)(slot).IsUsed())
             return static_cast<qint16>(slot);
     }
     return -1;
@@ -134,7 +134,7 @@ int openRegular(const QString &path, bool write)
 }
 } // namespace
 
-bool ReadGraphics(QIODevice &device)
+bool ReadGraphics(GraphicsArray &graphics, QIODevice &device)
 {
     constexpr qint64 kWhole = qint64(GraphicsArray::kSlots) * GraphicRecord::kRecordSize;
     QByteArray content(kWhole, '\0');
@@ -149,11 +149,11 @@ bool ReadGraphics(QIODevice &device)
     }
     const int complete = static_cast<int>(got / GraphicRecord::kRecordSize);
     for (int slot = 1; slot <= complete; ++slot)
-        Graphics(slot) = DecodeGraphicRecord(content.mid((slot - 1) * GraphicRecord::kRecordSize, GraphicRecord::kRecordSize));
+        graphics(slot) = DecodeGraphicRecord(content.mid((slot - 1) * GraphicRecord::kRecordSize, GraphicRecord::kRecordSize));
     return true;
 }
 
-bool LoadGraphicsFile(const QString &ImagePath, const QString &Folder)
+bool LoadGraphicsFile(GraphicsArray &graphics, const QString &ImagePath, const QString &Folder)
 {
     const QFileInfo sidecar(Paths::ToNative(SidecarPath(ImagePath)));
     if (!sidecar.exists() && !sidecar.isSymLink())
@@ -169,15 +169,15 @@ bool LoadGraphicsFile(const QString &ImagePath, const QString &Folder)
         ::close(fd);
         return false;
     }
-    return ReadGraphics(file);
+    return ReadGraphics(graphics, file);
 }
 
-bool SaveGraphicsFile(const QString &ImagePath, const QString &Folder)
+bool SaveGraphicsFile(const GraphicsArray &graphics, const QString &ImagePath, const QString &Folder)
 {
     QByteArray content;
     content.reserve(GraphicsArray::kSlots * GraphicRecord::kRecordSize);
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot)
-        content.append(EncodeGraphicRecord(Graphics(slot)));
+        content.append(EncodeGraphicRecord(graphics(slot)));
     QString place;
     if (!placeAllowed(ImagePath, Folder, &place))
         return false;

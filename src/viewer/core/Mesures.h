@@ -41,31 +41,27 @@ public:
     const GraphicRecord &operator()(int slot) const { return m_slots.at(slot - 1); }
     // Every slot zero again, as for a newly loaded image.
     void Allocate() { m_slots = {}; }
+    // The lowest free slot number, or -1 when all 50 slots are used.
+    qint16 FreeGraphicIndex() const;
 
 private:
     std::array<GraphicRecord, kSlots> m_slots{};
 };
 
-// The overlay of the image on screen.
-inline GraphicsArray Graphics;
-
-// The lowest free slot number, or -1 when all 50 slots are used.
-qint16 FreeGraphicIndex();
-
 // The sidecar of an image: its full path with ".dgr" appended.
 QString SidecarPath(const QString &imagePath);
 
-// Reads the sidecar of the image into Graphics when it exists. A file shorter than 8,200 bytes gives
+// Reads the sidecar of the image into graphics when it exists. A file shorter than 8,200 bytes gives
 // its complete records; the other slots stay free. False when an existing sidecar cannot be read: a
 // read error, anything but a regular file (a pipe, a folder, a device), or a place outside Folder once
 // links are resolved (Folder: the image's own folder when empty).
-bool LoadGraphicsFile(const QString &ImagePath, const QString &Folder = {});
-// Writes all 50 slots into the sidecar (created when absent, never shortened). False when it cannot
+bool LoadGraphicsFile(GraphicsArray &graphics, const QString &ImagePath, const QString &Folder = {});
+// Writes all 50 slots of graphics into the sidecar (created when absent, never shortened). False when it cannot
 // be written: a read-only folder, anything but a regular file, a place outside Folder as above.
-bool SaveGraphicsFile(const QString &ImagePath, const QString &Folder = {});
-// Reads up to 50 records from device into Graphics, complete records only. False on a read error,
-// Graphics then unchanged.
-bool ReadGraphics(QIODevice &device);
+bool SaveGraphicsFile(const GraphicsArray &graphics, const QString &ImagePath, const QString &Folder = {});
+// Reads up to 50 records from device into graphics, complete records only. False on a read error,
+// graphics then unchanged.
+bool ReadGraphics(GraphicsArray &graphics, QIODevice &device);
 
 // The 164 bytes of a record, and back.
 QByteArray EncodeGraphicRecord(const GraphicRecord &record);

@@ -124,22 +124,22 @@ void ApplyDrawing(Overlay &overlay, int slot, const FigureDrawing &drawing)
     }
 }
 
-void RedrawGraphic(Overlay &overlay, int slot)
+void RedrawGraphic(Overlay &overlay, const GraphicsArray &graphics, int slot)
 {
     if (!validSlot(slot))
         return;
-    ApplyDrawing(overlay, slot, PlanFigure(overlay.View, Graphics(slot)));
+    ApplyDrawing(overlay, slot, PlanFigure(overlay.View, graphics(slot)));
 }
 
 void RedrawAllGraphics(Overlay &overlay, const DrawingState &state)
 {
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
-        if (Graphics(slot).IsUsed() && slot != state.CurrentGraphic)
-            RedrawGraphic(overlay, slot);
+        if (state.Graphics(slot).IsUsed() && slot != state.CurrentGraphic)
+            RedrawGraphic(overlay, state.Graphics, slot);
     }
 }
 
-void DeleteGraphics(Overlay &overlay, int slot)
+void DeleteGraphics(Overlay &overlay, GraphicsArray &graphics, int slot)
 {
     if (!validSlot(slot))
         return;
@@ -152,23 +152,23 @@ void DeleteGraphics(Overlay &overlay, int slot)
     overlay.Layer.RemoveSegment2(slot);
     overlay.Layer.RemoveSegment3(slot);
     overlay.Layer.RemoveSegment4(slot);
-    Graphics(slot).Clear();
+    graphics(slot).Clear();
 }
 
 void DeleteAllGraphics(Overlay &overlay, DrawingState &state)
 {
     state.CurrentGraphic = 0;
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
-        if (Graphics(slot).IsUsed())
-            DeleteGraphics(overlay, slot);
+        if (state.Graphics(slot).IsUsed())
+            DeleteGraphics(overlay, state.Graphics, slot);
     }
 }
 
 void DeleteLastGraphics(Overlay &overlay, DrawingState &state)
 {
     for (int slot = GraphicsArray::kSlots; slot >= 1; --slot) {
-        if (Graphics(slot).IsUsed()) {
-            DeleteGraphics(overlay, slot);
+        if (state.Graphics(slot).IsUsed()) {
+            DeleteGraphics(overlay, state.Graphics, slot);
             break;
         }
     }
@@ -188,7 +188,7 @@ void HideAllGraphics(Overlay &overlay, DrawingState &state)
 {
     state.CurrentGraphic = 0;
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
-        if (Graphics(slot).IsUsed())
+        if (state.Graphics(slot).IsUsed())
             HideGraphics(overlay, slot);
         DoEventsLoop(0); // once per slot
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Puts the figures of Graphics on the screen (handles and overlay line layer) and takes them away again.
+// Puts the figures of a viewer's Graphics on the screen (handles and overlay line layer) and takes them
+// away again.
 #include <QLineF>
 #include <QPointF>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <vector>
 
 struct DrawingState;
+class GraphicsArray;
 struct GraphicRecord;
 
 // What the screen mapping of the overlay needs: the image control's zoom and image width, and the view
@@ -104,12 +106,12 @@ struct Overlay {
 void ApplyDrawing(Overlay &overlay, int slot, const FigureDrawing &drawing);
 
 // Draws one slot (1 to 50) by its kind; its items on the layer are replaced and its handles moved.
-void RedrawGraphic(Overlay &overlay, int slot);
-// Draws every used slot but the one of the figure being placed (the state's CurrentGraphic).
+void RedrawGraphic(Overlay &overlay, const GraphicsArray &graphics, int slot);
+// Draws every used slot of the state's Graphics but the one of the figure being placed (its CurrentGraphic).
 void RedrawAllGraphics(Overlay &overlay, const DrawingState &state);
 // Unloads the slot's handles, removes its items from the layer and frees the slot. Any other
 // number than 1 to 50 changes nothing.
-void DeleteGraphics(Overlay &overlay, int slot);
+void DeleteGraphics(Overlay &overlay, GraphicsArray &graphics, int slot);
 // Forgets the reserved slot, then deletes every used slot.
 void DeleteAllGraphics(Overlay &overlay, DrawingState &state);
 // Undo: deletes the used slot with the highest number, then disarms the placement.

@@ -71,24 +71,24 @@ QString SidecarKeeper::warnOnce(const QString &imagePath, const QString &text)
     return text;
 }
 
-QString SidecarKeeper::Load(const QString &imagePath)
+QString SidecarKeeper::Load(GraphicsArray &graphics, const QString &imagePath)
 {
-    Graphics.Allocate();
+    graphics.Allocate();
     m_unreadable.clear();
-    if (imagePath.isEmpty() || LoadGraphicsFile(imagePath, Settings().ConquestImageDir))
+    if (imagePath.isEmpty() || LoadGraphicsFile(graphics, imagePath, Settings().ConquestImageDir))
         return {};
-    Graphics.Allocate();
+    graphics.Allocate();
     m_unreadable = imagePath;
     return warnOnce(imagePath, CannotReadText());
 }
 
-QString SidecarKeeper::Save(const QString &imagePath)
+QString SidecarKeeper::Save(const GraphicsArray &graphics, const QString &imagePath)
 {
     if (imagePath.isEmpty() || imagePath == m_unreadable)
         return {};
     // A path read from the database, or a link in the folder, must not lead the sidecar out of the
     // image folder.
-    if (!SaveGraphicsFile(imagePath, Settings().ConquestImageDir))
+    if (!SaveGraphicsFile(graphics, imagePath, Settings().ConquestImageDir))
         return warnOnce(imagePath, CannotSaveText());
     return {};
 }

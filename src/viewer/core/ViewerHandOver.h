@@ -5,6 +5,7 @@
 #include <QString>
 
 class DataControl;
+class GraphicsArray;
 
 // The examination date handed to the viewer: AcqDate when it is not empty, else ImageDate, each a
 // server date of eight digits, year first; rewritten as DD/MM/YYYY ("" when both are empty).
@@ -28,16 +29,16 @@ QString PrintNotRecordedText(const QString &imagePath);
 class SidecarKeeper
 {
 public:
-    // Allocates Graphics anew and reads the image's sidecar into it. A sidecar that exists but
+    // Allocates graphics anew and reads the image's sidecar into it. A sidecar that exists but
     // cannot be read (a read error, not a regular file, a link out of the image folder) leaves the
     // overlay empty and is not written over when the image is left.
     // Returns the message for the user, or "" when there is nothing to say.
-    QString Load(const QString &imagePath);
-    // Writes Graphics into the image's sidecar. Nothing is written for an empty path, for an image
+    QString Load(GraphicsArray &graphics, const QString &imagePath);
+    // Writes graphics into the image's sidecar. Nothing is written for an empty path, for an image
     // whose sidecar could not be read, nor where the sidecar, links resolved, lies outside
     // ConquestImageDir (the image's own folder when it is not set), nor into anything but a regular file.
     // Returns the message for the user, or "".
-    QString Save(const QString &imagePath);
+    QString Save(const GraphicsArray &graphics, const QString &imagePath);
 
     static QString CannotSaveText();
     static QString CannotReadText();
