@@ -1,5 +1,6 @@
 #pragma once
 // The console's main window: start-up, the tab strip and its pages, the timers and the keys.
+#include "documents/core/ReportHandOver.h"
 #include "platform/core/DataControl.h"
 #include "platform/core/FileList.h"
 #include "platform/PicturePrinter.h"
@@ -40,6 +41,11 @@ public:
 
     // The one main window of the program (nullptr before it is built).
     static frmMain *Instance();
+
+    // What this window owns and hands to the windows it opens.
+    // The report editor's hand-over, kept from one report command to the next: the report header is
+    // edited with the merge values and mode of the report or template opened last.
+    ReportHandOver Report;
 
     // Start-up sequence; false when the program must end at once (another instance runs, or the
     // database cannot be opened).

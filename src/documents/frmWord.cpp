@@ -64,9 +64,10 @@ QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeyS
 }
 } // namespace
 
-frmWord::frmWord(QWidget *parent)
+frmWord::frmWord(const ReportHandOver &handOver, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_session(std::make_unique<ReportSession>(ReportFile, ReportProgramFolder()))
+    , m_handOver(handOver)
+    , m_session(std::make_unique<ReportSession>(m_handOver.ReportFile, ReportProgramFolder()))
 {
     setObjectName(QStringLiteral("frmWord"));
     setWindowTitle(kCaption);
@@ -405,7 +406,7 @@ bool frmWord::Form_Load(QString *error)
 {
     m_loading = true;
     placeOverMainWindow();
-    if (!ReportSession::IsHeaderDocument(ReportFile))
+    if (!ReportSession::IsHeaderDocument(m_handOver.ReportFile))
         DoEventsLoop(19);
     const bool ok = m_session->Open(error);
     TXTextControl1->setReport(&m_session->doc);
@@ -434,17 +435,17 @@ bool frmWord::Form_Load(QString *error)
         TXTextControl1->setReadOnly(true);
         TXTextControl1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    if (TemplateMode)
-        setWindowTitle(kCaption + GetFileName(ReportFile));
+    if (m_handOver.TemplateMode)
+        setWindowTitle(kCaption + GetFileName(m_handOver.ReportFile));
     else
-        setWindowTitle(kCaption + QLatin1Char(' ') + MergeValues[2] + QLatin1Char(' ') + MergeValues[1]);
+        setWindowTitle(kCaption + QLatin1Char(' ') + m_handOver.MergeValues[2] + QLatin1Char(' ') + m_handOver.MergeValues[1]);
     showFormat();
     return ok;
 }
 
-void frmWord::ShowModal(QWidget *owner)
+void frmWord::ShowModal(const ReportHandOver &handOver, QWidget *owner)
 {
-    frmWord editor(owner);
+    frmWord editor(handOver, owner);
     QString error;
     if (!editor.Form_Load(&error)) {
         MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
@@ -480,7 +481,7 @@ void frmWord::RemplaceChamp(const QString &nomChamp, const QString &valeur, bool
 
 void frmWord::RemplacerChampParValeur()
 {
-    keepingSelection([&] { ::RemplacerChampParValeur(TXTextControl1->document(), MergeValues); });
+    keepingSelection([&] { ::RemplacerChampParValeur(TXTextControl1->document(), m_handOver.MergeValues); });
 }
 
 void frmWord::mnuSave_Click()
@@ -561,7 +562,7 @@ void frmWord::InsertMergeField(int slot)
 {
     if (IsViewerEdition || slot < 1 || slot > 8)
         return;
-    ActiveEditor()->textCursor().insertText(MergeText(MergeValues[slot]));
+    ActiveEditor()->textCursor().insertText(MergeText(m_handOver.MergeValues[slot]));
 }
 
 bool frmWord::insertFile(const QString &path, qint16 format)
@@ -573,7 +574,7 @@ bool frmWord::insertFile(const QString &path, qint16 format)
     const Rtf::ReadResult read = TxText::InsertFile(path, format, cursor);
     if (read.ok) {
         TXTextControl1->setTextCursor(cursor);
-        if (!TemplateMode)
+        if (!m_handOver.TemplateMode)
             RemplacerChampParValeur();
     }
     step.endEditBlock();
@@ -595,13 +596,12 @@ void frmWord::InsertTemplate()
 {
     if (IsViewerEdition)
         return;
-    const QString remembered = ReportFile;
+    QString chosen;
     {
         frmTTSelect chooser(this);
         chooser.exec();
+        chosen = chooser.ReportFile;
     }
-    const QString chosen = ReportFile;
-    ReportFile = remembered;
     if (chosen.isEmpty())
         return;
     if (!TemplateFolder(ReportProgramFolder()).Holds(chosen)) {

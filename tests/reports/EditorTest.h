@@ -15,12 +15,13 @@
 #include <memory>
 
 // What every editor test starts from: a throw-away program folder (its "entete.rtf" and templates), a
-// folder for the reports, the full edition and the merge values of a known patient; finish() hands
-// back what the editor's hooks and the message boxes held.
+// folder for the reports, the full edition and a fresh hand-over with the merge values of a known
+// patient; finish() hands back what the editor's hooks and the message boxes held.
 struct EditorTestFolders
 {
     std::unique_ptr<QTemporaryDir> program;
     QTemporaryDir reports;
+    ReportHandOver report; // what the test gives the editor
 
     QString programFile(const QString &name) const { return program->path() + QLatin1Char('/') + name; }
 
@@ -29,10 +30,11 @@ struct EditorTestFolders
         program = std::make_unique<QTemporaryDir>();
         ReportProgramFolderForTests = program->path();
         IsViewerEdition = false;
-        TemplateMode = false;
-        FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
-        MergeValues[1] = QStringLiteral("DURAND");
-        MergeValues[2] = QStringLiteral("Marie");
+        report = ReportHandOver();
+        FillMergeFields(report.MergeValues, false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"),
+                        QDate(2026, 1, 7));
+        report.MergeValues[1] = QStringLiteral("DURAND");
+        report.MergeValues[2] = QStringLiteral("Marie");
         frmWord::OnShown = {};
         frmWord::ChooseTextFile = {};
     }
@@ -65,7 +67,7 @@ inline bool activate(QWidget *w)
     return QTest::qWaitForWindowActive(w);
 }
 
-// Loads the editor on ReportFile and shows it at a size that holds a whole header and ruler; false
+// Loads the editor on its hand-over's ReportFile and shows it at a size that holds a whole header and ruler; false
 // when it does not load or show.
 inline bool loadAndShow(frmWord &w)
 {

@@ -36,7 +36,6 @@ private Q_SLOTS:
         m_program = std::make_unique<QTemporaryDir>();
         ReportProgramFolderForTests = m_program->path();
         m_boxes.Listen(MsgBox::AnswerYes);
-        ReportFile = QStringLiteral("before");
     }
     void cleanup()
     {
@@ -49,7 +48,7 @@ private Q_SLOTS:
         frmTTSelect dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Choisisser un texte-type...."));
         QVERIFY(QFileInfo(cr()).isDir());
-        QCOMPARE(ReportFile, QString());
+        QCOMPARE(dlg.ReportFile, QString());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QCOMPARE(dlg.List1->count(), 0);
@@ -59,8 +58,8 @@ private Q_SLOTS:
         dlg.Text1->insert(QStringLiteral("ïde"));
         QTest::keyClick(dlg.Text1, Qt::Key_Return); // "Ok" is the default button
         QVERIFY(!dlg.isVisible());
-        QCOMPARE(ReportFile, cr(QStringLiteral("Echo thyroïde.rtf")));
-        QVERIFY(!QFile::exists(ReportFile));
+        QCOMPARE(dlg.ReportFile, cr(QStringLiteral("Echo thyroïde.rtf")));
+        QVERIFY(!QFile::exists(dlg.ReportFile));
     }
 
     void emptyNameAndCancelChooseNothing()
@@ -70,7 +69,7 @@ private Q_SLOTS:
             frmTTSelect dlg;
             dlg.show();
             QTest::mouseClick(dlg.Command1, Qt::LeftButton);
-            QCOMPARE(ReportFile, QString());
+            QCOMPARE(dlg.ReportFile, QString());
             QVERIFY(!dlg.isVisible());
         }
         {
@@ -79,7 +78,7 @@ private Q_SLOTS:
             QTRY_VERIFY(dlg.List1->hasFocus());
             QTest::keyClicks(dlg.Text1, QStringLiteral("a"));
             QTest::mouseClick(dlg.Command2, Qt::LeftButton);
-            QCOMPARE(ReportFile, QString());
+            QCOMPARE(dlg.ReportFile, QString());
             QCOMPARE(dlg.result(), int(QDialog::Rejected));
         }
     }
@@ -117,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.Text1->text(), clicked);
         QTest::mouseDClick(dlg.List1->viewport(), Qt::LeftButton, {}, r.center());
         QVERIFY(!dlg.isVisible());
-        QCOMPARE(ReportFile, cr(chosenFile));
+        QCOMPARE(dlg.ReportFile, cr(chosenFile));
     }
 
     void forbiddenCharactersAreDropped_data()
@@ -142,8 +141,8 @@ private Q_SLOTS:
         dlg.Text1->paste();
         QCOMPARE(dlg.Text1->text(), kept);
         QTest::mouseClick(dlg.Command1, Qt::LeftButton);
-        QCOMPARE(ReportFile, cr(kept + QStringLiteral(".rtf")));
-        QVERIFY(TemplateFolder(m_program->path()).Holds(ReportFile));
+        QCOMPARE(dlg.ReportFile, cr(kept + QStringLiteral(".rtf")));
+        QVERIFY(TemplateFolder(m_program->path()).Holds(dlg.ReportFile));
     }
 
     void escapeDeletes_data()
@@ -185,7 +184,7 @@ private Q_SLOTS:
         const bool reloaded = asked && answer == MsgBox::AnswerYes;
         QCOMPARE(dlg.Text1->text(), reloaded ? QString() : name);
         QCOMPARE(shown(dlg), deleted ? QStringList({"Echo"}) : QStringList({"Echo", "Echo"}));
-        QCOMPARE(ReportFile, QString());
+        QCOMPARE(dlg.ReportFile, QString());
         // "&Supprimer" clicked does the same as Esc.
         if (!name.isEmpty() && !reloaded) {
             m_boxes.answer = MsgBox::AnswerNo;

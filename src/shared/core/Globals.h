@@ -30,8 +30,3 @@ inline int ImageStep = 0;        // 0 first, 1 next, -1 previous, kSingleImageSt
 inline QString ViewerPatientName;
 inline QString ViewerExamDate;   // DD/MM/YYYY
 inline bool ImagePrinted = false;
-
-// Report hand-over.
-inline QString ReportFile;
-inline bool TemplateMode = false;
-inline std::array<QString, 16> MergeValues; // slots 0 to 15; 1 to 8 carry the merge values
