@@ -6,15 +6,19 @@
 #include <QTest>
 #include <memory>
 
-// Null when the window does not become active.
+// Null when the window does not become active. printedBefore: the hand-over still says printed, as
+// an earlier viewing left it.
 inline std::unique_ptr<FrmDicomViewer> OpenViewerOn(const QString &path, QWidget *owner = nullptr,
-                                                    const QString &name = {}, const QString &date = {})
+                                                    const QString &name = {}, const QString &date = {},
+                                                    bool printedBefore = false)
 {
-    ViewerImagePath = path;
-    ViewerPatientName = name;
-    ViewerExamDate = date;
-    ImageStep = kSingleImageStep;
-    auto viewer = std::make_unique<FrmDicomViewer>(owner);
+    ViewerHandOver handOver;
+    handOver.ViewerImagePath = path;
+    handOver.ViewerPatientName = name;
+    handOver.ViewerExamDate = date;
+    handOver.ImageStep = kSingleImageStep;
+    handOver.ImagePrinted = printedBefore;
+    auto viewer = std::make_unique<FrmDicomViewer>(handOver, owner);
     viewer->Form_Load();
     viewer->show();
     if (!QTest::qWaitForWindowActive(viewer.get()))

@@ -123,7 +123,7 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     if (!ShowHelpPage)
         ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     if (!OpenViewer)
-        OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
+        OpenViewer = [](QWidget *owner, ViewerHandOver &handOver) { FrmDicomViewer::ShowModal(handOver, owner); };
     if (!ShowDeleteImageConfirmation)
         ShowDeleteImageConfirmation = [](QWidget *owner) {
             frmDeleteImage question(owner);

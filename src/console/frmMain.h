@@ -5,6 +5,7 @@
 #include "platform/core/FileList.h"
 #include "platform/PicturePrinter.h"
 #include "platform/core/VbTimer.h"
+#include "viewer/core/ViewerHandOver.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -46,6 +47,9 @@ public:
     // The report editor's hand-over, kept from one report command to the next: the report header is
     // edited with the merge values and mode of the report or template opened last.
     ReportHandOver Report;
+    // The viewer's hand-over: set before the viewer opens, read back when it closes; the print of a
+    // whole examination fills it from each row it prints.
+    ViewerHandOver Viewer;
 
     // Start-up sequence; false when the program must end at once (another instance runs, or the
     // database cannot be opened).
@@ -143,8 +147,9 @@ public:
     static inline std::function<void(QWidget *)> ShowDeleteImageConfirmation;
     // Shows a help page in the program's help window (replaceable by tests).
     static inline std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
-    // Opens the viewer modally on the hand-over variables (set by the viewer; replaceable by tests).
-    static inline std::function<void(QWidget *)> OpenViewer;
+    // Opens the viewer modally on a hand-over, which holds what the viewer left in it afterwards
+    // (replaceable by tests).
+    static inline std::function<void(QWidget *owner, ViewerHandOver &handOver)> OpenViewer;
     // Opens the settings dialog modally (replaceable by tests).
     static inline std::function<void(QWidget *)> OpenSettingsDialog;
 

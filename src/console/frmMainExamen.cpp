@@ -97,18 +97,18 @@ void frmMain::ViewCurrentImage()
         return; // an empty image list: nothing to show
     frmWLOK::Load()->show();
     DoEventsLoop(5);
-    ViewerExamDate = ViewerDateOf(ConnExamen.Value(QStringLiteral("AcqDate")).toString(),
-                                  ConnExamen.Value(QStringLiteral("ImageDate")).toString());
-    ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
-    ViewerImagePath = AddBackslash(ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
-    ImageStep = kSingleImageStep;
-    ImagePrinted = false;
+    Viewer.ViewerExamDate = ViewerDateOf(ConnExamen.Value(QStringLiteral("AcqDate")).toString(),
+                                         ConnExamen.Value(QStringLiteral("ImageDate")).toString());
+    Viewer.ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
+    Viewer.ViewerImagePath = AddBackslash(ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
+    Viewer.ImageStep = kSingleImageStep;
+    Viewer.ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();
     if (OpenViewer)
-        OpenViewer(this);
+        OpenViewer(this, Viewer);
     frmWLOK::Unload(); // normally closed by the viewer already
     activateWindow();
-    if (!ImagePrinted)
+    if (!Viewer.ImagePrinted)
         return;
     // The viewer printed the image on screen: record it on its row.
     ConnExamen.setAbsolutePosition(row);
@@ -119,9 +119,9 @@ void frmMain::recordViewerPrint()
 {
     if (RecordPrint(ConnExamen))
         return;
-    qCWarning(lcConsole, "the print of %ls could not be recorded: %ls", qUtf16Printable(ViewerImagePath),
+    qCWarning(lcConsole, "the print of %ls could not be recorded: %ls", qUtf16Printable(Viewer.ViewerImagePath),
               qUtf16Printable(ConnExamen.lastError()));
-    MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
+    MsgBox::Show(PrintNotRecordedText(Viewer.ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
 }
 
 void frmMain::Button15_Click()
@@ -133,14 +133,14 @@ void frmMain::ViewWholeExamination()
 {
     if (ConnExamen.RecordCount() == 0)
         return; // no image to walk
-    ImageStep = 0;
-    ViewerImagePath.clear();
-    FrmDicomViewer::SeriesList = &ConnExamen;
+    Viewer.ImageStep = 0;
+    Viewer.ViewerImagePath.clear();
+    Viewer.SeriesList = &ConnExamen;
     if (OpenViewer)
-        OpenViewer(this);
-    FrmDicomViewer::SeriesList = nullptr;
+        OpenViewer(this, Viewer);
+    Viewer.SeriesList = nullptr;
     // The viewer recorded the prints of the images it left; the one on screen at closing is recorded here.
-    if (ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())
+    if (Viewer.ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())
         recordViewerPrint();
     ConnExamen.MoveFirst();
     activateWindow();

@@ -256,17 +256,18 @@ void frmUtils::ViewSelectedImage()
     Picture1->show();
     Picture1->raise();
     DoEventsLoop(2);
-    ViewerExamDate = ViewerDateOf(Conn.Value(QStringLiteral("AcqDate")).toString(), Conn.Value(QStringLiteral("ImageDate")).toString());
-    ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
+    ViewerHandOver handOver;
+    handOver.ViewerExamDate = ViewerDateOf(Conn.Value(QStringLiteral("AcqDate")).toString(), Conn.Value(QStringLiteral("ImageDate")).toString());
+    handOver.ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
     QString folder = ConquestImageDir;
-    ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
-    ImageStep = kSingleImageStep;
-    ImagePrinted = false;
+    handOver.ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
+    handOver.ImageStep = kSingleImageStep;
+    handOver.ImagePrinted = false;
     SetNotTopmost(this);
     if (frmMain::OpenViewer)
-        frmMain::OpenViewer(this);
-    if (ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
-        MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
+        frmMain::OpenViewer(this, handOver);
+    if (handOver.ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
+        MsgBox::Show(PrintNotRecordedText(handOver.ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
     SetTopmost(this);
     Picture1->hide();
 }

@@ -386,11 +386,11 @@ private Q_SLOTS:
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         open(series);
-        frmMain::OpenViewer = [this](QWidget *) {
-            QCOMPARE(ImageStep, 0);
-            QVERIFY(ViewerImagePath.isEmpty());
+        frmMain::OpenViewer = [this](QWidget *, ViewerHandOver &handOver) {
+            QCOMPARE(handOver.ImageStep, 0);
+            QVERIFY(handOver.ViewerImagePath.isEmpty());
             m_window->ConnExamen.setAbsolutePosition(2);
-            ImagePrinted = true;
+            handOver.ImagePrinted = true;
         };
         m_window->Button15_Click();
         RawDb db(m_server->dbPath());
@@ -488,10 +488,10 @@ private Q_SLOTS:
 
             // The viewer on one image: its date, one image, the print recorded.
             QStringList dates;
-            frmMain::OpenViewer = [&dates](QWidget *) {
-                dates << ViewerExamDate;
-                QCOMPARE(ImageStep, kSingleImageStep);
-                ImagePrinted = dates.size() == 1;
+            frmMain::OpenViewer = [&dates](QWidget *, ViewerHandOver &handOver) {
+                dates << handOver.ViewerExamDate;
+                QCOMPARE(handOver.ImageStep, kSingleImageStep);
+                handOver.ImagePrinted = dates.size() == 1;
             };
             tools->Conn.setAbsolutePosition(1);
             tools->Button3_Click();
@@ -540,7 +540,7 @@ private Q_SLOTS:
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")), SQLITE_OK);
         frmUtils tools(m_window.get());
         QCOMPARE(tools.Conn.RecordCount(), 1);
-        frmMain::OpenViewer = [](QWidget *) { ImagePrinted = true; };
+        frmMain::OpenViewer = [](QWidget *, ViewerHandOver &handOver) { handOver.ImagePrinted = true; };
         tools.Conn.setAbsolutePosition(0);
         tools.Button3_Click();
         QCOMPARE(m_boxes.size(), 1);

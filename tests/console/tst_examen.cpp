@@ -313,16 +313,17 @@ private Q_SLOTS:
         QVERIFY(m_window->ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
         QString shownPath;
         int step = 0;
-        TestSupport::ScopedValue viewer(frmMain::OpenViewer, std::function<void(QWidget *)>([&](QWidget *) {
-                                            shownPath = ViewerImagePath;
-                                            step = ImageStep;
-                                            ImagePrinted = printed;
+        TestSupport::ScopedValue viewer(frmMain::OpenViewer,
+                                        std::function<void(QWidget *, ViewerHandOver &)>([&](QWidget *, ViewerHandOver &handOver) {
+                                            shownPath = handOver.ViewerImagePath;
+                                            step = handOver.ImageStep;
+                                            handOver.ImagePrinted = printed;
                                         }));
         m_window->TDBGrid1_DblClick(3);
         QCOMPARE(step, kSingleImageStep);
         QCOMPARE(Paths::ToNative(shownPath), Paths::ToNative(m_server->imageDir() + m_images[1].objectFile));
-        QCOMPARE(ViewerExamDate, QStringLiteral("03/11/2024"));
-        QCOMPARE(ViewerPatientName, QStringLiteral("DURAND PAUL"));
+        QCOMPARE(m_window->Viewer.ViewerExamDate, QStringLiteral("03/11/2024"));
+        QCOMPARE(m_window->Viewer.ViewerPatientName, QStringLiteral("DURAND PAUL"));
         QVERIFY(!frmWLOK::IsLoaded());
         QCOMPARE(m_window->ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
         const bool recorded = printed && !refused;
@@ -351,8 +352,8 @@ private Q_SLOTS:
         m_window->Thumbnail_Click(10);
         QCOMPARE(m_window->ConnExamen.AbsolutePosition(), 2);
         QString shownPath;
-        TestSupport::ScopedValue viewer(frmMain::OpenViewer,
-                                        std::function<void(QWidget *)>([&](QWidget *) { shownPath = ViewerImagePath; }));
+        TestSupport::ScopedValue viewer(frmMain::OpenViewer, std::function<void(QWidget *, ViewerHandOver &)>(
+                                                                 [&](QWidget *, ViewerHandOver &handOver) { shownPath = handOver.ViewerImagePath; }));
         m_window->Thumbnail_DblClick(10);
         QVERIFY(shownPath.endsWith(m_images[2].objectFile));
         m_window->Thumbnail_DblClick(0);

@@ -143,7 +143,7 @@ private Q_SLOTS:
             QCOMPARE(shown.width() > shown.height(), sizes[image].width() > sizes[image].height());
         }
         if (!printed.isEmpty())
-            QVERIFY(ViewerImagePath.endsWith(m_images[printed.back().digitValue() - 1].objectFile));
+            QVERIFY(m_window->Viewer.ViewerImagePath.endsWith(m_images[printed.back().digitValue() - 1].objectFile));
 
         // Printed rows carry today's date; the others keep what they had.
         for (int i = 0; i < sizes.size(); ++i) {
@@ -183,8 +183,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Patient: DURAND PAUL"), QStringLiteral("Date de l'examen: 01/01/2024")}));
         QCOMPARE(PdfPages::textLines(capture.documents[2].pdf), QStringList{});
         QCOMPARE(PdfPages::embedded(capture.documents[2].pdf).size(), 1);
-        QCOMPARE(ViewerPatientName, QString());
-        QCOMPARE(ViewerExamDate, QString());
+        QCOMPARE(m_window->Viewer.ViewerPatientName, QString());
+        QCOMPARE(m_window->Viewer.ViewerExamDate, QString());
     }
 
     // The page carries the image exactly as the image control renders it: grey levels as the file

@@ -111,7 +111,6 @@ class TestViewerPrint : public QObject, MainWindowFixture
 private Q_SLOTS:
     void init()
     {
-        ImagePrinted = false;
         ToolBoxShown = false;
         QVERIFY(startConsole());
         PrintHeader.clear();
@@ -123,7 +122,6 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        FrmDicomViewer::SeriesList = nullptr;
         Printers::InstalledNamesForTests = {};
         frmGrab::Unload();
     }
@@ -217,7 +215,7 @@ private Q_SLOTS:
 
         QVERIFY(panelWhilePrinting);
         QVERIFY(v->Picture5->isHidden());
-        QVERIFY(ImagePrinted);
+        QVERIFY(v->HandOver().ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Oui"));
         QVERIFY(v->FramePrinted->isVisible());
         QVERIFY(m_boxes.isEmpty());
@@ -274,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(QImage(file).size(), v->ezDICOMX1->size() - QSize(21, 21));
         QCOMPARE(PdfPages::firstEmbeddedImage(capture.documents[1].pdf).size(), v->ezDICOMX1->size() - QSize(21, 21));
 
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
         QVERIFY(v->FramePrinted->isHidden());
         QVERIFY(v->Picture5->isHidden());
@@ -451,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(indicator, QStringLiteral("Non"));
         QVERIFY(panelHidden);
         QVERIFY(frameHidden);
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!m_window->Viewer.ImagePrinted);
         QCOMPARE(printRecord(1), notPrinted());
     }
 
@@ -467,7 +465,7 @@ private Q_SLOTS:
         v->Button7->click();
         QVERIFY(capture.documents.isEmpty());
         QCOMPARE(m_boxes.texts(), QStringList{PicturePrinter::NoPictureText()});
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
     }
 

@@ -21,12 +21,3 @@ inline bool ExamOpen = false;        // an examination is open on page 2
 inline QString CurrentSeriesInst;    // SeriesInst of the examination open or being opened
 inline QDate CurrentDay;             // the day the calendars were last set to
 inline bool BurnCompleted = false;   // the CD was burned (or its disc image written and counted as burned)
-
-// Viewer hand-over.
-inline QString ViewerImagePath;  // full path of the image to show; empty: browse the open examination
-// ImageStep for a viewer on one image, with no walk through a series.
-constexpr int kSingleImageStep = 99999;
-inline int ImageStep = 0;        // 0 first, 1 next, -1 previous, kSingleImageStep single image
-inline QString ViewerPatientName;
-inline QString ViewerExamDate;   // DD/MM/YYYY
-inline bool ImagePrinted = false;
