@@ -33,7 +33,6 @@ protected:
         m_server = NewServerWithSettings(m_dir.path());
         if (!m_server)
             return false;
-        ExamOpen = false;
         frmMain::OpenViewer = {};
         m_window = std::make_unique<frmMain>(false);
         return m_window->Form_Load();

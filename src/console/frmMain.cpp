@@ -381,7 +381,7 @@ bool frmMain::Form_Load()
     // 14.
     ShowPage(1);
     // 15.
-    CurrentDay = QDate::currentDate();
+    Exam.CurrentDay = QDate::currentDate();
     // 16. Both calendars on today, which lists today's series.
     SetCalendarsToToday();
     // 17. The not-burned list's open button follows the list.
@@ -497,7 +497,7 @@ void frmMain::VeltTab1_TabChange(int)
 void frmMain::ShowSelectedTabPage()
 {
     const int s = m_currentTab;
-    if (s == 2 && !ExamOpen) {
+    if (s == 2 && !Exam.ExamOpen) {
         MsgBox::Show(QStringLiteral("Vous n'avez pas sélectionné de patient.\r\n"
                                     "Veuillez choisir un patient dans une des listes, puis cliquer sur "
                                     "'Ouvrir l'examen'."),
@@ -530,8 +530,8 @@ void frmMain::RefreshListsAndArrivals()
 {
     if (TimerSurvey.Interval() == 0)
         return;
-    SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
-                    [this] { return HasSeriesToBurn(Conn, ConnPatientNotBurned); });
+    SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities, Exam.SeriesToBurnCount,
+                    [this](int &count) { return HasSeriesToBurn(Conn, ConnPatientNotBurned, count); });
     const SurveyTickResult r = tick.Run();
     if (!r.schemaMissing.isEmpty()) {
         TellMissingConsoleColumns(r.schemaMissing, r.schemaError);
@@ -603,10 +603,10 @@ void frmMain::TimerDay_Timer()
 void frmMain::FollowDayChange()
 {
     const QDate today = QDate::currentDate();
-    if (today == CurrentDay)
+    if (today == Exam.CurrentDay)
         return;
     SetCalendarsToToday();
-    CurrentDay = today;
+    Exam.CurrentDay = today;
 }
 
 void frmMain::TimerMessage_Timer()

@@ -1,5 +1,6 @@
 #pragma once
 // The console's main window: start-up, the tab strip and its pages, the timers and the keys.
+#include "console/core/ExaminationContext.h"
 #include "documents/core/ReportHandOver.h"
 #include "platform/core/DataControl.h"
 #include "platform/core/FileList.h"
@@ -44,6 +45,7 @@ public:
     static frmMain *Instance();
 
     // What this window owns and hands to the windows it opens.
+    ExaminationContext Exam;
     // The report editor's hand-over, kept from one report command to the next: the report header is
     // edited with the merge values and mode of the report or template opened last.
     ReportHandOver Report;

@@ -40,8 +40,8 @@ void frmMain::BurnExaminationCd()
         const QString leftOut = LeftOutMessage(prepared);
         if (!leftOut.isEmpty())
             MsgBox::Show(leftOut, kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
-        frmNero::ShowModal(BurnStagingPath, this);
-        if (BurnCompleted) {
+        Exam.BurnCompleted = frmNero::ShowModal(BurnStagingPath, this);
+        if (Exam.BurnCompleted) {
             ConnExamenSerie.Edit();
             ConnExamenSerie.SetValue(QStringLiteral("Burned"), true);
             if (!ConnExamenSerie.Update()) {

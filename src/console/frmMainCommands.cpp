@@ -77,20 +77,20 @@ void frmMain::DeleteExamination()
 {
     // The examination's images as they stand before the question: images that the server adds while
     // the user answers show that it is still being received.
-    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(ConquestDbPath, CurrentSeriesInst);
+    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(ConquestDbPath, Exam.CurrentSeriesInst);
     if (MsgBox::Show(QStringLiteral("ATTENTION : vous allez détruire ce dossier, ses images et compte-rendu, de façon  \n"
                                     "IRREMEDIABLE et DEFINITIVE.  \n\nÊtes-vous sur de vouloir poursuivre ?"),
                      QStringLiteral("Détruire un dossier..."), MsgBox::Exclamation, MsgBox::YesNo, this, false,
                      MsgBox::AnswerNo) != MsgBox::AnswerYes)
         return;
-    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(ConquestDbPath, ConquestImageDir, CurrentSeriesInst, before);
+    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(ConquestDbPath, ConquestImageDir, Exam.CurrentSeriesInst, before);
     const QString problems = ExamDeletion::Describe(result);
     if (!problems.isEmpty())
         ReportFailure(this, QStringLiteral("Détruire un dossier..."), problems);
     if (!result.ok)
         return; // nothing was deleted (refused, still arriving, or the database said no): the examination stays open
-    ExamOpen = false;
-    CurrentSeriesInst.clear();
+    Exam.ExamOpen = false;
+    Exam.CurrentSeriesInst.clear();
     SelectTab(1);
 }
 
@@ -118,7 +118,7 @@ void frmMain::DeleteSelectedImage()
     if (!result.ok)
         return;
     ConnExamen.Refresh();
-    ShowSeriesThumbnails(CurrentSeriesInst, 0);
+    ShowSeriesThumbnails(Exam.CurrentSeriesInst, 0);
 }
 
 void frmMain::Button1_Click()

@@ -9,7 +9,6 @@
 #include "platform/core/SqlFailureText.h"
 #include "shared/core/API.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "viewer/FrmDicomViewer.h"
@@ -30,10 +29,10 @@ void frmMain::OpenExamination(int index)
     DataControl *lists[3] = {&ConnSeriesData, &ConnPatientSeries, &ConnPatientNotBurned};
     if (index < 0 || index > 2)
         return;
-    CurrentSeriesInst.clear();
+    Exam.CurrentSeriesInst.clear();
     const QString series = lists[index]->Value(QStringLiteral("SeriesInst")).toString();
     if (!series.isEmpty()) {
-        CurrentSeriesInst = series;
+        Exam.CurrentSeriesInst = series;
         ConnExamen.setDatabaseName(ConquestDbPath);
         ConnExamen.setRecordSource(kImagesOfSeries, {series});
         if (!ConnExamen.Refresh()) {
@@ -74,7 +73,7 @@ void frmMain::OpenExamination(int index)
     Label1->setText(QStringLiteral("Il y a des nouveaux dossiers à traiter"));
     Image5->show();
     Label1->show();
-    ExamOpen = true;
+    Exam.ExamOpen = true;
     SelectTab(2);
 }
 
@@ -191,7 +190,7 @@ void frmMain::Button3_Click()
 
 void frmMain::CloseExamination()
 {
-    ExamOpen = false;
-    CurrentSeriesInst.clear();
+    Exam.ExamOpen = false;
+    Exam.CurrentSeriesInst.clear();
     SelectTab(1);
 }

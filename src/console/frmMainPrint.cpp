@@ -4,7 +4,6 @@
 #include "platform/core/MsgBox.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
 #include "shared/LabelPrint.h"
 #include "shared/PrintStep.h"
 #include "shared/core/Settings.h"

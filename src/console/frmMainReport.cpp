@@ -8,7 +8,6 @@
 #include "platform/core/Paths.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"

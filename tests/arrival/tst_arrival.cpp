@@ -188,6 +188,7 @@ class TestArrival : public QObject
     std::unique_ptr<PacsSim::Server> m_server;
     // The main window's data controls.
     std::unique_ptr<DataControl> Conn, DataIdentities, NotBurned, ByName, ByDate;
+    int SeriesToBurnCount = 0; // kept from one tick to the next, as the main window keeps it
 
     // An upgraded server database, empty or with the rows stored by the caller afterwards; it becomes
     // ConquestDbPath.
@@ -204,7 +205,8 @@ class TestArrival : public QObject
     }
     SurveyTick tick()
     {
-        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [this] { return HasSeriesToBurn(*Conn, *NotBurned); });
+        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, SeriesToBurnCount,
+                          [this](int &count) { return HasSeriesToBurn(*Conn, *NotBurned, count); });
     }
     bool setName(QString *error = nullptr) { return SetName(*Conn, *DataIdentities, error); }
 

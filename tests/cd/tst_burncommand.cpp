@@ -119,7 +119,7 @@ private Q_SLOTS:
             QCOMPARE(m_boxes[1].defaultButton, MsgBox::AnswerNo);
             QVERIFY2(m_boxes[1].text.contains(QStringLiteral("compter l'examen comme gravé")), qPrintable(m_boxes[1].text));
         }
-        QCOMPARE(BurnCompleted, burned);
+        QCOMPARE(m_window->Exam.BurnCompleted, burned);
         QCOMPARE(seriesBurned(), burned);
         QCOMPARE(capture.documents.size(), labels);
         for (const PrintCapture::Document &d : capture.documents)
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!frmWaitLoad::IsLoaded());
         QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
         QCOMPARE(m_window->ShownPage(), 2);
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
         // The tick at the end refreshed the not-burned list.
         QCOMPARE(m_window->ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series), !burned);
 
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY2(m_boxes[1].text.contains(QStringLiteral("ne peut pas être vidé ou écrit")), qPrintable(m_boxes[1].text));
         QVERIFY(!windowOpened);
         QVERIFY(!seriesBurned());
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
         QCOMPARE(m_window->ShownPage(), 2);
         QVERIFY(m_window->KeyPreview);
         QVERIFY(!frmWaitLoad::IsLoaded());

@@ -201,15 +201,14 @@ private Q_SLOTS:
     {
         qputenv("FAKE_DISC", "blank");
         qputenv("FAKE_MODE", "ok");
-        BurnCompleted = false;
         bool burnClicked = false;
         whenModal<frmNero>([&](frmNero *window) {
             burnClicked = window->BurnButton->isEnabled();
             window->BurnButton->click();
         });
-        frmNero::ShowModal(m_folder);
+        const bool burned = frmNero::ShowModal(m_folder);
         QVERIFY(burnClicked);
-        QVERIFY(BurnCompleted);
+        QVERIFY(burned);
     }
 };
 

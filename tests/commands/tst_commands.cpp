@@ -75,7 +75,7 @@ class TestCommands : public QObject, MainWindowFixture
     {
         m_window->SelectTab(1);
         QVERIFY(openSeries(series));
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
     }
 
     QString companion(const QString &image, const QString &suffix) const
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {other}).toInt(), 1);
         if (kind == QStringLiteral("no") || !refusal.isEmpty()) {
             // Nothing changed: the examination is still open, with every row and file.
-            QVERIFY(ExamOpen);
+            QVERIFY(m_window->Exam.ExamOpen);
             QCOMPARE(m_window->ShownPage(), 2);
             QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 1);
             QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(),
@@ -260,8 +260,8 @@ private Q_SLOTS:
                 QVERIFY2(m_boxes.last().text.contains(named), qPrintable(m_boxes.last().text));
             return;
         }
-        QVERIFY(!ExamOpen);
-        QVERIFY(CurrentSeriesInst.isEmpty());
+        QVERIFY(!m_window->Exam.ExamOpen);
+        QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), 0);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 0);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
         m_window->Button23_Click();
         QCOMPARE(lock.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
         QCOMPARE(m_boxes.size(), 2);
         QVERIFY2(m_boxes.last().text.contains(QStringLiteral("rien n'a été supprimé")), qPrintable(m_boxes.last().text));
         for (const PacsSim::StoredImage &image : m_images)

@@ -61,8 +61,8 @@ private Q_SLOTS:
         open(series);
         QCOMPARE(waitText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
         QVERIFY(m_boxes.isEmpty());
-        QVERIFY(ExamOpen);
-        QCOMPARE(CurrentSeriesInst, series);
+        QVERIFY(m_window->Exam.ExamOpen);
+        QCOMPARE(m_window->Exam.CurrentSeriesInst, series);
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(m_window->TimerSurvey.Interval(), 0);
         QCOMPARE(m_window->ConnExamen.RecordCount(), 20);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         m_window->Button8_Click(list);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(m_window->ShownPage(), 2);
-        QCOMPARE(CurrentSeriesInst, series);
+        QCOMPARE(m_window->Exam.CurrentSeriesInst, series);
         QCOMPARE(m_window->ConnExamen.RecordCount(), 3);
         QCOMPARE(m_window->NomPatient->text(), QStringLiteral("MARTIN LEA"));
         QCOMPARE(m_window->DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(m_window->ShownPage(), 2);
-        QCOMPARE(CurrentSeriesInst, expected);
+        QCOMPARE(m_window->Exam.CurrentSeriesInst, expected);
         if (steps == QLatin1String("type"))
             QVERIFY(m_window->NomPatient->text().startsWith(QStringLiteral("GAR")));
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].text, QStringLiteral("Cet examen ne contient pas d'images"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(m_window->ShownPage(), 1);
-        QVERIFY(ExamOpen); // the earlier examination stays open
+        QVERIFY(m_window->Exam.ExamOpen); // the earlier examination stays open
         QCOMPARE(m_window->ConnExamen.RecordCount(), 0);
         QVERIFY(m_window->Thumbnail[0]->HasPicture());
     }
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].text, "La base de données n'a pas pu être lue : l'examen ne peut pas être ouvert.\n\n" + reason);
         QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
         QCOMPARE(m_window->ShownPage(), 1);
-        QVERIFY(!ExamOpen);
+        QVERIFY(!m_window->Exam.ExamOpen);
         QVERIFY(!m_window->Thumbnail[0]->HasPicture());
     }
 
@@ -375,12 +375,27 @@ private Q_SLOTS:
             QTest::keyClick(m_window.get(), Qt::Key_Escape);
         else
             m_window->Button3_Click();
-        QVERIFY(!ExamOpen);
-        QVERIFY(CurrentSeriesInst.isEmpty());
+        QVERIFY(!m_window->Exam.ExamOpen);
+        QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
         QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
         m_window->SelectTab(2);
         QCOMPARE(m_window->ShownPage(), 1); // refused without an open examination
+    }
+
+    // The examination belongs to its main window: a console started after one that was left with an
+    // examination open has none, and refuses page 2.
+    void nextConsoleHasNoExamination()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        QVERIFY(openSeries(series));
+        QVERIFY(m_window->Exam.ExamOpen);
+        stopConsole();
+        QVERIFY(startConsole());
+        QVERIFY(!m_window->Exam.ExamOpen);
+        QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
+        m_window->SelectTab(2);
+        QCOMPARE(m_window->ShownPage(), 1);
     }
 
     void viewerDate_data()

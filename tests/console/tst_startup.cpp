@@ -49,7 +49,6 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void init()
     {
-        ExamOpen = false;
         IsViewerEdition = false;
         frmMain::OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     }
@@ -134,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(w.TimerSurvey.Interval(), 6000);
         QCOMPARE(w.TimerDay.Interval(), 60000);
-        QCOMPARE(CurrentDay, QDate::currentDate());
+        QCOMPARE(w.Exam.CurrentDay, QDate::currentDate());
         QVERIFY(QDir(BurnStagingPath).exists());
         QVERIFY(QDir(DicomStagingPath).exists());
         QVERIFY(BurnStagingPath.startsWith(Paths::AppDataFolder()));
@@ -229,13 +228,13 @@ private Q_SLOTS:
         QCOMPARE(w.TimerSurvey.Interval(), 6000);
 
         // With an examination open, tab 2 shows page 2 and stops the survey; Esc goes back.
-        ExamOpen = true;
+        w.Exam.ExamOpen = true;
         w.VeltTab1->setCurrentIndex(1);
         QCOMPARE(w.ShownPage(), 2);
         QCOMPARE(w.TimerSurvey.Interval(), 0);
         w.show();
         QTest::keyClick(w.VeltTab1, Qt::Key_Escape);
-        QVERIFY(!ExamOpen);
+        QVERIFY(!w.Exam.ExamOpen);
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(boxes.size(), 1);
     }

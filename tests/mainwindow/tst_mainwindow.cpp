@@ -147,7 +147,6 @@ private Q_SLOTS:
 
     void init()
     {
-        ExamOpen = false;
         ModalWindowOpen = false;
         IsViewerEdition = false;
         SystemTray::EndProgram = [] {};
@@ -291,7 +290,7 @@ private Q_SLOTS:
 
         // Two rows of seven, left to right, inside the pictures' frame.
         w->show();
-        ExamOpen = true;
+        w->Exam.ExamOpen = true;
         w->SelectTab(2);
         QCOMPARE(w->ShownPage(), 2);
         QApplication::processEvents();
@@ -430,7 +429,7 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key_Return);
         QVERIFY(spy.count > 0);
         QCOMPARE(w->ShownPage(), 1);
-        QVERIFY(!ExamOpen);
+        QVERIFY(!w->Exam.ExamOpen);
     }
 
     // A date picked with the keyboard lists the days between the calendars, as a click does.
@@ -628,7 +627,7 @@ private Q_SLOTS:
         // answered other than Yes, ends it).
         BoxRecorder boxes;
         w->show();
-        ExamOpen = true;
+        w->Exam.ExamOpen = true;
         w->SelectTab(2);
         KeySpy spy(w->TDBGrid1[3], Qt::Key_F12);
         QTest::keyClick(w->TDBGrid1[3], Qt::Key_F12);
@@ -677,7 +676,7 @@ private Q_SLOTS:
         w->Button8[2]->setVisible(notBurnedRows);
         w->show();
         if (page == 2)
-            ExamOpen = true;
+            w->Exam.ExamOpen = true;
         w->SelectTab(page);
         QCOMPARE(w->ShownPage(), page);
 
@@ -876,7 +875,7 @@ private Q_SLOTS:
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();
-        ExamOpen = true;
+        w->Exam.ExamOpen = true;
         w->SelectTab(2);
         QCOMPARE(w->TimerSurvey.Interval(), 0);
         w->TimerSurvey.SetInterval(1234); // whatever runs before, the command stops it

@@ -45,7 +45,7 @@ class TestReportCommands : public QObject, MainWindowFixture
     void open(const QString &series)
     {
         QVERIFY(openSeries(series));
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
     }
 
     QString program(const QString &name) const { return m_program->path() + QLatin1Char('/') + name; }

@@ -570,7 +570,7 @@ ImagesToPrint HasImagesToPrint()
     return result;
 }
 
-bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned)
+bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned, int &SeriesToBurnCount)
 {
     // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
     // large the backlog.

@@ -14,10 +14,5 @@ inline QString DefaultPrinterName;
 constexpr int kSurveyIntervalMs = 6000; // the survey timer's period while it runs
 inline int SurveyInterval = kSurveyIntervalMs; // survey timer period, ms
 inline bool ModalWindowOpen = false; // the viewer, About box, settings dialog or tools window is loaded
-inline int SeriesToBurnCount = 0;    // not-burned count of the last burn check
 inline QString BurnStagingPath;      // "c:\ToBurn.tmp", mapped to its Linux place
 inline QString DicomStagingPath;     // "c:\DCM", mapped to its Linux place
-inline bool ExamOpen = false;        // an examination is open on page 2
-inline QString CurrentSeriesInst;    // SeriesInst of the examination open or being opened
-inline QDate CurrentDay;             // the day the calendars were last set to
-inline bool BurnCompleted = false;   // the CD was burned (or its disc image written and counted as burned)
