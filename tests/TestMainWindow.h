@@ -6,7 +6,6 @@
 #include "TestMsgBox.h"
 
 #include "console/frmMain.h"
-#include "shared/core/Globals.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -1,6 +1,5 @@
 #pragma once
 // Opens the image viewer on one image as the console hands it over, shown modelessly and active.
-#include "shared/core/Globals.h"
 #include "viewer/FrmDicomViewer.h"
 
 #include <QTest>

@@ -4,7 +4,6 @@
 // does what the console's command does: the wait box, a burst of events, the hand-over, the modal viewer.
 #include "shared/WaitBoxes.h"
 #include "shared/core/API.h"
-#include "shared/core/Globals.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/FrmDicomViewer.h"
 #include "viewer/ezDICOMX.h"

@@ -4,6 +4,7 @@
 #include "console/core/MainWindowLayout.h"
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/frmOptions.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ void SystemTray::withSurveyStopped(const std::function<void()> &command)
         main->TimerSurvey.SetInterval(0);
     command();
     if (frmMain *main = frmMain::Instance())
-        main->TimerSurvey.SetInterval(SurveyInterval);
+        main->TimerSurvey.SetInterval(Startup().SurveyInterval);
 }
 
 void SystemTray::mnuTitle_Click()

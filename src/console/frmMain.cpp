@@ -20,7 +20,7 @@
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
@@ -102,7 +102,10 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
 {
     g_instance = this;
     InstallWindowBoxes();
-    IsViewerEdition = viewerEdition;
+    // The edition, from the build-time switch, before anything reads it.
+    StartupConstants startup = Startup();
+    startup.IsViewerEdition = viewerEdition;
+    SetStartup(startup);
     buildWindow();
     connectControls();
     connect(&TimerSurvey, &VbTimer::Timer, this, &frmMain::TimerSurvey_Timer);
@@ -340,20 +343,22 @@ bool frmMain::Form_Load()
         return false;
     }
     // 2. The edition flag was set from the build-time switch when the window was built.
-    // 3. The printer current at start-up.
-    DefaultPrinterName = Printers::CurrentName();
+    // 3. The printer current at start-up; with it the survey period (5) and the staging folders' places (7),
+    // fixed for the run.
+    StartupConstants startup = Startup();
+    startup.DefaultPrinterName = Printers::CurrentName();
+    startup.SurveyInterval = kSurveyIntervalMs;
+    startup.BurnStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\ToBurn.tmp"));
+    startup.DicomStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\DCM"));
+    SetStartup(startup);
     // 4. Splash, kept on screen while the start-up runs (closed at its end, or at its failure).
     ShowSplash();
     DoEventsLoop(kEventBurst);
-    // 5.
-    SurveyInterval = kSurveyIntervalMs;
     // 6. Back colours of the image buttons.
     ApplyButtonColours();
     // 7. Staging folders; failures are left to their users.
-    BurnStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\ToBurn.tmp"));
-    DicomStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\DCM"));
-    QDir().mkpath(BurnStagingPath);
-    QDir().mkpath(DicomStagingPath);
+    QDir().mkpath(Startup().BurnStagingPath);
+    QDir().mkpath(Startup().DicomStagingPath);
     // 8. Picture printing on the current printer, portrait.
     VelPrintPicture1.PrinterName = Printers::CurrentName();
     VelPrintPicture1.PrintLayout = PicturePrinter::Portrait;
@@ -376,7 +381,7 @@ bool frmMain::Form_Load()
     ShowWaitBoxOnLongDatabaseWaits();
     ProcessBacklogAtStartUp(Conn, DataIdentities);
     // 13. The survey runs, and ticks once now.
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
     // 14.
     ShowPage(1);
@@ -392,7 +397,7 @@ bool frmMain::Form_Load()
     // 19.
     TimerDay.SetInterval(60000);
     // 20.
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         MakeViewer();
     Form_Resize();
     // The splash stays long enough to be read, above the main window that shows now.
@@ -506,7 +511,7 @@ void frmMain::ShowSelectedTabPage()
         return;
     }
     ShowPage(s);
-    TimerSurvey.SetInterval(s == 1 ? SurveyInterval : 0);
+    TimerSurvey.SetInterval(s == 1 ? Startup().SurveyInterval : 0);
     if (s == 4) {
         DoEventsLoop(10);
         OpenSettingsDialog(this);
@@ -542,7 +547,7 @@ void frmMain::RefreshListsAndArrivals()
     m_missingColumnsTold = false;
     Button8[0]->setVisible(r.byDateHasRows);
     Button8[1]->setVisible(r.byNameHasRows);
-    if (IsViewerEdition) {
+    if (Startup().IsViewerEdition) {
         Image5->hide();
         Label1->hide();
         return;
@@ -559,7 +564,7 @@ void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QStrin
 {
     qCWarning(lcConsole).noquote() << "the console's columns are missing from the server's database:" << missing.join(QLatin1String(", "))
                                    << error;
-    const QString why = IsViewerEdition
+    const QString why = Startup().IsViewerEdition
                             ? QStringLiteral("Les listes restent vides : la base de données du PACS n'a pas été préparée par "
                                              "VeltDICOM (ou le serveur l'a reconstruite depuis).\n"
                                              "Lancez une fois la version complète de VeltDICOM sur cette base de données, "
@@ -568,7 +573,7 @@ void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QStrin
                                              "base de données du PACS (le serveur l'a peut-être reconstruite) et n'ont pas pu "
                                              "être rajoutées :\n\n")
                                   + SqlFailureText::InFrench(error);
-    if (!IsViewerEdition) {
+    if (!Startup().IsViewerEdition) {
         Label1->setText(QStringLiteral("Base de données du PACS sans les colonnes de VeltDICOM"));
         Label1->show();
     }

@@ -11,7 +11,7 @@
 #include "platform/core/Process.h"
 #include "shared/core/API.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"
 
@@ -135,7 +135,7 @@ void frmMain::OpenToolsWindow()
     }
     SetName();
     DoEventsLoop(kEventBurst);
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
 }
 
@@ -162,7 +162,7 @@ void frmMain::OpenPrintWindow()
         frmPrint window(this);
         window.exec();
     }
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
 }
 

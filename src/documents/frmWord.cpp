@@ -12,7 +12,7 @@
 #include "platform/core/WindowSystem.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"
 
@@ -418,7 +418,7 @@ bool frmWord::Form_Load(QString *error)
     PageLabel->setText(QStringLiteral("Pages : %1").arg(TXTextControl1->PageCount()));
     m_modified = false;
     m_loading = false;
-    if (IsViewerEdition) {
+    if (Startup().IsViewerEdition) {
         mnuSave->setEnabled(false);
         for (QMenu *menu : {mnuEdit, mnuInsert, mnuFormat}) {
             menu->menuAction()->setVisible(false);
@@ -491,7 +491,7 @@ void frmWord::mnuSave_Click()
 
 void frmWord::SaveAndClose()
 {
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         return;
     if (!saveReport())
         return; // the editor stays open; the previous file is as it was
@@ -514,7 +514,7 @@ bool frmWord::saveReport()
 void frmWord::mnuPrint_Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString message = m_session->Print(ReportPrinterName, DefaultPrinterName, windowTitle());
+    const QString message = m_session->Print(ReportPrinterName, Startup().DefaultPrinterName, windowTitle());
     QApplication::restoreOverrideCursor();
     if (!message.isEmpty())
         MsgBox::Show(message, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
@@ -532,7 +532,7 @@ void frmWord::reject()
 
 void frmWord::closeEvent(QCloseEvent *event)
 {
-    if (!IsViewerEdition && m_modified) {
+    if (!Startup().IsViewerEdition && m_modified) {
         // Cancel (also Esc) keeps the editor open with its text.
         const auto answer = MsgBox::Show(QStringLiteral("Le contenu du compte-rendu a changé. Voulez-vous le sauvegarder ?"), kTitle,
                                          MsgBox::Question, MsgBox::YesNoCancel, this);
@@ -560,7 +560,7 @@ void frmWord::mnuChamp_Click(int slot)
 
 void frmWord::InsertMergeField(int slot)
 {
-    if (IsViewerEdition || slot < 1 || slot > 8)
+    if (Startup().IsViewerEdition || slot < 1 || slot > 8)
         return;
     ActiveEditor()->textCursor().insertText(MergeText(m_handOver.MergeValues[slot]));
 }
@@ -594,7 +594,7 @@ void frmWord::mnuCourrierType_Click()
 
 void frmWord::InsertTemplate()
 {
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         return;
     QString chosen;
     {
@@ -622,7 +622,7 @@ void frmWord::mnuTexte_Click()
 
 void frmWord::InsertTextFile()
 {
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         return;
     QString path;
     if (ChooseTextFile) {

@@ -6,7 +6,6 @@
 #include "documents/core/DiscBurner.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,5 +1,6 @@
 // The examination commands: burned marks, deleting an examination or an image with their files, the
 // updater and the help; the tools window's day list, viewer and printed mark; the print window.
+#include "TestStartup.h"
 #include "OrdinaryUser.h"
 #include "TestMainWindow.h"
 #include "TestSupport.h"
@@ -525,7 +526,7 @@ private Q_SLOTS:
         m_window->Button1_Click();
         QVERIFY(checked);
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(m_window->TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
                  QDate::currentDate().toString(Qt::ISODate));
     }
@@ -559,7 +560,7 @@ private Q_SLOTS:
         m_window->Button7_Click();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'image nouvelle à imprimer"));
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(m_window->TimerSurvey.Interval(), Startup().SurveyInterval);
 
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = 0 WHERE ImageNumbe = '1'")), SQLITE_OK);
         int listed = -1;
@@ -571,7 +572,7 @@ private Q_SLOTS:
         });
         m_window->Button7_Click();
         QCOMPARE(listed, 1);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(m_window->TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 
     // The tray menu's "Outils..." opens the tools window; its print button, with an image waiting,
@@ -595,7 +596,7 @@ private Q_SLOTS:
         QCOMPARE(listed, 1);
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(m_window->TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 };
 

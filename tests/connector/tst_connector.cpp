@@ -6,7 +6,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/WaitNotice.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 

@@ -1,5 +1,6 @@
 // The open examination: opening from a list, thumbnails, the viewer on one image with its print
 // record, and closing.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMainWindow.h"
 
@@ -10,7 +11,6 @@
 #include "platform/core/Paths.h"
 #include "platform/PictureBox.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(!m_window->Exam.ExamOpen);
         QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
-        QCOMPARE(m_window->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(m_window->TimerSurvey.Interval(), Startup().SurveyInterval);
         m_window->SelectTab(2);
         QCOMPARE(m_window->ShownPage(), 1); // refused without an open examination
     }

@@ -1,4 +1,5 @@
 // Start-up of the console: single instance, first start, database failures, pages and the layout rule.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestConsole.h"
 #include "TestMsgBox.h"
@@ -49,7 +50,7 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void init()
     {
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         frmMain::OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     }
 
@@ -134,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(w.TimerSurvey.Interval(), 6000);
         QCOMPARE(w.TimerDay.Interval(), 60000);
         QCOMPARE(w.Exam.CurrentDay, QDate::currentDate());
-        QVERIFY(QDir(BurnStagingPath).exists());
-        QVERIFY(QDir(DicomStagingPath).exists());
-        QVERIFY(BurnStagingPath.startsWith(Paths::AppDataFolder()));
+        QVERIFY(QDir(Startup().BurnStagingPath).exists());
+        QVERIFY(QDir(Startup().DicomStagingPath).exists());
+        QVERIFY(Startup().BurnStagingPath.startsWith(Paths::AppDataFolder()));
 
         // A second start reads the stored settings and asks for nothing.
         bool settingsOpened = false;
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(full.LogoViewer->isHidden());
         frmMain viewer(true);
         QVERIFY(viewer.Form_Load());
-        QVERIFY(IsViewerEdition);
+        QVERIFY(Startup().IsViewerEdition);
         QVERIFY(!viewer.LogoViewer->isHidden());
         QCOMPARE(viewer.LogoViewer->text(), QStringLiteral("Viewer"));
     }

@@ -1,4 +1,5 @@
 // The main window's controls, the viewer-edition reduction, the keys, the data grid and the popup menu.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestConsole.h"
 #include "TestMsgBox.h"
@@ -148,7 +149,7 @@ private Q_SLOTS:
     void init()
     {
         ModalWindowOpen = false;
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         SystemTray::EndProgram = [] {};
     }
 
@@ -902,7 +903,7 @@ private Q_SLOTS:
         QCOMPARE(intervalDuring, 0);
         QVERIFY(modalFlagDuring);
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(w->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(w->TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(w->ShownPage(), 2);
     }
 
@@ -917,7 +918,7 @@ private Q_SLOTS:
         SystemTray::Instance()->mnuTitle->trigger();
         QVERIFY(!(w->windowState() & Qt::WindowMinimized));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(w->TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 
     void trayHandler_data()

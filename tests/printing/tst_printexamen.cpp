@@ -10,7 +10,6 @@
 #include "platform/PicturePrinter.h"
 #include "platform/PrintTarget.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/ezDICOMX.h"

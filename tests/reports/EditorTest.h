@@ -1,10 +1,10 @@
 #pragma once
 // Driving the report editor in tests: what runs once it is shown, and making a window active so
 // that its shortcuts work.
+#include "TestStartup.h"
 #include "documents/core/TemplateFolder.h"
 #include "documents/frmWord.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ struct EditorTestFolders
     {
         program = std::make_unique<QTemporaryDir>();
         ReportProgramFolderForTests = program->path();
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         report = ReportHandOver();
         FillMergeFields(report.MergeValues, false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"),
                         QDate(2026, 1, 7));
@@ -42,7 +42,7 @@ struct EditorTestFolders
     {
         MsgBox::SetHandler({});
         ReportProgramFolderForTests.clear();
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         frmWord::OnShown = {};
         frmWord::ChooseTextFile = {};
     }

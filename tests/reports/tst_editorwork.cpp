@@ -1,6 +1,7 @@
 // The report editor as a secretary uses it all day, driven through its window: nothing typed is lost
 // to Esc, what it saves opens again, every picture prints or the print is refused with its reason,
 // the keys and the template chooser work as expected, and the window fits the screen.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 #include "EditorTest.h"
@@ -17,7 +18,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/WindowSystem.h"
 #include "platform/Printers.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 #include "shared/core/Settings.h"
 
@@ -551,7 +551,7 @@ private Q_SLOTS:
     {
         PrintCapture capture({QStringLiteral("Laser")});
         ReportPrinterName = QStringLiteral("Laser");
-        DefaultPrinterName = QStringLiteral("Laser");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         ReportFile = m_reports.filePath(QStringLiteral("photo.rtf"));
         frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));

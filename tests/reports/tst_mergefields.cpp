@@ -3,7 +3,6 @@
 #include "TestConsole.h"
 
 #include "platform/core/DataControl.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 
 class TestMergeFields : public QObject

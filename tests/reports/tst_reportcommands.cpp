@@ -1,5 +1,6 @@
 // The report commands of the main window on a server database: the open examination's report from
 // opening to printing, the report header, the templates, and report paths that would leave their folder.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "EditorTest.h"
 #include "TestMainWindow.h"
@@ -15,7 +16,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/Printers.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 
 #include <QLabel>
@@ -130,7 +130,7 @@ private Q_SLOTS:
         int pages = 0;
         PrintCapture capture({QStringLiteral("Laser")});
         Printers::Select(QStringLiteral("Laser"));
-        DefaultPrinterName = QStringLiteral("Laser");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         ReportPrinterName = QStringLiteral("Reports");
         onEditor([&](frmWord *w) {
             reopened = w->TXTextControl1->toPlainText();

@@ -1,6 +1,7 @@
 // The report editor driven through its window: opening with the page header, merge fields, templates,
 // saving in place, closing, printing on the report printer, the viewer edition, and its tools (ruler,
 // find and replace, paragraph and tab-stop dialogs).
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 #include "EditorTest.h"
@@ -17,7 +18,6 @@
 #include "documents/frmWord.h"
 #include "platform/core/MsgBox.h"
 #include "platform/Printers.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 #include "shared/core/Settings.h"
 
@@ -484,7 +484,7 @@ private Q_SLOTS:
 
     void viewerEditionIsReadOnly()
     {
-        IsViewerEdition = true;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
         ReportFile = m_reports.filePath(QStringLiteral("viewer.rtf"));
         writeBytes(ReportFile, rtfOf(QStringLiteral("Texte stocké")));
         const QByteArray stored = readBytes(ReportFile);
@@ -529,7 +529,7 @@ private Q_SLOTS:
         QFETCH(QString, printedOn);
         PrintCapture capture(installed);
         Printers::Select(QStringLiteral("Labels")); // current before printing; the start-up one is "Laser"
-        DefaultPrinterName = QStringLiteral("Laser");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         ReportPrinterName = reportPrinter;
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("EnteteCabinet")));
         ReportFile = m_reports.filePath(QStringLiteral("print.rtf"));

@@ -6,7 +6,6 @@
 #include "documents/core/TemplateFolder.h"
 #include "documents/frmTTSelect.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -12,7 +12,6 @@
 #include "platform/core/Paths.h"
 #include "platform/Printers.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DrawingState.h"

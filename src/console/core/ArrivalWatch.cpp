@@ -5,7 +5,7 @@
 #include "platform/core/Logging.h"
 #include "platform/core/ServerActivity.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 
@@ -415,7 +415,7 @@ SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
         const QStringList missing = MissingConsoleSchema(ConquestDbPath);
         if (missing.isEmpty())
             return false;
-        if (!IsViewerEdition && mayRestore) {
+        if (!Startup().IsViewerEdition && mayRestore) {
             const ConquestDatabaseResult upgrade = OpenConquestDatabase(ConquestDbPath, false);
             if (upgrade.ok && MissingConsoleSchema(ConquestDbPath).isEmpty()) {
                 qCInfo(lcConsole, "the console's columns were missing from the server's database: put back");
