@@ -5,7 +5,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev qt6-svg-dev
   qt6-qpa-plugins libgl1-mesa-dev
   libdcmtk-dev dcmtk libopenjp2-7-dev libopenjp2-tools libjpeg62-turbo-dev
   sqlite3 poppler-utils xvfb xauth openbox

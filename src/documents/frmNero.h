@@ -29,9 +29,6 @@ public:
 
     // Looks for the drives again and shows the disc of the chosen one.
     void Refresh();
-    void BurnDisc();       // "Graver le CD"
-    void WriteImage();     // "Créer une image disque (.iso)..."
-    void CancelOrClose();  // "Annuler" / "Fermer"
 
     QComboBox *Drives = nullptr;
     QLabel *DiscState = nullptr;
@@ -48,6 +45,9 @@ protected:
     void reject() override;
 
 private:
+    void BurnDisc();       // "Graver le CD"
+    void WriteImage();     // "Créer une image disque (.iso)..."
+    void CancelOrClose();  // "Annuler" / "Fermer"
     void showMedia();
     void setRunning(bool running);
     void onProgress(DiscBurner::Step step, int percent);

@@ -195,6 +195,17 @@ void frmWord::buildButtonBar()
 {
     TXButtonBar1 = new QToolBar(this);
     TXButtonBar1->setObjectName(QStringLiteral("TXButtonBar1"));
+    addFontBoxes();
+    TXButtonBar1->addSeparator();
+    addStyleButtons();
+    TXButtonBar1->addSeparator();
+    addAlignButtons();
+    TXButtonBar1->addSeparator();
+    addColourButtons();
+}
+
+void frmWord::addFontBoxes()
+{
     FontName = new QFontComboBox(TXButtonBar1);
     FontName->setObjectName(QStringLiteral("FontName"));
     FontName->setToolTip(QStringLiteral("Police"));
@@ -206,47 +217,6 @@ void frmWord::buildButtonBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
         FontSize->addItem(QString::number(size));
     TXButtonBar1->addWidget(FontSize);
-    TXButtonBar1->addSeparator();
-    auto toggle = [this](const char *name, const QString &text, const QString &tip) {
-        QAction *action = TXButtonBar1->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(tip);
-        action->setCheckable(true);
-        return action;
-    };
-    BoldAction = toggle("BoldAction", QStringLiteral("G"), QStringLiteral("Gras"));
-    ItalicAction = toggle("ItalicAction", QStringLiteral("I"), QStringLiteral("Italique"));
-    UnderlineAction = toggle("UnderlineAction", QStringLiteral("S"), QStringLiteral("Souligné"));
-    // The usual keys of French and English word processors act as the buttons do.
-    BoldAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_B)});
-    ItalicAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    UnderlineAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    QFont f = BoldAction->font();
-    f.setBold(true);
-    BoldAction->setFont(f);
-    f.setBold(false);
-    f.setItalic(true);
-    ItalicAction->setFont(f);
-    f.setItalic(false);
-    f.setUnderline(true);
-    UnderlineAction->setFont(f);
-    TXButtonBar1->addSeparator();
-    auto *aligns = new QActionGroup(this);
-    const QString alignTips[4] = {QStringLiteral("Aligné à gauche"), QStringLiteral("Centré"), QStringLiteral("Aligné à droite"),
-                                  QStringLiteral("Justifié")};
-    const char *alignNames[4] = {"AlignLeft", "AlignCenter", "AlignRight", "AlignJustify"};
-    const QString alignTexts[4] = {QStringLiteral("≡G"), QStringLiteral("≡C"), QStringLiteral("≡D"), QStringLiteral("≡J")};
-    for (int i = 0; i < 4; ++i) {
-        AlignActions[i] = toggle(alignNames[i], alignTexts[i], alignTips[i]);
-        aligns->addAction(AlignActions[i]);
-    }
-    TXButtonBar1->addSeparator();
-    ColorAction = TXButtonBar1->addAction(QStringLiteral("A"));
-    ColorAction->setObjectName(QStringLiteral("ColorAction"));
-    ColorAction->setToolTip(QStringLiteral("Couleur du texte"));
-    HighlightAction = TXButtonBar1->addAction(QStringLiteral("▌"));
-    HighlightAction->setObjectName(QStringLiteral("HighlightAction"));
-    HighlightAction->setToolTip(QStringLiteral("Couleur de fond"));
 
     connect(FontName, &QFontComboBox::textActivated, this, [this](const QString &family) {
         QTextCharFormat format;
@@ -261,48 +231,85 @@ void frmWord::buildButtonBar()
             mergeFormat(format);
         }
     });
-    connect(BoldAction, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        mergeFormat(format);
-    });
-    connect(ItalicAction, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontItalic(on);
-        mergeFormat(format);
-    });
-    connect(UnderlineAction, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontUnderline(on);
-        mergeFormat(format);
-    });
-    const Qt::Alignment alignments[4] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter, Qt::AlignRight | Qt::AlignAbsolute,
-                                         Qt::AlignJustify};
-    for (int i = 0; i < 4; ++i) {
-        const Qt::Alignment alignment = alignments[i];
-        connect(AlignActions[i], &QAction::triggered, this, [this, alignment] {
+}
+
+void frmWord::addStyleButtons()
+{
+    struct StyleButton {
+        QAction *frmWord::*action;
+        const char *name;
+        QString text;
+        QString tip;
+        QList<QKeySequence> keys;
+        void (QFont::*look)(bool);                 // the button's letter shows its style
+        void (*apply)(QTextCharFormat &, bool on); // what the button gives the selection
+    };
+    // The usual keys of French and English word processors act as the buttons do.
+    const StyleButton buttons[] = {
+        {&frmWord::BoldAction, "BoldAction", QStringLiteral("G"), QStringLiteral("Gras"),
+         {QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_B)}, &QFont::setBold,
+         [](QTextCharFormat &format, bool on) { format.setFontWeight(on ? QFont::Bold : QFont::Normal); }},
+        {&frmWord::ItalicAction, "ItalicAction", QStringLiteral("I"), QStringLiteral("Italique"),
+         {QKeySequence(Qt::CTRL | Qt::Key_I)}, &QFont::setItalic,
+         [](QTextCharFormat &format, bool on) { format.setFontItalic(on); }},
+        {&frmWord::UnderlineAction, "UnderlineAction", QStringLiteral("S"), QStringLiteral("Souligné"),
+         {QKeySequence(Qt::CTRL | Qt::Key_U)}, &QFont::setUnderline,
+         [](QTextCharFormat &format, bool on) { format.setFontUnderline(on); }},
+    };
+    for (const StyleButton &button : buttons) {
+        QAction *action = addToggle(button.name, button.text, button.tip);
+        action->setShortcuts(button.keys);
+        QFont look = action->font();
+        (look.*button.look)(true);
+        action->setFont(look);
+        connect(action, &QAction::triggered, this, [this, apply = button.apply](bool on) {
+            QTextCharFormat format;
+            apply(format, on);
+            mergeFormat(format);
+        });
+        this->*button.action = action;
+    }
+}
+
+void frmWord::addAlignButtons()
+{
+    struct AlignButton {
+        const char *name;
+        QString text;
+        QString tip;
+        Qt::Alignment alignment;
+    };
+    const AlignButton buttons[] = {
+        {"AlignLeft", QStringLiteral("≡G"), QStringLiteral("Aligné à gauche"), Qt::AlignLeft | Qt::AlignAbsolute},
+        {"AlignCenter", QStringLiteral("≡C"), QStringLiteral("Centré"), Qt::AlignHCenter},
+        {"AlignRight", QStringLiteral("≡D"), QStringLiteral("Aligné à droite"), Qt::AlignRight | Qt::AlignAbsolute},
+        {"AlignJustify", QStringLiteral("≡J"), QStringLiteral("Justifié"), Qt::AlignJustify},
+    };
+    static_assert(std::extent_v<decltype(buttons)> == std::tuple_size_v<decltype(AlignActions)>);
+    auto *aligns = new QActionGroup(this);
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        AlignActions[i] = addToggle(buttons[i].name, buttons[i].text, buttons[i].tip);
+        aligns->addAction(AlignActions[i]);
+        connect(AlignActions[i], &QAction::triggered, this, [this, alignment = buttons[i].alignment] {
             QTextBlockFormat format;
             format.setAlignment(alignment);
             ActiveEditor()->textCursor().mergeBlockFormat(format);
         });
     }
+}
+
+void frmWord::addColourButtons()
+{
+    ColorAction = TXButtonBar1->addAction(QStringLiteral("A"));
+    ColorAction->setObjectName(QStringLiteral("ColorAction"));
+    ColorAction->setToolTip(QStringLiteral("Couleur du texte"));
+    HighlightAction = TXButtonBar1->addAction(QStringLiteral("▌"));
+    HighlightAction->setObjectName(QStringLiteral("HighlightAction"));
+    HighlightAction->setToolTip(QStringLiteral("Couleur de fond"));
+
     // Colour menus of the two buttons: the text's colour, and its background ("Aucune" clears it).
-    auto *colors = new QMenu(this);
-    auto *backgrounds = new QMenu(this);
-    for (const NamedColor &c : TextColors()) {
-        QPixmap swatch(12, 12);
-        swatch.fill(c.color);
-        connect(colors->addAction(QIcon(swatch), c.name), &QAction::triggered, this, [this, c] {
-            QTextCharFormat format;
-            format.setForeground(c.color);
-            mergeFormat(format);
-        });
-        connect(backgrounds->addAction(QIcon(swatch), c.name), &QAction::triggered, this, [this, c] {
-            QTextCharFormat format;
-            format.setBackground(c.color);
-            mergeFormat(format);
-        });
-    }
+    QMenu *colors = colourMenu([](QTextCharFormat &format, const QColor &color) { format.setForeground(color); });
+    QMenu *backgrounds = colourMenu([](QTextCharFormat &format, const QColor &color) { format.setBackground(color); });
     backgrounds->addSeparator();
     connect(backgrounds->addAction(QStringLiteral("Aucune")), &QAction::triggered, this, [this] {
         QTextCharFormat format;
@@ -314,6 +321,30 @@ void frmWord::buildButtonBar()
     for (QAction *action : {ColorAction, HighlightAction})
         if (auto *button = qobject_cast<QToolButton *>(TXButtonBar1->widgetForAction(action)))
             button->setPopupMode(QToolButton::InstantPopup);
+}
+
+QAction *frmWord::addToggle(const char *name, const QString &text, const QString &tip)
+{
+    QAction *action = TXButtonBar1->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(tip);
+    action->setCheckable(true);
+    return action;
+}
+
+QMenu *frmWord::colourMenu(void (*apply)(QTextCharFormat &, const QColor &))
+{
+    auto *menu = new QMenu(this);
+    for (const NamedColor &c : TextColors()) {
+        QPixmap swatch(12, 12);
+        swatch.fill(c.color);
+        connect(menu->addAction(QIcon(swatch), c.name), &QAction::triggered, this, [this, apply, c] {
+            QTextCharFormat format;
+            apply(format, c.color);
+            mergeFormat(format);
+        });
+    }
+    return menu;
 }
 
 QTextEdit *frmWord::ActiveEditor() const

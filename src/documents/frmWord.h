@@ -14,6 +14,7 @@
 class FindReplaceDialog;
 class PagedTextEdit;
 class QAction;
+class QColor;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
@@ -122,6 +123,13 @@ private:
     void InsertTextFile();  // an RTF or text file chosen in a file dialog
     void buildMenus();
     void buildButtonBar();
+    void addFontBoxes();
+    void addStyleButtons();  // bold, italic, underline
+    void addAlignButtons();
+    void addColourButtons(); // text and background, each with its colour menu
+    QAction *addToggle(const char *name, const QString &text, const QString &tip);
+    // A menu of the text colours; the chosen one goes to the selection through apply.
+    QMenu *colourMenu(void (*apply)(QTextCharFormat &, const QColor &));
     void placeOverMainWindow();
     void mergeFormat(const QTextCharFormat &format);
     void showFormat();

@@ -115,6 +115,23 @@ QGridLayout *compactGrid(QWidget *parent)
     return grid;
 }
 
+// A settings page's column of frames, flush with the page.
+QVBoxLayout *pageColumn(QWidget *page)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
+// The small "..." button beside a path that opens a file dialog.
+QPushButton *browseButton(QWidget *parent)
+{
+    auto *button = new QPushButton(QStringLiteral("..."), parent);
+    button->setFixedWidth(28);
+    button->setAutoDefault(false);
+    return button;
+}
+
 std::optional<QString> chooseFileWithDialog(QWidget *parent, const frmOptions::FileRequest &request)
 {
     QFileDialog dialog(parent, request.title);
@@ -242,165 +259,173 @@ void frmOptions::ShowModal(QWidget *parent)
 
 void frmOptions::buildPages()
 {
-    // Server page.
-    picOptions[0] = new QWidget(this);
-    {
-        auto *page = new QVBoxLayout(picOptions[0]);
-        page->setContentsMargins(0, 0, 0, 0);
-        auto *frame = new QGroupBox(QStringLiteral("Configuration du MicroPACS Serveur CONQUEST"), picOptions[0]);
-        auto *grid = compactGrid(frame);
-        Text11 = new QLineEdit(frame);
-        Command1 = new QPushButton(QStringLiteral("..."), frame);
-        Command1->setFixedWidth(28);
-        Command1->setAutoDefault(false);
-        Text2 = new QLineEdit(frame);
-        grid->addWidget(caption(QStringLiteral("Base de données : "), frame), 0, 0);
-        grid->addWidget(Text11, 0, 1);
-        grid->addWidget(Command1, 0, 2);
-        grid->addWidget(caption(QStringLiteral("Répertoire images Dicom : "), frame), 1, 0);
-        grid->addWidget(Text2, 1, 1, 1, 2);
-        page->addWidget(frame);
-        page->addStretch();
+    picOptions[0] = buildServerPage();
+    picOptions[1] = buildPrintingPage();
+    picOptions[2] = buildDicomPrintingPage();
+    picOptions[3] = buildWorkListPage();
+    // Filled and saved like the others, but no tab shows it.
+    picOptions[6] = buildPlacementPage();
+}
+
+QWidget *frmOptions::buildServerPage()
+{
+    auto *page = new QWidget(this);
+    auto *column = pageColumn(page);
+    auto *frame = new QGroupBox(QStringLiteral("Configuration du MicroPACS Serveur CONQUEST"), page);
+    auto *grid = compactGrid(frame);
+    Text11 = new QLineEdit(frame);
+    Command1 = browseButton(frame);
+    Text2 = new QLineEdit(frame);
+    grid->addWidget(caption(QStringLiteral("Base de données : "), frame), 0, 0);
+    grid->addWidget(Text11, 0, 1);
+    grid->addWidget(Command1, 0, 2);
+    grid->addWidget(caption(QStringLiteral("Répertoire images Dicom : "), frame), 1, 0);
+    grid->addWidget(Text2, 1, 1, 1, 2);
+    column->addWidget(frame);
+    column->addStretch();
+    return page;
+}
+
+QWidget *frmOptions::buildPrintingPage()
+{
+    auto *page = new QWidget(this);
+    auto *column = pageColumn(page);
+    column->setSpacing(4);
+
+    auto *images = new QGroupBox(QStringLiteral("Impression des images DICOM "), page);
+    auto *grid = compactGrid(images);
+    Combo1[0] = new QComboBox(images);
+    Text4 = new QLineEdit(images);
+    Check1 = new QCheckBox(images);
+    grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), images), 0, 0);
+    grid->addWidget(Combo1[0], 0, 1, 1, 3);
+    // The header gets the whole width of the frame, so that a practice's header line shows whole.
+    grid->addWidget(caption(QStringLiteral("Entête sur impression : "), images), 1, 0);
+    grid->addWidget(Text4, 1, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Inversion des niveaux de gris :"), images), 2, 0);
+    grid->addWidget(Check1, 2, 1);
+    grid->setColumnStretch(1, 1);
+    column->addWidget(images);
+
+    column->addWidget(buildLabelFrame(page));
+    // Switches the label frame; it sits on the frame's top edge, right after the title, but is not part of it.
+    Check3 = new QCheckBox(page);
+    Check3->resize(Check3->sizeHint());
+
+    auto *reports = new QGroupBox(QStringLiteral("Comptes-rendus : "), page);
+    grid = compactGrid(reports);
+    Combo1[2] = new QComboBox(reports);
+    grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), reports), 0, 0);
+    grid->addWidget(Combo1[2], 0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addWidget(reports);
+    column->addStretch();
+    return page;
+}
+
+QGroupBox *frmOptions::buildLabelFrame(QWidget *page)
+{
+    Frame2 = new QGroupBox(QStringLiteral("Etiquettes :"), page);
+    Frame2->setEnabled(false);
+    auto *grid = compactGrid(Frame2);
+    Combo1[1] = new QComboBox(Frame2);
+    Option2[0] = new QRadioButton(QStringLiteral("Entête, Date, Nom Prénom"), Frame2);
+    Option2[1] = new QRadioButton(QStringLiteral("Date, Nom Prénom"), Frame2);
+    Combo2 = new QComboBox(Frame2);
+    for (int n = 1; n <= kMostLabels; ++n)
+        Combo2->addItem(QString::number(n));
+    Combo2->setCurrentIndex(-1);
+    Check4 = new QCheckBox(Frame2);
+    grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), Frame2), 0, 0);
+    grid->addWidget(Combo1[1], 0, 1);
+    grid->addWidget(caption(QStringLiteral("Type d'étiquette : "), Frame2), 1, 0);
+    auto *types = new QHBoxLayout;
+    types->addWidget(Option2[0]);
+    types->addSpacing(12);
+    types->addWidget(Option2[1]);
+    types->addStretch();
+    grid->addLayout(types, 1, 1);
+    auto *count = new QHBoxLayout;
+    count->addWidget(caption(QStringLiteral("Nombre d'étiquettes : "), Frame2));
+    count->addWidget(Combo2);
+    count->addStretch();
+    count->addWidget(new QLabel(QStringLiteral("Impression automatique des étiquettes  à la gravure :"), Frame2));
+    count->addWidget(Check4);
+    grid->addLayout(count, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    return Frame2;
+}
+
+QWidget *frmOptions::buildDicomPrintingPage()
+{
+    auto *page = new QWidget(this);
+    auto *column = pageColumn(page);
+    auto *frame = new QGroupBox(QStringLiteral("Impression DICOM"), page);
+    auto *inner = new QVBoxLayout(frame);
+    auto *notice = new QLabel(QStringLiteral("Option non disponible dans catte version "), frame);
+    notice->setAlignment(Qt::AlignCenter);
+    inner->addWidget(notice);
+    column->addWidget(frame);
+    return page;
+}
+
+QWidget *frmOptions::buildWorkListPage()
+{
+    auto *page = new QWidget(this);
+    auto *column = pageColumn(page);
+    auto *frame = new QGroupBox(QStringLiteral("WorkList : "), page);
+    auto *grid = compactGrid(frame);
+    Combo1[3] = new QComboBox(frame);
+    Combo1[3]->addItems({QStringLiteral("-"), QStringLiteral("Fuji NetPix")});
+    Combo1[3]->setEnabled(false);
+    grid->addWidget(new QLabel(QStringLiteral("Console de production d'image DICOM : "), frame), 0, 0);
+    grid->addWidget(Combo1[3], 0, 1);
+
+    auto *fuji = new QGroupBox(QStringLiteral("Fuji "), frame);
+    auto *fujiGrid = compactGrid(fuji);
+    Text1[1] = new QLineEdit(fuji);
+    Command2[0] = browseButton(fuji);
+    Command2[0]->setToolTip(QStringLiteral("Parcourir..."));
+    Text1[10] = new QLineEdit(fuji);
+    Text1[10]->setMaxLength(2);
+    Text1[10]->setFixedWidth(40);
+    fujiGrid->addWidget(new QLabel(QStringLiteral("Chemin d'exportation (sur la console NetPix) :"), fuji), 0, 0, 1, 2);
+    fujiGrid->addWidget(Text1[1], 1, 0);
+    fujiGrid->addWidget(Command2[0], 1, 1);
+    auto *initials = new QHBoxLayout;
+    initials->addWidget(new QLabel(QStringLiteral("Initiales du praticien : "), fuji));
+    initials->addWidget(Text1[10]);
+    initials->addStretch();
+    fujiGrid->addLayout(initials, 2, 0, 1, 2);
+    grid->addWidget(fuji, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    column->addWidget(frame);
+    column->addStretch();
+    return page;
+}
+
+QWidget *frmOptions::buildPlacementPage()
+{
+    auto *page = new QWidget(this);
+    auto *frame = new QGroupBox(QStringLiteral("Définir la position de la fenêtre à l'écran : "), page);
+    frame->setGeometry(0, 0, 360, 200);
+    auto *screenPicture = new QFrame(frame);
+    screenPicture->setFrameShape(QFrame::Box);
+    screenPicture->setGeometry(20, 30, 160, 120);
+    screenPicture->setStyleSheet(QStringLiteral("background: #3a6ea5;"));
+    for (int i = 0; i < 4; ++i)
+        Option1[static_cast<std::size_t>(i)] = new QRadioButton(frame);
+    const QPoint corners[4] = {{22, 32}, {162, 32}, {22, 132}, {162, 132}}; // top left, top right, bottom left, bottom right
+    for (int i = 0; i < 4; ++i) {
+        Option1[static_cast<std::size_t>(i)]->move(corners[i]);
+        Option1[static_cast<std::size_t>(i)]->raise();
     }
-
-    // Windows printing page.
-    picOptions[1] = new QWidget(this);
-    {
-        auto *page = new QVBoxLayout(picOptions[1]);
-        page->setContentsMargins(0, 0, 0, 0);
-        page->setSpacing(4);
-
-        auto *images = new QGroupBox(QStringLiteral("Impression des images DICOM "), picOptions[1]);
-        auto *grid = compactGrid(images);
-        Combo1[0] = new QComboBox(images);
-        Text4 = new QLineEdit(images);
-        Check1 = new QCheckBox(images);
-        grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), images), 0, 0);
-        grid->addWidget(Combo1[0], 0, 1, 1, 3);
-        // The header gets the whole width of the frame, so that a practice's header line shows whole.
-        grid->addWidget(caption(QStringLiteral("Entête sur impression : "), images), 1, 0);
-        grid->addWidget(Text4, 1, 1, 1, 3);
-        grid->addWidget(new QLabel(QStringLiteral("Inversion des niveaux de gris :"), images), 2, 0);
-        grid->addWidget(Check1, 2, 1);
-        grid->setColumnStretch(1, 1);
-        page->addWidget(images);
-
-        Frame2 = new QGroupBox(QStringLiteral("Etiquettes :"), picOptions[1]);
-        Frame2->setEnabled(false);
-        grid = compactGrid(Frame2);
-        Combo1[1] = new QComboBox(Frame2);
-        Option2[0] = new QRadioButton(QStringLiteral("Entête, Date, Nom Prénom"), Frame2);
-        Option2[1] = new QRadioButton(QStringLiteral("Date, Nom Prénom"), Frame2);
-        Combo2 = new QComboBox(Frame2);
-        for (int n = 1; n <= kMostLabels; ++n)
-            Combo2->addItem(QString::number(n));
-        Combo2->setCurrentIndex(-1);
-        Check4 = new QCheckBox(Frame2);
-        grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), Frame2), 0, 0);
-        grid->addWidget(Combo1[1], 0, 1);
-        grid->addWidget(caption(QStringLiteral("Type d'étiquette : "), Frame2), 1, 0);
-        auto *types = new QHBoxLayout;
-        types->addWidget(Option2[0]);
-        types->addSpacing(12);
-        types->addWidget(Option2[1]);
-        types->addStretch();
-        grid->addLayout(types, 1, 1);
-        auto *count = new QHBoxLayout;
-        count->addWidget(caption(QStringLiteral("Nombre d'étiquettes : "), Frame2));
-        count->addWidget(Combo2);
-        count->addStretch();
-        count->addWidget(new QLabel(QStringLiteral("Impression automatique des étiquettes  à la gravure :"), Frame2));
-        count->addWidget(Check4);
-        grid->addLayout(count, 2, 0, 1, 2);
-        grid->setColumnStretch(1, 1);
-        page->addWidget(Frame2);
-
-        // Switches the label frame; it sits on the frame's top edge, right after the title, but is not part of it.
-        Check3 = new QCheckBox(picOptions[1]);
-        Check3->resize(Check3->sizeHint());
-
-        auto *reports = new QGroupBox(QStringLiteral("Comptes-rendus : "), picOptions[1]);
-        grid = compactGrid(reports);
-        Combo1[2] = new QComboBox(reports);
-        grid->addWidget(caption(QStringLiteral("Choix de l'imprimante :"), reports), 0, 0);
-        grid->addWidget(Combo1[2], 0, 1);
-        grid->setColumnStretch(1, 1);
-        page->addWidget(reports);
-        page->addStretch();
-    }
-
-    // DICOM printing page.
-    picOptions[2] = new QWidget(this);
-    {
-        auto *page = new QVBoxLayout(picOptions[2]);
-        page->setContentsMargins(0, 0, 0, 0);
-        auto *frame = new QGroupBox(QStringLiteral("Impression DICOM"), picOptions[2]);
-        auto *inner = new QVBoxLayout(frame);
-        auto *notice = new QLabel(QStringLiteral("Option non disponible dans catte version "), frame);
-        notice->setAlignment(Qt::AlignCenter);
-        inner->addWidget(notice);
-        page->addWidget(frame);
-    }
-
-    // Worklist page.
-    picOptions[3] = new QWidget(this);
-    {
-        auto *page = new QVBoxLayout(picOptions[3]);
-        page->setContentsMargins(0, 0, 0, 0);
-        auto *frame = new QGroupBox(QStringLiteral("WorkList : "), picOptions[3]);
-        auto *grid = compactGrid(frame);
-        Combo1[3] = new QComboBox(frame);
-        Combo1[3]->addItems({QStringLiteral("-"), QStringLiteral("Fuji NetPix")});
-        Combo1[3]->setEnabled(false);
-        grid->addWidget(new QLabel(QStringLiteral("Console de production d'image DICOM : "), frame), 0, 0);
-        grid->addWidget(Combo1[3], 0, 1);
-
-        auto *fuji = new QGroupBox(QStringLiteral("Fuji "), frame);
-        auto *fujiGrid = compactGrid(fuji);
-        Text1[1] = new QLineEdit(fuji);
-        Command2[0] = new QPushButton(QStringLiteral("..."), fuji);
-        Command2[0]->setToolTip(QStringLiteral("Parcourir..."));
-        Command2[0]->setFixedWidth(28);
-        Command2[0]->setAutoDefault(false);
-        Text1[10] = new QLineEdit(fuji);
-        Text1[10]->setMaxLength(2);
-        Text1[10]->setFixedWidth(40);
-        fujiGrid->addWidget(new QLabel(QStringLiteral("Chemin d'exportation (sur la console NetPix) :"), fuji), 0, 0, 1, 2);
-        fujiGrid->addWidget(Text1[1], 1, 0);
-        fujiGrid->addWidget(Command2[0], 1, 1);
-        auto *initials = new QHBoxLayout;
-        initials->addWidget(new QLabel(QStringLiteral("Initiales du praticien : "), fuji));
-        initials->addWidget(Text1[10]);
-        initials->addStretch();
-        fujiGrid->addLayout(initials, 2, 0, 1, 2);
-        grid->addWidget(fuji, 1, 0, 1, 2);
-        grid->setColumnStretch(1, 1);
-        page->addWidget(frame);
-        page->addStretch();
-    }
-
-    // Window placement page: filled and saved like the others, but no tab shows it.
-    picOptions[6] = new QWidget(this);
-    {
-        auto *frame = new QGroupBox(QStringLiteral("Définir la position de la fenêtre à l'écran : "), picOptions[6]);
-        frame->setGeometry(0, 0, 360, 200);
-        auto *screenPicture = new QFrame(frame);
-        screenPicture->setFrameShape(QFrame::Box);
-        screenPicture->setGeometry(20, 30, 160, 120);
-        screenPicture->setStyleSheet(QStringLiteral("background: #3a6ea5;"));
-        for (int i = 0; i < 4; ++i)
-            Option1[static_cast<std::size_t>(i)] = new QRadioButton(frame);
-        const QPoint corners[4] = {{22, 32}, {162, 32}, {22, 132}, {162, 132}}; // top left, top right, bottom left, bottom right
-        for (int i = 0; i < 4; ++i) {
-            Option1[static_cast<std::size_t>(i)]->move(corners[i]);
-            Option1[static_cast<std::size_t>(i)]->raise();
-        }
-        Option1[4] = new QRadioButton(QStringLiteral("Position définie par l'utilisateur"), frame);
-        Option1[4]->setToolTip(QStringLiteral("La position actuelle sera sauvegardée"));
-        Option1[4]->setGeometry(195, 60, 160, 20);
-        Check2 = new QCheckBox(QStringLiteral("Toujours visible"), frame);
-        Check2->setGeometry(195, 100, 160, 20);
-    }
+    Option1[4] = new QRadioButton(QStringLiteral("Position définie par l'utilisateur"), frame);
+    Option1[4]->setToolTip(QStringLiteral("La position actuelle sera sauvegardée"));
+    Option1[4]->setGeometry(195, 60, 160, 20);
+    Check2 = new QCheckBox(QStringLiteral("Toujours visible"), frame);
+    Check2->setGeometry(195, 100, 160, 20);
+    return page;
 }
 
 void frmOptions::Form_Load()

@@ -96,7 +96,14 @@ private:
     void ShowSelectedPage();      // the selected tab's page in place, the others out of sight
     void SwitchLabelOptions();    // the label options follow the label-printing box
 
+    // One builder per page; each makes its page's controls and hands the page back.
     void buildPages();
+    QWidget *buildServerPage();
+    QWidget *buildPrintingPage(); // images, labels and reports
+    QGroupBox *buildLabelFrame(QWidget *page);
+    QWidget *buildDicomPrintingPage();
+    QWidget *buildWorkListPage();
+    QWidget *buildPlacementPage(); // the window's place on screen
     void Form_Load();
     void Form_Unload();
     void Check3_StateChanged();

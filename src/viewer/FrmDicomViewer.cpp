@@ -8,7 +8,6 @@
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
 #include "shared/WaitBoxes.h"
-#include "viewer/core/DrawingState.h"
 #include "viewer/ImageButton.h"
 #include "viewer/core/Mesures.h"
 #include "viewer/core/OverlayDrawing.h"
@@ -33,6 +32,28 @@ constexpr int kBandHeight = px(375);
 constexpr int kPanelWidth = px(1290);
 
 const QString kTitle = QStringLiteral("VeltDicom");
+
+// A framed read-out of the panel: a white title over its value.
+QGroupBox *addReadout(QWidget *parent, const QString &name, const QString &title, QRect twips)
+{
+    auto *frame = new QGroupBox(title, parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
+    frame->setGeometry(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height()));
+    return frame;
+}
+
+// The value of a read-out, centred across its frame.
+QLabel *addReadoutValue(QGroupBox *frame, const QString &name, const QString &text, const QString &style, int topTwips,
+                        int heightTwips)
+{
+    auto *value = new QLabel(text, frame);
+    value->setObjectName(name);
+    value->setStyleSheet(style);
+    value->setAlignment(Qt::AlignCenter);
+    value->setGeometry(0, px(topTwips), frame->width(), px(heightTwips));
+    return value;
+}
 
 bool rowPrinted(const DataControl &images)
 {
@@ -120,6 +141,18 @@ void FrmDicomViewer::buildWindow()
     Picture5->hide();
 }
 
+// A picture button of the panel, 495 × 510 twips on the normal colour: a click, and a right click
+// when altClick is given.
+struct FrmDicomViewer::PictureButton {
+    ImageButton *FrmDicomViewer::*button;
+    const char *name;
+    QString tip;
+    QPoint twips; // top left corner
+    ViewerPicture picture;
+    void (FrmDicomViewer::*click)();
+    void (FrmDicomViewer::*altClick)();
+};
+
 void FrmDicomViewer::buildPanel()
 {
     Picture1 = new QWidget(Fond);
@@ -129,50 +162,79 @@ void FrmDicomViewer::buildPanel()
     Picture1->setCursor(Qt::ArrowCursor);
     Picture1->resize(kPanelWidth, Fond->height());
 
-    auto imageButton = [](QWidget *parent, const QString &name, const QString &tip, int x, int y, int w, int h) {
-        return MakeButton<QToolButton>(parent, name, tip, QRect(x, y, w, h));
-    };
-    auto altButton = [](QWidget *parent, const QString &name, const QString &tip, int x, int y, ViewerPicture picture) {
-        auto *b = MakeButton<ImageButton>(parent, name, tip, QRect(x, y, 495, 510));
-        b->setIcon(ViewerIcon(picture));
-        b->setIconSize(QSize(28, 28));
-        b->setStyleSheet(ColourStyle(kNormalColour));
-        return b;
-    };
+    addPictureButtons(Picture1, {
+        {&FrmDicomViewer::Button1, "Button1",
+         QStringLiteral("Voir les données DICOM...") + QStringLiteral("\n(clic droit : revenir à l'image)"), {90, 45},
+         ViewerPicture::DicomData, &FrmDicomViewer::Button1_Click, &FrmDicomViewer::Button1_AltClick},
+        {&FrmDicomViewer::Button2, "Button2", QStringLiteral("Zoom 100 %\n(clic droit : ajuster l'image à la fenêtre)"),
+         {675, 45}, ViewerPicture::Zoom100, &FrmDicomViewer::Button2_Click, &FrmDicomViewer::Button2_AltClick},
+    });
+    buildToolColumn();
 
-    Button1 = altButton(Picture1, QStringLiteral("Button1"),
-                        QStringLiteral("Voir les données DICOM...") + QStringLiteral("\n(clic droit : revenir à l'image)"),
-                        90, 45, ViewerPicture::DicomData);
-    connect(Button1, &QToolButton::clicked, this, &FrmDicomViewer::Button1_Click);
-    connect(Button1, &ImageButton::AltClick, this, &FrmDicomViewer::Button1_AltClick);
-    Button2 = altButton(Picture1, QStringLiteral("Button2"),
-                        QStringLiteral("Zoom 100 %\n(clic droit : ajuster l'image à la fenêtre)"), 675, 45,
-                        ViewerPicture::Zoom100);
-    connect(Button2, &QToolButton::clicked, this, &FrmDicomViewer::Button2_Click);
-    connect(Button2, &ImageButton::AltClick, this, &FrmDicomViewer::Button2_AltClick);
+    FramePrinted = addReadout(Picture1, QStringLiteral("FramePrinted"), QStringLiteral("Imprimé :"), QRect(45, 5490, 1200, 630));
+    Label4 = addReadoutValue(FramePrinted, QStringLiteral("Label4"), QStringLiteral("Non"),
+                             QStringLiteral("color: yellow; font-weight: bold;"), 240, 330);
 
+    // Previous and next image, and quitting.
+    struct NavigationButton {
+        QToolButton *FrmDicomViewer::*button;
+        const char *name;
+        QString tip;
+        QRect twips;
+        QStyle::StandardPixmap icon;
+        void (FrmDicomViewer::*click)();
+    };
+    const NavigationButton navigation[] = {
+        {&FrmDicomViewer::Button9, "Button9", QStringLiteral("Image précédente"), QRect(90, 6210, 495, 510),
+         QStyle::SP_ArrowLeft, &FrmDicomViewer::Button9_Click},
+        {&FrmDicomViewer::Button10, "Button10", QStringLiteral("Image suivante"), QRect(675, 6210, 495, 510),
+         QStyle::SP_ArrowRight, &FrmDicomViewer::Button10_Click},
+        {&FrmDicomViewer::Button4, "Button4", QStringLiteral("Quitter cette fenêtre..."), QRect(405, 6840, 480, 465),
+         QStyle::SP_DialogCloseButton, &FrmDicomViewer::Button4_Click},
+    };
+    for (const NavigationButton &row : navigation) {
+        auto *b = MakeButton<QToolButton>(Picture1, QString::fromLatin1(row.name), row.tip, row.twips);
+        b->setIcon(style()->standardIcon(row.icon));
+        connect(b, &QToolButton::clicked, this, row.click);
+        this->*row.button = b;
+    }
+
+    FrameIntensity = addReadout(Picture1, QStringLiteral("FrameIntensity"), QStringLiteral("Intensité :"),
+                                QRect(45, 7875, 1200, 630));
+    lbIntesity = addReadoutValue(FrameIntensity, QStringLiteral("lbIntesity"), QStringLiteral("0"),
+                                 QStringLiteral("color: yellow;"), 240, 330);
+
+    SelectPointerTool(1);
+}
+
+void FrmDicomViewer::buildToolColumn()
+{
     Picture3 = new QWidget(Picture1);
     Picture3->setObjectName(QStringLiteral("Picture3"));
     Picture3->setAttribute(Qt::WA_StyledBackground);
     Picture3->setGeometry(px(45), px(675), px(1275), px(4920));
-    const std::array<QString, 6> modeTips = {QString(),
-                                             QStringLiteral("Contraste/Luminosité"),
-                                             QStringLiteral("Etude d'une zone"),
-                                             QStringLiteral("Loupe"),
-                                             QStringLiteral("Déplacer l'image"),
-                                             QStringLiteral("Mesure instantanée")};
-    const std::array<ViewerPicture, 6> modePictures = {ViewerPicture::Measures,  ViewerPicture::Contrast,
-                                                       ViewerPicture::Region,    ViewerPicture::Magnifier,
-                                                       ViewerPicture::Pan,       ViewerPicture::QuickMeasure};
+
+    // Mode n (1 to 5) is pointer tool n; the measuring button keeps picture 0.
+    struct Mode {
+        ViewerPicture picture;
+        QString tip;
+    };
+    const std::array<Mode, 6> modes = {{{ViewerPicture::Measures, QString()},
+                                         {ViewerPicture::Contrast, QStringLiteral("Contraste/Luminosité")},
+                                         {ViewerPicture::Region, QStringLiteral("Etude d'une zone")},
+                                         {ViewerPicture::Magnifier, QStringLiteral("Loupe")},
+                                         {ViewerPicture::Pan, QStringLiteral("Déplacer l'image")},
+                                         {ViewerPicture::QuickMeasure, QStringLiteral("Mesure instantanée")}}};
     for (int i = 0; i <= 5; ++i) {
         // The store of normal pictures lies beyond the panel's visible width.
         Picture2[i] = new QLabel(Picture1);
         Picture2[i]->setObjectName(QStringLiteral("Picture2_%1").arg(i));
-        Picture2[i]->setPixmap(ViewerIcon(modePictures[i]));
+        Picture2[i]->setPixmap(ViewerIcon(modes[i].picture));
         Picture2[i]->setGeometry(px(1400) + 40 * i, 0, 32, 32);
     }
     for (int i = 1; i <= 5; ++i) {
-        Button3[i] = imageButton(Picture3, QStringLiteral("Button3_%1").arg(i), modeTips[i], 45, 630 * (i - 1), 495, 510);
+        Button3[i] = MakeButton<QToolButton>(Picture3, QStringLiteral("Button3_%1").arg(i), modes[i].tip,
+                                             QRect(45, 630 * (i - 1), 495, 510));
         Button3[i]->setIconSize(QSize(28, 28));
         connect(Button3[i], &QToolButton::clicked, this, [this, i] { Button3_Click(i); });
     }
@@ -184,68 +246,42 @@ void FrmDicomViewer::buildPanel()
     Slider1->setInvertedAppearance(false);
     connect(Slider1, &QSlider::valueChanged, this, &FrmDicomViewer::Slider1_Change);
 
-    FrameZoom = new QGroupBox(QStringLiteral("Zoom"), Picture3);
-    FrameZoom->setObjectName(QStringLiteral("FrameZoom"));
-    FrameZoom->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
-    FrameZoom->setGeometry(px(585), px(3105), px(660), px(510));
-    lbZoom = new QLabel(QStringLiteral("100%"), FrameZoom);
-    lbZoom->setObjectName(QStringLiteral("lbZoom"));
-    lbZoom->setStyleSheet(QStringLiteral("color: yellow;"));
-    lbZoom->setAlignment(Qt::AlignCenter);
-    lbZoom->setGeometry(0, px(210), FrameZoom->width(), px(270));
+    FrameZoom = addReadout(Picture3, QStringLiteral("FrameZoom"), QStringLiteral("Zoom"), QRect(585, 3105, 660, 510));
+    lbZoom = addReadoutValue(FrameZoom, QStringLiteral("lbZoom"), QStringLiteral("100%"), QStringLiteral("color: yellow;"),
+                             210, 270);
 
-    Command3 = imageButton(Picture3, QStringLiteral("Command3"), QStringLiteral("Mesurer..."), 45, 3105, 495, 510);
+    Command3 = MakeButton<QToolButton>(Picture3, QStringLiteral("Command3"), QStringLiteral("Mesurer..."),
+                                       QRect(45, 3105, 495, 510));
     Command3->setText(QStringLiteral("Mesurer..."));
     Command3->setIcon(Picture2[0]->pixmap());
     Command3->setIconSize(QSize(28, 28));
     Command3->setStyleSheet(ColourStyle(kSelectedColour));
     connect(Command3, &QToolButton::clicked, this, &FrmDicomViewer::Command3_Click);
-    Button6 = altButton(Picture3, QStringLiteral("Button6"), QStringLiteral("Rétablir l'image initiale"), 45, 3690,
-                        ViewerPicture::Reset);
-    connect(Button6, &QToolButton::clicked, this, &FrmDicomViewer::Button6_Click);
-    Button5 = altButton(Picture3, QStringLiteral("Button5"), QStringLiteral("Inverser les niveaux de gris"), 630, 3690,
-                        ViewerPicture::Invert);
-    connect(Button5, &QToolButton::clicked, this, &FrmDicomViewer::Button5_Click);
-    connect(Button5, &ImageButton::AltClick, this, &FrmDicomViewer::Button5_AltClick);
-    Button7 = altButton(Picture3, QStringLiteral("Button7"), QStringLiteral("Imprimer l'image DICOM..."), 45, 4275,
-                        ViewerPicture::PrintImage);
-    connect(Button7, &QToolButton::clicked, this, &FrmDicomViewer::Button7_Click);
-    Button8 = altButton(Picture3, QStringLiteral("Button8"), QStringLiteral("Imprimer l'image à l'écran..."), 630, 4275,
-                        ViewerPicture::PrintScreen);
-    connect(Button8, &QToolButton::clicked, this, &FrmDicomViewer::Button8_Click);
 
-    FramePrinted = new QGroupBox(QStringLiteral("Imprimé :"), Picture1);
-    FramePrinted->setObjectName(QStringLiteral("FramePrinted"));
-    FramePrinted->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
-    FramePrinted->setGeometry(px(45), px(5490), px(1200), px(630));
-    Label4 = new QLabel(QStringLiteral("Non"), FramePrinted);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setStyleSheet(QStringLiteral("color: yellow; font-weight: bold;"));
-    Label4->setAlignment(Qt::AlignCenter);
-    Label4->setGeometry(0, px(240), FramePrinted->width(), px(330));
+    addPictureButtons(Picture3, {
+        {&FrmDicomViewer::Button6, "Button6", QStringLiteral("Rétablir l'image initiale"), {45, 3690},
+         ViewerPicture::Reset, &FrmDicomViewer::Button6_Click, nullptr},
+        {&FrmDicomViewer::Button5, "Button5", QStringLiteral("Inverser les niveaux de gris"), {630, 3690},
+         ViewerPicture::Invert, &FrmDicomViewer::Button5_Click, &FrmDicomViewer::Button5_AltClick},
+        {&FrmDicomViewer::Button7, "Button7", QStringLiteral("Imprimer l'image DICOM..."), {45, 4275},
+         ViewerPicture::PrintImage, &FrmDicomViewer::Button7_Click, nullptr},
+        {&FrmDicomViewer::Button8, "Button8", QStringLiteral("Imprimer l'image à l'écran..."), {630, 4275},
+         ViewerPicture::PrintScreen, &FrmDicomViewer::Button8_Click, nullptr},
+    });
+}
 
-    Button9 = imageButton(Picture1, QStringLiteral("Button9"), QStringLiteral("Image précédente"), 90, 6210, 495, 510);
-    Button9->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    Button10 = imageButton(Picture1, QStringLiteral("Button10"), QStringLiteral("Image suivante"), 675, 6210, 495, 510);
-    Button10->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    Button4 = imageButton(Picture1, QStringLiteral("Button4"), QStringLiteral("Quitter cette fenêtre..."), 405, 6840,
-                          480, 465);
-    Button4->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(Button9, &QToolButton::clicked, this, &FrmDicomViewer::Button9_Click);
-    connect(Button10, &QToolButton::clicked, this, &FrmDicomViewer::Button10_Click);
-    connect(Button4, &QToolButton::clicked, this, &FrmDicomViewer::Button4_Click);
-
-    FrameIntensity = new QGroupBox(QStringLiteral("Intensité :"), Picture1);
-    FrameIntensity->setObjectName(QStringLiteral("FrameIntensity"));
-    FrameIntensity->setStyleSheet(QStringLiteral("QGroupBox { color: white; }"));
-    FrameIntensity->setGeometry(px(45), px(7875), px(1200), px(630));
-    lbIntesity = new QLabel(QStringLiteral("0"), FrameIntensity);
-    lbIntesity->setObjectName(QStringLiteral("lbIntesity"));
-    lbIntesity->setStyleSheet(QStringLiteral("color: yellow;"));
-    lbIntesity->setAlignment(Qt::AlignCenter);
-    lbIntesity->setGeometry(0, px(240), FrameIntensity->width(), px(330));
-
-    SelectPointerTool(1);
+void FrmDicomViewer::addPictureButtons(QWidget *parent, std::initializer_list<PictureButton> buttons)
+{
+    for (const PictureButton &row : buttons) {
+        auto *b = MakeButton<ImageButton>(parent, QString::fromLatin1(row.name), row.tip, QRect(row.twips, QSize(495, 510)));
+        b->setIcon(ViewerIcon(row.picture));
+        b->setIconSize(QSize(28, 28));
+        b->setStyleSheet(ColourStyle(kNormalColour));
+        connect(b, &QToolButton::clicked, this, row.click);
+        if (row.altClick)
+            connect(b, &ImageButton::AltClick, this, row.altClick);
+        this->*row.button = b;
+    }
 }
 
 bool FrmDicomViewer::Form_Load()
@@ -358,7 +394,7 @@ void FrmDicomViewer::Step(int step)
     // A half-placed figure has no meaning: it is not kept with the image.
     freeUnfinishedFigures();
     SaveOverlay();
-    ResetPlacement();
+    m_drawing.ResetPlacement();
     VelLine1->hide();
     HideAllGraphics();
     m_handOver.ImageStep = step;
@@ -490,7 +526,7 @@ void FrmDicomViewer::Form_Unload()
 {
     freeUnfinishedFigures();
     SaveOverlay();
-    ResetPlacement();
+    m_drawing.ResetPlacement();
     WindowSystem::SetPointer(Qt::ArrowCursor);
     m_handOver.ViewerImagePath.clear();
     ModalWindowOpen = false;

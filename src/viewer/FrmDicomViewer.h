@@ -1,6 +1,7 @@
 #pragma once
 // The modal image viewer: one DICOM image at a time with its overlay, alone or walking the open examination.
 #include "platform/PicturePrinter.h"
+#include "viewer/core/DrawingState.h"
 #include "viewer/core/OverlayDrawing.h"
 #include "viewer/core/ViewerHandOver.h"
 
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QSlider>
 #include <array>
+#include <initializer_list>
 #include <set>
 
 class DataControl;
@@ -106,6 +108,8 @@ public:
     OverlayHandle *Handle(HandleArray array, int index) const;
 
     bool IsUnloaded() const { return m_unloaded; }
+    // This viewer's drawing state: the figure being placed, the pointer, the view origin, the tool box.
+    DrawingState &Drawing() { return m_drawing; }
 
     // Top band.
     QWidget *Picture4 = nullptr;
@@ -207,6 +211,9 @@ private:
 
     void buildWindow();
     void buildPanel();
+    void buildToolColumn(); // under the view buttons: modes, zoom, measuring, display and print buttons
+    struct PictureButton;
+    void addPictureButtons(QWidget *parent, std::initializer_list<PictureButton> buttons);
     void buildToolBox();
     void buildHandles();
     Overlay overlay();
@@ -238,6 +245,7 @@ private:
 
     ViewerHandOver m_handOver;
     SidecarKeeper m_sidecar;
+    DrawingState m_drawing;
     std::set<qint16> m_abandoned; // slots of figures given up half placed on the image on screen
     bool m_loaded = false;
     bool m_unloaded = false;

@@ -5,7 +5,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/WindowSystem.h"
 #include "shared/core/API.h"
-#include "viewer/core/DrawingState.h"
 #include "viewer/ImageButton.h"
 #include "viewer/core/Mesures.h"
 #include "viewer/VelLine.h"
@@ -335,7 +334,7 @@ void FrmDicomViewer::Command3_Click()
 
 void FrmDicomViewer::OpenMeasuringTools()
 {
-    ToolBoxShown = true;
+    m_drawing.ToolBoxShown = true;
     ToolBox1->move(Picture1->x() - ezDICOMX1->x() - ToolBox1->width(), ToolBox1->y());
     ToolBox1->raise();
     Command3->setIcon(ViewerIcon(ViewerPicture::Measures, true));
@@ -349,7 +348,7 @@ void FrmDicomViewer::Command1_Click()
 void FrmDicomViewer::OpenPresetLabels()
 {
     ToolBox1->resize(kToolBoxWideWidth, ToolBox1->height());
-    ToolBoxShown = true;
+    m_drawing.ToolBoxShown = true;
     ToolBox1->move(Picture1->x() - ezDICOMX1->x() - kToolBoxWideWidth, ToolBox1->y());
     ToolBox1->raise();
 }
@@ -361,7 +360,7 @@ void FrmDicomViewer::ToolBox1_Click()
 
 void FrmDicomViewer::CloseToolBox()
 {
-    ToolBoxShown = false;
+    m_drawing.ToolBoxShown = false;
     ToolBox1->move(Picture1->x() - ezDICOMX1->x(), ToolBox1->y());
     ToolBox1->resize(kToolBoxWidth, ToolBox1->height());
     restoreMeasuresPicture();
@@ -377,29 +376,29 @@ void FrmDicomViewer::ChooseFigureTool(int Index)
     static constexpr std::array<int, 7> kTools = {GraphicText, GraphicDistance, GraphicAngle2Lines, GraphicHeight,
                                                   0,           0,               GraphicAngle3Points};
     noteAbandonedFigure();
-    RubberBandOn = false;
-    CurrentGraphic = FreeGraphicIndex();
+    m_drawing.RubberBandOn = false;
+    m_drawing.CurrentGraphic = FreeGraphicIndex();
     const bool figureTool = Index >= 0 && Index < int(kTools.size()) && kTools[Index] != 0;
-    if (figureTool && CurrentGraphic <= 0) {
+    if (figureTool && m_drawing.CurrentGraphic <= 0) {
         MsgBox::Show(OverloadMessage(), kMeasuresTitle, MsgBox::Exclamation, MsgBox::Ok, this, true);
     } else {
-        DrawStep = 0;
+        m_drawing.DrawStep = 0;
         if (figureTool) {
             WindowSystem::SetPointer(Qt::CrossCursor);
-            DrawTool = kTools[Index];
+            m_drawing.DrawTool = kTools[Index];
         } else if (Index == 4) {
             WindowSystem::SetPointer(Qt::ArrowCursor);
             DeleteLastGraphics();
-            DrawTool = 0;
+            m_drawing.DrawTool = 0;
         } else if (Index == 5) {
             WindowSystem::SetPointer(Qt::ArrowCursor);
             if (MsgBox::Show(DeleteAllQuestion(), kDeleteTitle, MsgBox::Question, MsgBox::YesNo, this, true,
                              MsgBox::AnswerYes) == MsgBox::AnswerYes)
                 DeleteAllGraphics();
-            DrawTool = 0;
+            m_drawing.DrawTool = 0;
         } else {
             WindowSystem::SetPointer(Qt::ArrowCursor);
-            DrawTool = 0;
+            m_drawing.DrawTool = 0;
         }
     }
     CloseToolBox();
@@ -416,11 +415,11 @@ void FrmDicomViewer::ChoosePresetLabel(int Index)
     Text1->setText(preset->text());
     Combo1->setEditText(QString::number(preset->property("Tag").toInt()));
     noteAbandonedFigure();
-    RubberBandOn = false;
-    CurrentGraphic = FreeGraphicIndex();
-    if (CurrentGraphic <= 0)
+    m_drawing.RubberBandOn = false;
+    m_drawing.CurrentGraphic = FreeGraphicIndex();
+    if (m_drawing.CurrentGraphic <= 0)
         return;
-    DrawStep = 0;
+    m_drawing.DrawStep = 0;
     WindowSystem::SetPointer(Qt::CrossCursor);
-    DrawTool = GraphicText;
+    m_drawing.DrawTool = GraphicText;
 }

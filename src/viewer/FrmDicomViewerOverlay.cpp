@@ -3,7 +3,6 @@
 #include "viewer/FrmDicomViewer.h"
 
 #include "platform/core/WindowSystem.h"
-#include "viewer/core/DrawingState.h"
 #include "viewer/core/FigurePlacement.h"
 #include "viewer/core/Mesures.h"
 #include "viewer/OverlayHandle.h"
@@ -71,7 +70,7 @@ void FrmDicomViewer::ShowHandle(HandleArray array, int slot, QPointF corner, boo
     h->move(corner.toPoint());
     h->show();
     h->raise();
-    if (ToolBox1 && ToolBoxShown)
+    if (ToolBox1 && m_drawing.ToolBoxShown)
         ToolBox1->raise();
 }
 
@@ -97,7 +96,8 @@ void FrmDicomViewer::HideHandle(HandleArray array, int slot)
 
 OverlayView FrmDicomViewer::view() const
 {
-    return OverlayView{double(ezDICOMX1->Zoom()), ezDICOMX1->ImageWidth()};
+    return OverlayView{double(ezDICOMX1->Zoom()), ezDICOMX1->ImageWidth(), m_drawing.ViewOriginX,
+                       m_drawing.ViewOriginY};
 }
 
 Overlay FrmDicomViewer::overlay()
@@ -114,28 +114,29 @@ void FrmDicomViewer::RedrawGraphic(qint16 &Index)
 void FrmDicomViewer::RedrawAllGraphics()
 {
     // Zoom and scroll commands move the view without a pointer move: the origin is taken here as well.
-    FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY());
+    FollowViewOrigin(m_drawing, ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY());
     Overlay o = overlay();
-    ::RedrawAllGraphics(o);
+    ::RedrawAllGraphics(o, m_drawing);
 }
 
 void FrmDicomViewer::followView()
 {
-    if (FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()) &&
+    if (FollowViewOrigin(m_drawing, ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()) &&
         !ezDICOMX1->ShowDicomData())
         RedrawAllGraphics();
 }
 
 void FrmDicomViewer::noteAbandonedFigure()
 {
-    if (DrawStep > 0 && CurrentGraphic >= 1 && CurrentGraphic <= GraphicsArray::kSlots)
-        m_abandoned.insert(CurrentGraphic);
+    const qint16 slot = m_drawing.CurrentGraphic;
+    if (m_drawing.DrawStep > 0 && slot >= 1 && slot <= GraphicsArray::kSlots)
+        m_abandoned.insert(slot);
 }
 
 void FrmDicomViewer::freeUnfinishedFigures()
 {
-    if (CancelDeletesFigure())
-        DeleteGraphics(CurrentGraphic);
+    if (CancelDeletesFigure(m_drawing))
+        DeleteGraphics(m_drawing.CurrentGraphic);
     // A figure given up for another tool is still unfinished while its label was never set (a
     // completion, a handle drop and a deletion all set it).
     const QString neverSet(GraphicRecord::kLabelLength, QChar(0));
@@ -154,13 +155,13 @@ void FrmDicomViewer::DeleteGraphics(qint16 Index)
 void FrmDicomViewer::DeleteAllGraphics()
 {
     Overlay o = overlay();
-    ::DeleteAllGraphics(o);
+    ::DeleteAllGraphics(o, m_drawing);
 }
 
 void FrmDicomViewer::DeleteLastGraphics()
 {
     Overlay o = overlay();
-    ::DeleteLastGraphics(o);
+    ::DeleteLastGraphics(o, m_drawing);
 }
 
 void FrmDicomViewer::HideGraphics(qint16 Index)
@@ -172,7 +173,7 @@ void FrmDicomViewer::HideGraphics(qint16 Index)
 void FrmDicomViewer::HideAllGraphics()
 {
     Overlay o = overlay();
-    ::HideAllGraphics(o);
+    ::HideAllGraphics(o, m_drawing);
 }
 
 void FrmDicomViewer::ezDICOMX1_MouseDown(int X, int Y, int, int)
@@ -183,13 +184,13 @@ void FrmDicomViewer::ezDICOMX1_MouseDown(int X, int Y, int, int)
 void FrmDicomViewer::NotePressOnImage(int X, int Y)
 {
     setCursor(Qt::CrossCursor);
-    MouseDownImageX = float(X);
-    MouseDownImageY = float(Y);
+    m_drawing.MouseDownImageX = float(X);
+    m_drawing.MouseDownImageY = float(Y);
     // A click that places a figure is not also a click of the pointer tool (no instant measure of
     // "0,00 mm", no contrast or pan change under the figure).
-    if (DrawTool != 0)
+    if (m_drawing.DrawTool != 0)
         ezDICOMX1->CancelPointerTool();
-    if (ToolBoxShown)
+    if (m_drawing.ToolBoxShown)
         CloseToolBox();
 }
 
@@ -201,9 +202,9 @@ void FrmDicomViewer::ezDICOMX1_MouseUp(int, int, int Button, int)
 void FrmDicomViewer::PlaceOrCancelFigure(int Button)
 {
     if (Button == ezDICOMX::ButtonRight) {
-        if (CancelDeletesFigure())
-            DeleteGraphics(CurrentGraphic);
-        ResetAfterCancel();
+        if (CancelDeletesFigure(m_drawing))
+            DeleteGraphics(m_drawing.CurrentGraphic);
+        ResetAfterCancel(m_drawing);
         WindowSystem::SetPointer(Qt::ArrowCursor);
         restoreMeasuresPicture();
         return;
@@ -214,7 +215,7 @@ void FrmDicomViewer::PlaceOrCancelFigure(int Button)
     input.SpacingColumn = ezDICOMX1->PixelSpacingColumn();
     input.Text = Text1->text();
     input.SizeText = Combo1->currentText();
-    const ClickResult result = PlaceClick(input);
+    const ClickResult result = PlaceClick(m_drawing, input);
     if (result.Slot > 0) {
         Overlay o = overlay();
         ApplyDrawing(o, result.Slot, result.Drawing);
@@ -232,23 +233,23 @@ void FrmDicomViewer::ezDICOMX1_MouseMove(int X, int Y, int, int, int Intensity, 
 
 void FrmDicomViewer::TrackPointerOnImage(int X, int Y, int Intensity)
 {
-    CursorImageX = float(X);
-    CursorImageY = float(Y);
+    m_drawing.CursorImageX = float(X);
+    m_drawing.CursorImageY = float(Y);
     lbIntesity->setText(QString::number(Intensity));
-    if (FollowViewOrigin(ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()))
+    if (FollowViewOrigin(m_drawing, ezDICOMX1->Zoom(), ezDICOMX1->ScrollX(), ezDICOMX1->ScrollY()))
         RedrawAllGraphics();
-    if (const auto preview = PreviewSegment(view())) {
+    if (const auto preview = PreviewSegment(m_drawing, view())) {
         FigureDrawing d;
         d.Segments.push_back(*preview);
         Overlay o = overlay();
-        ApplyDrawing(o, CurrentGraphic, d);
+        ApplyDrawing(o, m_drawing.CurrentGraphic, d);
     }
 }
 
 void FrmDicomViewer::handleDown(HandleArray array, int, int button, float x, float y)
 {
-    DragStartX = x;
-    DragStartY = y;
+    m_drawing.DragStartX = x;
+    m_drawing.DragStartY = y;
     if ((array == HandleL1_2 || array == HandleL2_1) && button == OverlayHandle::ButtonLeft) {
         setCursor(Qt::CrossCursor);
         WindowSystem::ProcessPendingEventsOnce();
@@ -265,7 +266,7 @@ void FrmDicomViewer::handleMove(HandleArray array, int index, int button, float 
     if (!h)
         return;
     setCursor(Qt::CrossCursor);
-    MoveWithMouse(h, DragStartX, DragStartY, x, y);
+    MoveWithMouse(h, m_drawing.DragStartX, m_drawing.DragStartY, x, y);
     const DragDrawing d = PlanDragMove(view(), array, Graphics(index), QPointF(h->pos()));
     if (d.RemoveLabel)
         VelLine1->RemoveLabel(index);
@@ -303,8 +304,8 @@ void FrmDicomViewer::handleUp(HandleArray array, int index, int button, float x,
         return;
     setCursor(Qt::ArrowCursor);
     GraphicRecord &g = Graphics(index);
-    if (DropHandle(array, g, ToPixel(CursorImageX), ToPixel(CursorImageY), ezDICOMX1->PixelSpacingRow(),
-                   ezDICOMX1->PixelSpacingColumn())) {
+    if (DropHandle(array, g, ToPixel(m_drawing.CursorImageX), ToPixel(m_drawing.CursorImageY),
+                   ezDICOMX1->PixelSpacingRow(), ezDICOMX1->PixelSpacingColumn())) {
         qint16 slot = qint16(index);
         RedrawGraphic(slot);
     }

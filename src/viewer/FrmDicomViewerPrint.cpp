@@ -7,7 +7,6 @@
 #include "shared/core/OperationFichier.h"
 #include "shared/PrintStep.h"
 #include "shared/core/Settings.h"
-#include "viewer/core/DrawingState.h"
 #include "viewer/core/ScreenCapture.h"
 #include "viewer/ezDICOMX.h"
 #include "viewer/frmGrab.h"
@@ -62,12 +61,12 @@ void FrmDicomViewer::Button8_Click()
 
 void FrmDicomViewer::PrintScreen()
 {
-    if (ToolBoxShown)
+    if (m_drawing.ToolBoxShown)
         CloseToolBox();
     followView();
     const QSize size = ScreenCaptureSize(ezDICOMX1->FitToWindow(), ezDICOMX1->Zoom(),
-                                         QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()), ViewOriginX,
-                                         ViewOriginY, ezDICOMX1->size());
+                                         QSize(ezDICOMX1->ImageWidth(), ezDICOMX1->ImageHeight()),
+                                         m_drawing.ViewOriginX, m_drawing.ViewOriginY, ezDICOMX1->size());
     SetTopmost(this);
     DoEventsLoop(kEventBurst);
 

@@ -541,6 +541,26 @@ private Q_SLOTS:
         QCOMPARE(writer.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
     }
 
+    // Execute runs exactly the one statement it is given: text holding a second one is refused whole
+    // instead of running its first statement alone and reporting success.
+    void executeRunsOneStatement()
+    {
+        const QString dbPath = consoleDatabase();
+        QString error;
+        QVERIFY(!Database::Execute(dbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1; DELETE FROM DICOMSeries"), {},
+                                   &error));
+        QCOMPARE(error, QStringLiteral("one statement at a time"));
+        RawDb db(dbPath);
+        QCOMPARE(db.rows(QStringLiteral("SELECT count(*), sum(Burned) FROM DICOMSeries")),
+                 (QList<QVariantList>{{qlonglong(3), qlonglong(0)}}));
+        // One statement with a closing semicolon runs, and says how many rows it changed.
+        int changed = -1;
+        QVERIFY2(Database::Execute(dbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1 WHERE SeriesInst <> ?;"),
+                                   {QStringLiteral("1.1")}, &error, &changed),
+                 qPrintable(error));
+        QCOMPARE(changed, 2);
+    }
+
     // A short write of the server makes a refresh wait for it instead of failing.
     void refreshWaitsForABriefLock()
     {

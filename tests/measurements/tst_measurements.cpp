@@ -117,7 +117,6 @@ private Q_SLOTS:
     {
         QFile::remove(SidecarPath(m_image));
         m_boxes.Listen();
-        ViewOriginX = ViewOriginY = 0;
     }
     void cleanup() { MsgBox::SetHandler({}); }
 
@@ -181,12 +180,12 @@ private Q_SLOTS:
         QCOMPARE(v->lbZoom->text(), QStringLiteral("100%"));
 
         v->Command3->click();
-        QVERIFY(ToolBoxShown);
+        QVERIFY(v->Drawing().ToolBoxShown);
         QCOMPARE(v->ToolBox1->geometry().right() + 1, v->ezDICOMX1->width());
         v->Command2[1]->click(); // distance
-        QVERIFY(!ToolBoxShown);
+        QVERIFY(!v->Drawing().ToolBoxShown);
         QCOMPARE(v->ToolBox1->x(), v->ezDICOMX1->width());
-        QCOMPARE(DrawTool, int(GraphicDistance));
+        QCOMPARE(v->Drawing().DrawTool, int(GraphicDistance));
         clickAt(*v, QPoint(20, 30));
         QCOMPARE(corner(*v, HandleL1_1, 1), QPoint(15, 27));
         QVERIFY(v->Handle(HandleL1_1, 1)->isVisible());
@@ -200,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(v->VelLine1->Segment(1, 1), std::optional<QLineF>(QLineF(20, 30, 60, 30)));
         QCOMPARE(v->VelLine1->LabelOf(1)->Position, QPointF(65, 25));
         QCOMPARE(corner(*v, HandleL1_2, 1), QPoint(57, 27));
-        QCOMPARE(CurrentGraphic, qint16(2)); // still armed for the next one
+        QCOMPARE(v->Drawing().CurrentGraphic, qint16(2)); // still armed for the next one
 
         v->Command2[6]->click(); // angle at a vertex
         clickAt(*v, QPoint(100, 100));
@@ -219,7 +218,7 @@ private Q_SLOTS:
         clickAt(*v, QPoint(70, 190));
         QCOMPARE(Graphics(3).P2X, qint16(30));
         QCOMPARE(Graphics(3).LabelText.trimmed(), QStringLiteral("20,00 mm"));
-        QCOMPARE(DrawTool, 0);
+        QCOMPARE(v->Drawing().DrawTool, 0);
         QCOMPARE(corner(*v, HandleL1_2, 3), QPoint(25, 187));
 
         v->Command3->click();
@@ -228,10 +227,10 @@ private Q_SLOTS:
         v->Command4[10]->click(); // "Profil", 18
         QCOMPARE(v->Text1->text(), QStringLiteral("Profil"));
         QCOMPARE(v->Combo1->currentText(), QStringLiteral("18"));
-        QVERIFY(ToolBoxShown);
-        QCOMPARE(DrawTool, int(GraphicText));
+        QVERIFY(v->Drawing().ToolBoxShown);
+        QCOMPARE(v->Drawing().DrawTool, int(GraphicText));
         clickAt(*v, QPoint(200, 40)); // the press closes the box, the release places the label
-        QVERIFY(!ToolBoxShown);
+        QVERIFY(!v->Drawing().ToolBoxShown);
         QCOMPARE(v->ToolBox1->width(), 145); // 2175 twips
         QCOMPARE(Graphics(4).P2X, qint16(18));
         QCOMPARE(v->VelLine1->LabelOf(4)->Text, QStringLiteral("Profil"));
@@ -275,6 +274,49 @@ private Q_SLOTS:
         QVERIFY(v->Text1->cursorPositionAt(QPoint(v->Text1->width() - 4, v->Text1->height() / 2)) == longest.size());
     }
 
+    // A second viewer starts with nothing armed and the tool box closed, whatever the first one has
+    // under way; what happens in it leaves the first one's placement as it was.
+    void placementStaysWithItsViewer()
+    {
+        auto first = open(m_image);
+        QVERIFY(first);
+        first->Command3->click();
+        first->Command2[1]->click(); // distance
+        clickAt(*first, QPoint(20, 30));
+        moveTo(*first, QPoint(60, 50));
+        first->Command3->click(); // the tool box open again
+        const DrawingState &a = first->Drawing();
+        QCOMPARE(a.DrawTool, int(GraphicDistance));
+        QCOMPARE(a.DrawStep, qint16(1));
+        QVERIFY(a.RubberBandOn);
+        QVERIFY(a.ToolBoxShown);
+
+        auto second = open(m_image);
+        QVERIFY(second);
+        const DrawingState &b = second->Drawing();
+        QCOMPARE(b.DrawTool, 0);
+        QCOMPARE(b.DrawStep, qint16(0));
+        QVERIFY(!b.RubberBandOn);
+        QCOMPARE(b.CurrentGraphic, qint16(0));
+        QVERIFY(!b.ToolBoxShown);
+        // The pointer over the second viewer, sent to its image control: both windows cover the same
+        // place on the screen.
+        const QPointF at(100, 100);
+        QMouseEvent over(QEvent::MouseMove, at, second->ezDICOMX1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(second->ezDICOMX1, &over);
+        QTest::mouseClick(second->ezDICOMX1, Qt::LeftButton, {}, at.toPoint()); // nothing armed here: no figure
+        QVERIFY(!Graphics(1).IsUsed() && !Graphics(2).IsUsed());
+        QCOMPARE(second->VelLine1->SegmentCount(), 0);
+        QVERIFY(!second->Handle(HandleL1_1, 1));
+
+        QCOMPARE(a.DrawTool, int(GraphicDistance));
+        QCOMPARE(a.DrawStep, qint16(1));
+        QVERIFY(a.ToolBoxShown);
+        QCOMPARE(a.CursorImageX, 60.0f);
+        QCOMPARE(b.CursorImageX, 100.0f);
+    }
+
     // The right button abandons the figure under way and frees its slot.
     void rightClickCancels()
     {
@@ -289,8 +331,8 @@ private Q_SLOTS:
         QVERIFY(!v->Handle(HandleL1_1, 1));
         QVERIFY(!v->Handle(HandleL1_2, 1));
         QCOMPARE(v->VelLine1->SegmentCount(), 0);
-        QCOMPARE(DrawTool, 0);
-        QCOMPARE(CurrentGraphic, qint16(1));
+        QCOMPARE(v->Drawing().DrawTool, 0);
+        QCOMPARE(v->Drawing().CurrentGraphic, qint16(1));
 
         // The height's first reference line goes with its cancel too.
         v->Command2[3]->click();
@@ -319,8 +361,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].text, kOverload);
         QCOMPARE(m_boxes[0].title, QStringLiteral("Mesures..."));
         QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
-        QCOMPARE(DrawTool, 0);
-        QVERIFY(!ToolBoxShown);
+        QCOMPARE(v->Drawing().DrawTool, 0);
+        QVERIFY(!v->Drawing().ToolBoxShown);
 
         v->Command2[4]->click(); // undo
         QVERIFY(!Graphics(50).IsUsed());
@@ -328,8 +370,8 @@ private Q_SLOTS:
         QVERIFY(!v->Handle(HandleL1_1, 50));
         QVERIFY(!v->VelLine1->LabelOf(50));
         v->Command2[1]->click();
-        QCOMPARE(DrawTool, int(GraphicDistance));
-        QCOMPARE(CurrentGraphic, qint16(50));
+        QCOMPARE(v->Drawing().DrawTool, int(GraphicDistance));
+        QCOMPARE(v->Drawing().CurrentGraphic, qint16(50));
         QCOMPARE(m_boxes.size(), 1);
 
         m_boxes.answers = {MsgBox::AnswerNo};
@@ -337,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.last().text, kDeleteAll);
         QCOMPARE(m_boxes.last().title, QStringLiteral("Effacer les mesures..."));
         QVERIFY(Graphics(49).IsUsed());
-        QCOMPARE(DrawTool, 0);
+        QCOMPARE(v->Drawing().DrawTool, 0);
         m_boxes.answers = {MsgBox::AnswerYes};
         v->Command2[5]->click();
         QCOMPARE(FreeGraphicIndex(), qint16(1));
@@ -434,11 +476,16 @@ private Q_SLOTS:
         moveTo(*v, QPoint(5, 5)); // the first move finds the new origin
         QVERIFY(v->ezDICOMX1->ScrollX() > 0);
         const double ox = v->ezDICOMX1->ScrollX() / 2.0, oy = v->ezDICOMX1->ScrollY() / 2.0;
-        QCOMPARE(ViewOriginX, int(std::nearbyint(ox)));
-        QCOMPARE(ViewOriginY, int(std::nearbyint(oy)));
+        QCOMPARE(v->Drawing().ViewOriginX, int(std::nearbyint(ox)));
+        QCOMPARE(v->Drawing().ViewOriginY, int(std::nearbyint(oy)));
+        // The mapping the viewer holds now.
+        auto view = [&] {
+            const DrawingState &state = v->Drawing();
+            return OverlayView{double(v->ezDICOMX1->Zoom()), 1024, state.ViewOriginX, state.ViewOriginY};
+        };
         auto check = [&] {
             for (int slot = 1; slot <= 2; ++slot) {
-                const FigureDrawing plan = PlanFigure(OverlayView{double(v->ezDICOMX1->Zoom()), 1024}, Graphics(slot));
+                const FigureDrawing plan = PlanFigure(view(), Graphics(slot));
                 for (const HandleSpot &spot : plan.Handles)
                     QCOMPARE(corner(*v, spot.Array, slot), spot.Corner.toPoint());
                 for (const SegmentSpot &s : plan.Segments)
@@ -449,14 +496,14 @@ private Q_SLOTS:
             QCOMPARE(v->VelLine1->LabelCount(), 2);
         };
         check();
-        QCOMPARE(corner(*v, HandleL1_1, 1).x(), int(std::lround(2 * (100 - ViewOriginX) - 5.0)));
+        QCOMPARE(corner(*v, HandleL1_1, 1).x(), int(std::lround(2 * (100 - v->Drawing().ViewOriginX) - 5.0)));
 
         // A pan with the pan tool: the next move follows the origin.
         QTest::mousePress(v->ezDICOMX1, Qt::LeftButton, {}, QPoint(200, 200));
         QTest::mouseMove(v->ezDICOMX1, QPoint(180, 170));
         QTest::mouseRelease(v->ezDICOMX1, Qt::LeftButton, {}, QPoint(180, 170));
         moveTo(*v, QPoint(181, 171));
-        QCOMPARE(ViewOriginX, int(std::nearbyint(v->ezDICOMX1->ScrollX() / 2.0)));
+        QCOMPARE(v->Drawing().ViewOriginX, int(std::nearbyint(v->ezDICOMX1->ScrollX() / 2.0)));
         check();
 
         // Back to the fitted image: the contrast tool again, slider off.
@@ -465,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(!v->Slider1->isEnabled());
         QCOMPARE(v->ezDICOMX1->MouseMode(), int(ezDICOMX::ToolContrast));
         moveTo(*v, QPoint(10, 10));
-        QCOMPARE(ViewOriginX, 0);
+        QCOMPARE(v->Drawing().ViewOriginX, 0);
         check();
 
         // The DICOM data view hides the overlay; its second event brings it back.

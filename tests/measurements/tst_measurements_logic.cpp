@@ -66,41 +66,41 @@ GraphicRecord record(qint16 kind, qint16 x1, qint16 y1, qint16 x2 = 0, qint16 y2
     return g;
 }
 
-// Clicks at the image point (x, y) with the armed tool, the pointer having moved there first.
-ClickResult clickAt(float x, float y, const QString &text = {}, const QString &size = QStringLiteral("10"))
-{
-    CursorImageX = x;
-    CursorImageY = y;
-    PlacementInput in;
-    in.View = OverlayView{100, 256};
-    in.SpacingRow = 0.5f;
-    in.SpacingColumn = 0.5f;
-    in.Text = text;
-    in.SizeText = size;
-    return PlaceClick(in);
-}
-
-void arm(int tool)
-{
-    RubberBandOn = false;
-    CurrentGraphic = FreeGraphicIndex();
-    DrawStep = 0;
-    DrawTool = tool;
-}
 } // namespace
 
 class TestMeasurementsLogic : public QObject
 {
     Q_OBJECT
 
+    DrawingState m_state; // a fresh one for every test
+
+    // Clicks at the image point (x, y) with the armed tool, the pointer having moved there first.
+    ClickResult clickAt(float x, float y, const QString &text = {}, const QString &size = QStringLiteral("10"))
+    {
+        m_state.CursorImageX = x;
+        m_state.CursorImageY = y;
+        PlacementInput in;
+        in.View = OverlayView{100, 256};
+        in.SpacingRow = 0.5f;
+        in.SpacingColumn = 0.5f;
+        in.Text = text;
+        in.SizeText = size;
+        return PlaceClick(m_state, in);
+    }
+
+    void arm(int tool)
+    {
+        m_state.RubberBandOn = false;
+        m_state.CurrentGraphic = FreeGraphicIndex();
+        m_state.DrawStep = 0;
+        m_state.DrawTool = tool;
+    }
+
 private Q_SLOTS:
     void init()
     {
         Graphics.Allocate();
-        ResetPlacement();
-        CurrentGraphic = 0;
-        ViewOriginX = ViewOriginY = 0;
-        CursorImageX = CursorImageY = 0;
+        m_state = DrawingState();
     }
 
     // A distance from (10, 10) to (30, 10) zoomed from 100 % to 200 %.
@@ -124,9 +124,7 @@ private Q_SLOTS:
     // Handles, segments and label of every kind, with a view origin.
     void eachKind()
     {
-        ViewOriginX = 2;
-        ViewOriginY = 4;
-        const OverlayView v{100, 100};
+        const OverlayView v{100, 100, 2, 4};
         GraphicRecord vertex = record(GraphicAngle3Points, 10, 10, 20, 20, 20, 20, 40, 20);
         vertex.SetLabel(QStringLiteral(" 45,00 ° "));
         FigureDrawing d = PlanFigure(v, vertex);
@@ -176,42 +174,42 @@ private Q_SLOTS:
         Graphics(1) = record(GraphicDistance, 1, 1, 20, 1);
         Graphics(2) = record(GraphicAngle2Lines, 1, 10, 20, 10, 1, 20, 20, 30);
         Graphics(3) = record(7, 5, 5); // unknown kind
-        RedrawAllGraphics(overlay);
-        RedrawAllGraphics(overlay);
+        RedrawAllGraphics(overlay, m_state);
+        RedrawAllGraphics(overlay, m_state);
         QCOMPARE(layer.SegmentCount(), 3);
         QCOMPARE(layer.LabelCount(), 2);
         QCOMPARE(handles.Elements.size(), size_t(6));
 
-        HideAllGraphics(overlay);
-        QCOMPARE(CurrentGraphic, qint16(0));
+        HideAllGraphics(overlay, m_state);
+        QCOMPARE(m_state.CurrentGraphic, qint16(0));
         for (const auto &e : handles.Elements)
             QVERIFY(!e.second.Visible);
         QCOMPARE(layer.SegmentCount(), 3); // the layer keeps its items
-        ViewOriginX = 1;
-        RedrawAllGraphics(overlay);
+        overlay.View.OriginX = 1;
+        RedrawAllGraphics(overlay, m_state);
         QCOMPARE((handles.Elements[{HandleL1_1, 1}].Corner), QPointF(0 - 5, 1 - 3));
         QVERIFY((handles.Elements[{HandleL1_1, 1}].Visible));
 
-        DrawTool = GraphicDistance;
-        DrawStep = 1;
-        CurrentGraphic = 4;
-        DeleteLastGraphics(overlay); // the unknown kind in slot 3 is the highest used
+        m_state.DrawTool = GraphicDistance;
+        m_state.DrawStep = 1;
+        m_state.CurrentGraphic = 4;
+        DeleteLastGraphics(overlay, m_state); // the unknown kind in slot 3 is the highest used
         QVERIFY(!Graphics(3).IsUsed());
         QVERIFY(Graphics(2).IsUsed());
-        QCOMPARE(DrawTool, 0);
-        QCOMPARE(DrawStep, qint16(0));
-        QCOMPARE(CurrentGraphic, qint16(0));
+        QCOMPARE(m_state.DrawTool, 0);
+        QCOMPARE(m_state.DrawStep, qint16(0));
+        QCOMPARE(m_state.CurrentGraphic, qint16(0));
 
         DeleteGraphics(overlay, 0); // no slot reserved: nothing happens
         DeleteGraphics(overlay, -1);
         QCOMPARE(layer.SegmentCount(), 3);
 
-        DeleteAllGraphics(overlay);
+        DeleteAllGraphics(overlay, m_state);
         QCOMPARE(layer.SegmentCount() + layer.LabelCount(), 0);
         QVERIFY(handles.Elements.empty());
         QCOMPARE(FreeGraphicIndex(), qint16(1));
-        DeleteLastGraphics(overlay); // nothing left: deletes nothing, still disarms
-        QCOMPARE(DrawTool, 0);
+        DeleteLastGraphics(overlay, m_state); // nothing left: deletes nothing, still disarms
+        QCOMPARE(m_state.DrawTool, 0);
     }
 
     void textLabelSize_data()
@@ -243,19 +241,19 @@ private Q_SLOTS:
         QCOMPARE(r.Slot, 1);
         QCOMPARE(r.Drawing.Handles.size(), size_t(1));
         QCOMPARE(r.Drawing.Handles[0].Corner, QPointF(5, 17));
-        QVERIFY(RubberBandOn);
-        QCOMPARE(DrawStep, qint16(1));
+        QVERIFY(m_state.RubberBandOn);
+        QCOMPARE(m_state.DrawStep, qint16(1));
         QCOMPARE(Graphics(1).Kind, qint16(GraphicDistance));
-        QCOMPARE(AnchorX, 10.0f);
+        QCOMPARE(m_state.AnchorX, 10.0f);
 
         r = clickAt(50, 20);
         QCOMPARE(Graphics(1).P2X, qint16(50));
         QCOMPARE(Graphics(1).LabelText.trimmed(), QStringLiteral("20.00 mm"));
         QCOMPARE(r.Drawing.Segments.at(0).Line, QLineF(10, 20, 50, 20)); // not shifted while placing
         QCOMPARE(r.Drawing.Label->Position, QPointF(55, 15));
-        QVERIFY(!RubberBandOn);
-        QCOMPARE(DrawTool, int(GraphicDistance));
-        QCOMPARE(CurrentGraphic, qint16(2));
+        QVERIFY(!m_state.RubberBandOn);
+        QCOMPARE(m_state.DrawTool, int(GraphicDistance));
+        QCOMPARE(m_state.CurrentGraphic, qint16(2));
         QVERIFY(!r.Disarmed);
 
         r = clickAt(60, 60);
@@ -270,7 +268,7 @@ private Q_SLOTS:
         clickAt(10, 10);
         ClickResult r = clickAt(20, 20);
         QCOMPARE(r.Drawing.Segments.at(0).Line, QLineF(10, 10, 20, 20));
-        QCOMPARE(DrawStep, qint16(2));
+        QCOMPARE(m_state.DrawStep, qint16(2));
         r = clickAt(40, 20);
         QCOMPARE(std::tie(Graphics(1).P3X, Graphics(1).P3Y), std::tie(Graphics(1).P2X, Graphics(1).P2Y));
         QCOMPARE(Graphics(1).LabelText.trimmed(), QStringLiteral("135.00 \u00B0"));
@@ -299,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(r.Drawing.Segments.at(1).Line, QLineF(30, 100, 256, 100));
         QCOMPARE(r.Drawing.Label->Position, QPointF(35, 70 - 5));
         QVERIFY(r.Disarmed);
-        QCOMPARE(DrawTool, 0);
+        QCOMPARE(m_state.DrawTool, 0);
 
         // A text label longer than its record is drawn whole, kept cut to 128 characters.
         arm(GraphicText);
@@ -310,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(r.Drawing.Handles.at(0).Grey);
         QCOMPARE(Graphics(4).LabelText, longText.left(128));
         QCOMPARE(Graphics(4).P2X, qint16(36));
-        QCOMPARE(DrawTool, 0);
+        QCOMPARE(m_state.DrawTool, 0);
         QVERIFY(!r.Disarmed); // the pointer stays as it is
     }
 
@@ -320,16 +318,16 @@ private Q_SLOTS:
         for (int slot = 1; slot <= 49; ++slot)
             Graphics(slot) = record(GraphicText, 1, 1, 10);
         arm(GraphicDistance);
-        QCOMPARE(CurrentGraphic, qint16(50));
+        QCOMPARE(m_state.CurrentGraphic, qint16(50));
         clickAt(10, 10);
         clickAt(20, 10);
-        QCOMPARE(CurrentGraphic, qint16(-1));
-        QCOMPARE(DrawTool, int(GraphicDistance));
+        QCOMPARE(m_state.CurrentGraphic, qint16(-1));
+        QCOMPARE(m_state.DrawTool, int(GraphicDistance));
         ClickResult r = clickAt(30, 30);
         QCOMPARE(r.Slot, 0);
         QVERIFY(r.Drawing.Handles.empty());
-        QCOMPARE(DrawStep, qint16(1)); // the state still moves
-        QVERIFY(!PreviewSegment(OverlayView{100, 256}));
+        QCOMPARE(m_state.DrawStep, qint16(1)); // the state still moves
+        QVERIFY(!PreviewSegment(m_state, OverlayView{100, 256}));
         r = clickAt(40, 30);
         QVERIFY(!r.Drawing.Label);
         QCOMPARE(Graphics(50).P1X, qint16(10));
@@ -352,13 +350,13 @@ private Q_SLOTS:
         QFETCH(int, tool);
         QFETCH(int, step);
         QFETCH(bool, deletes);
-        DrawTool = tool;
-        DrawStep = qint16(step);
-        QCOMPARE(CancelDeletesFigure(), deletes);
+        m_state.DrawTool = tool;
+        m_state.DrawStep = qint16(step);
+        QCOMPARE(CancelDeletesFigure(m_state), deletes);
         Graphics(1) = record(GraphicDistance, 1, 1);
-        ResetAfterCancel();
-        QCOMPARE(DrawTool, 0);
-        QCOMPARE(CurrentGraphic, qint16(2));
+        ResetAfterCancel(m_state);
+        QCOMPARE(m_state.DrawTool, 0);
+        QCOMPARE(m_state.CurrentGraphic, qint16(2));
     }
 
     // The rubber band stops just short of the pointer, on the side of the placed point.
@@ -388,12 +386,12 @@ private Q_SLOTS:
         QFETCH(int, number);
         QFETCH(QLineF, line);
         Graphics(1) = record(qint16(tool), 20, 20, 40, 40, 40, 40);
-        CurrentGraphic = 1;
-        DrawTool = tool;
-        DrawStep = qint16(step);
-        CursorImageX = float(pointer.x());
-        CursorImageY = float(pointer.y());
-        const auto preview = PreviewSegment(OverlayView{100, 100});
+        m_state.CurrentGraphic = 1;
+        m_state.DrawTool = tool;
+        m_state.DrawStep = qint16(step);
+        m_state.CursorImageX = float(pointer.x());
+        m_state.CursorImageY = float(pointer.y());
+        const auto preview = PreviewSegment(m_state, OverlayView{100, 100});
         QVERIFY(preview);
         QCOMPARE(preview->Number, number);
         QCOMPARE(preview->Line, line);
@@ -402,33 +400,33 @@ private Q_SLOTS:
     void noRubberBand()
     {
         Graphics(1) = record(GraphicAngle2Lines, 20, 20, 40, 40);
-        CurrentGraphic = 1;
-        DrawTool = GraphicAngle2Lines;
-        DrawStep = 2; // before the second line's first point
-        QVERIFY(!PreviewSegment(OverlayView{100, 100}));
-        DrawTool = GraphicText;
-        DrawStep = 0;
-        QVERIFY(!PreviewSegment(OverlayView{100, 100}));
-        DrawTool = GraphicDistance;
-        DrawStep = 1;
-        CurrentGraphic = 0; // overlay hidden during the figure
-        QVERIFY(!PreviewSegment(OverlayView{100, 100}));
+        m_state.CurrentGraphic = 1;
+        m_state.DrawTool = GraphicAngle2Lines;
+        m_state.DrawStep = 2; // before the second line's first point
+        QVERIFY(!PreviewSegment(m_state, OverlayView{100, 100}));
+        m_state.DrawTool = GraphicText;
+        m_state.DrawStep = 0;
+        QVERIFY(!PreviewSegment(m_state, OverlayView{100, 100}));
+        m_state.DrawTool = GraphicDistance;
+        m_state.DrawStep = 1;
+        m_state.CurrentGraphic = 0; // overlay hidden during the figure
+        QVERIFY(!PreviewSegment(m_state, OverlayView{100, 100}));
     }
 
     // The view origin follows the scroll; a quotient that is not whole redraws on every move.
     void viewOrigin()
     {
-        QVERIFY(!FollowViewOrigin(100, 0, 0));
-        QVERIFY(!FollowViewOrigin(37, 0, 0)); // fitted, no scroll
-        QVERIFY(FollowViewOrigin(100, 7, 3));
-        QCOMPARE(std::tie(ViewOriginX, ViewOriginY), std::make_tuple(7, 3));
-        QVERIFY(!FollowViewOrigin(100, 7, 3));
-        QVERIFY(FollowViewOrigin(200, 5, 6));
-        QCOMPARE(ViewOriginX, 2); // 2.5 goes to the even neighbour
-        QCOMPARE(ViewOriginY, 3);
-        QVERIFY(FollowViewOrigin(200, 5, 6));
-        QVERIFY(FollowViewOrigin(200, 7, 6));
-        QCOMPARE(ViewOriginX, 4); // 3.5
+        QVERIFY(!FollowViewOrigin(m_state, 100, 0, 0));
+        QVERIFY(!FollowViewOrigin(m_state, 37, 0, 0)); // fitted, no scroll
+        QVERIFY(FollowViewOrigin(m_state, 100, 7, 3));
+        QCOMPARE(std::tie(m_state.ViewOriginX, m_state.ViewOriginY), std::make_tuple(7, 3));
+        QVERIFY(!FollowViewOrigin(m_state, 100, 7, 3));
+        QVERIFY(FollowViewOrigin(m_state, 200, 5, 6));
+        QCOMPARE(m_state.ViewOriginX, 2); // 2.5 goes to the even neighbour
+        QCOMPARE(m_state.ViewOriginY, 3);
+        QVERIFY(FollowViewOrigin(m_state, 200, 5, 6));
+        QVERIFY(FollowViewOrigin(m_state, 200, 7, 6));
+        QCOMPARE(m_state.ViewOriginX, 4); // 3.5
     }
 
     // What a dragged handle draws, with the handle's corner at (50, 60).

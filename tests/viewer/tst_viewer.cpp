@@ -84,7 +84,7 @@ class TestViewer : public QObject, MainWindowFixture
     std::unique_ptr<FrmDicomViewer> singleViewer(const QString &path, const QString &name = {}, const QString &date = {},
                                                  bool printedBefore = false)
     {
-        return OpenViewerOn(path, m_window.get(), name, date, printedBefore);
+        return OpenViewerOn(path, m_window.get(), name, date, {}, printedBefore);
     }
 
     // Shows the viewer and lets it take its size and run its activation.
@@ -482,7 +482,7 @@ private Q_SLOTS:
         else if (then >= 0)
             v->Command2[then]->click();
         if (then >= 0) {
-            QCOMPARE(CurrentGraphic, qint16(3));
+            QCOMPARE(v->Drawing().CurrentGraphic, qint16(3));
             QVERIFY(Graphics(2).IsUsed()); // still shown as far as it was placed
         }
 
@@ -492,8 +492,8 @@ private Q_SLOTS:
             v->Button9->click();
         else
             v->Button4->click();
-        QCOMPARE(DrawTool, 0);
-        QCOMPARE(DrawStep, qint16(0));
+        QCOMPARE(v->Drawing().DrawTool, 0);
+        QCOMPARE(v->Drawing().DrawStep, qint16(0));
         const QByteArray file = readBytes(sidecar(left));
         QCOMPARE(file.size(), 8200);
         QCOMPARE(file.left(GraphicRecord::kRecordSize), finished);
@@ -553,12 +553,10 @@ private Q_SLOTS:
         Graphics(3).P2X = 20;
         Graphics(3).SetLabel(QStringLiteral("G"));
         Graphics(4).Kind = 9; // unknown kind: keeps its slot, shows nothing
-        CurrentGraphic = 2;
-        ViewOriginX = 5;
-        ViewOriginY = 0;
-        Overlay overlay{layer, nullptr, OverlayView{200, 64}};
-        RedrawAllGraphics(overlay);
-        ViewOriginX = 0;
+        DrawingState state;
+        state.CurrentGraphic = 2;
+        Overlay overlay{layer, nullptr, OverlayView{200, 64, 5, 0}};
+        RedrawAllGraphics(overlay, state);
         QCOMPARE(layer.Segment(1, 1), std::optional<QLineF>(QLineF(10 - 1, 40, 50 - 1, 80)));
         QCOMPARE(layer.LabelOf(1)->Text, QStringLiteral("5,00 mm"));
         QCOMPARE(layer.LabelOf(1)->Position, QPointF(55, 75));
@@ -568,8 +566,8 @@ private Q_SLOTS:
         QCOMPARE(layer.SegmentCount(), 1);
         QCOMPARE(layer.LabelCount(), 2);
 
-        DeleteAllGraphics(overlay);
-        QCOMPARE(CurrentGraphic, qint16(0));
+        DeleteAllGraphics(overlay, state);
+        QCOMPARE(state.CurrentGraphic, qint16(0));
         QCOMPARE(layer.SegmentCount() + layer.LabelCount(), 0);
         QCOMPARE(FreeGraphicIndex(), qint16(1));
         QCOMPARE(Graphics(1).LabelText, QString(128, QLatin1Char(' ')));

@@ -110,7 +110,6 @@ class TestViewerPrint : public QObject, MainWindowFixture
 private Q_SLOTS:
     void init()
     {
-        ToolBoxShown = false;
         QVERIFY(startConsole());
         PrintHeader.clear();
         ImagePrinterName = kPrinter;
@@ -230,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(v);
         drawDistance(*v);
         v->Command3_Click(); // the tool box open over the image
-        QVERIFY(ToolBoxShown);
+        QVERIFY(v->Drawing().ToolBoxShown);
 
         PrintCapture capture({kPrinter});
         bool topmost = false;
@@ -241,11 +240,12 @@ private Q_SLOTS:
                                      }));
         const QString file = capturePath(Paths::ProgramFolder());
         QVERIFY(v->ezDICOMX1->FitToWindow());
-        const QSize fitted = ScreenCaptureSize(true, v->ezDICOMX1->Zoom(), QSize(96, 64), ViewOriginX, ViewOriginY, {});
+        const QSize fitted = ScreenCaptureSize(true, v->ezDICOMX1->Zoom(), QSize(96, 64), v->Drawing().ViewOriginX,
+                                              v->Drawing().ViewOriginY, {});
         QVERIFY(fitted.width() > 96);
         v->Button8->click();
 
-        QVERIFY(!ToolBoxShown);
+        QVERIFY(!v->Drawing().ToolBoxShown);
         QCOMPARE(capture.documents.size(), 1);
         QCOMPARE(capture.documents[0].printer, kPrinter);
         const QString pdf = capture.documents[0].pdf;

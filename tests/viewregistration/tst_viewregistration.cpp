@@ -31,7 +31,14 @@ class TestViewRegistration : public QObject
     QTemporaryDir m_dir;
     QString m_image; // larger than the view at 100 %: it scrolls
 
-    std::unique_ptr<FrmDicomViewer> open() { return OpenViewerOn(m_image); }
+    // The viewer opens with a scroll left by the image it showed before (as when it walks an examination).
+    std::unique_ptr<FrmDicomViewer> open()
+    {
+        return OpenViewerOn(m_image, nullptr, {}, {}, [](FrmDicomViewer &v) {
+            v.Drawing().ViewOriginX = 37;
+            v.Drawing().ViewOriginY = 11;
+        });
+    }
 
     // Where the overlay must show the image point (x, y) now: the control's own mapping.
     static QPointF onScreen(const FrmDicomViewer &v, double x, double y)
@@ -44,8 +51,8 @@ class TestViewRegistration : public QObject
     static void checkRegistered(FrmDicomViewer &v)
     {
         const double scale = v.ezDICOMX1->Zoom() / 100.0;
-        QCOMPARE(ViewOriginX, int(ToPixel(v.ezDICOMX1->ScrollX() / scale)));
-        QCOMPARE(ViewOriginY, int(ToPixel(v.ezDICOMX1->ScrollY() / scale)));
+        QCOMPARE(v.Drawing().ViewOriginX, int(ToPixel(v.ezDICOMX1->ScrollX() / scale)));
+        QCOMPARE(v.Drawing().ViewOriginY, int(ToPixel(v.ezDICOMX1->ScrollY() / scale)));
         // The origin is a whole image pixel: the overlay may stand off by half a pixel at most.
         const double slack = scale / 2 + 0.01;
         const auto segment = v.VelLine1->Segment(1, 1);
@@ -71,7 +78,7 @@ class TestViewRegistration : public QObject
         QCOMPARE(v.Slider1->value(), std::clamp(v.ezDICOMX1->Zoom(), 10, 200));
         QCOMPARE(v.lbZoom->text(), QString::number(v.ezDICOMX1->Zoom()) + QLatin1Char('%'));
         QCOMPARE(v.ezDICOMX1->MouseMode(), int(ezDICOMX::ToolContrast));
-        QCOMPARE(QPoint(ViewOriginX, ViewOriginY), QPoint(0, 0));
+        QCOMPARE(QPoint(v.Drawing().ViewOriginX, v.Drawing().ViewOriginY), QPoint(0, 0));
     }
 
 private Q_SLOTS:
@@ -86,9 +93,6 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(SidecarPath(m_image));
-        // A scroll left by an earlier viewing.
-        ViewOriginX = 37;
-        ViewOriginY = 11;
         GraphicRecord r;
         r.Kind = GraphicDistance;
         r.P1X = kP1X, r.P1Y = kP1Y, r.P2X = kP2X, r.P2Y = kP2Y;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QThread>
@@ -70,6 +71,34 @@ private Q_SLOTS:
         QVERIFY(WorkList::DrawNumber(m_db, WorkList::kPatientCounter, &n).ok);
         QCOMPARE(n, 11);
         QCOMPARE(rowsOf(db, WorkList::kPatientCounter), QStringList{QStringLiteral("11=11")});
+    }
+
+    // A draw polls for the lock its own way; afterwards the connection waits as every other does again:
+    // a long wait on the server's lock is told to the user instead of passing in silence.
+    void longWaitAfterADrawIsTold()
+    {
+        qint64 n = 0;
+        QVERIFY(WorkList::DrawNumber(m_db, WorkList::kPatientCounter, &n).ok);
+        static RawDb *holder = nullptr;
+        static int told = 0;
+        RawDb server(m_db);
+        QCOMPARE(server.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+        holder = &server;
+        told = 0;
+        const auto previous = Database::OnLongWait;
+        // Told of the long wait, the test lets the lock go (the user would see the wait box meanwhile).
+        Database::OnLongWait = [] {
+            ++told;
+            holder->exec(QStringLiteral("COMMIT"));
+        };
+        const auto restore = qScopeGuard([previous] {
+            Database::OnLongWait = previous;
+            holder = nullptr;
+        });
+        QString error;
+        QVERIFY2(Database::Execute(m_db, QStringLiteral("UPDATE DICOMCompteur SET Numero = Numero"), {}, &error),
+                 qPrintable(error));
+        QCOMPARE(told, 1);
     }
 
     void largeCounterValues_data()

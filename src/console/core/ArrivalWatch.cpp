@@ -72,8 +72,9 @@ public:
     {
         if (!sqlite3_get_autocommit(m_handle))
             return true;
-        if (sqlite3_exec(m_handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return Fail(error, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        QString text;
+        if (!Database::Execute(m_handle, QStringLiteral("BEGIN IMMEDIATE"), {}, &text))
+            return Fail(error, text);
         m_open = true;
         m_held.start();
         return true;
@@ -86,13 +87,13 @@ public:
             return true;
         m_open = false;
         m_heldMs = m_held.elapsed();
-        if (sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        QString text;
+        if (Database::Execute(m_handle, QStringLiteral("COMMIT"), {}, &text)) {
             m_heldMs = m_held.elapsed();
             return true;
         }
-        const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
         if (!sqlite3_get_autocommit(m_handle))
-            sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            Database::Execute(m_handle, QStringLiteral("ROLLBACK"));
         return Fail(error, text);
     }
 

@@ -34,34 +34,14 @@ QString Folder(const QString &imageDir)
 bool ReadRows(sqlite3 *handle, const char *sql, const QString &key, std::vector<ImageRow> &out, QString &error)
 {
     out.clear();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return false;
-    }
-    Database::Bind(statement, 1, key);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        out.push_back({sqlite3_column_int64(statement, 0), Database::ColumnValue(statement, 1).toString()});
+    Database::Statement statement(handle, QLatin1String(sql));
+    statement.bind({key});
+    int rc = SQLITE_ROW;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        out.push_back({statement.integer(0), statement.value(1).toString()});
     if (rc != SQLITE_DONE)
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_finalize(statement);
+        error = statement.error();
     return rc == SQLITE_DONE;
-}
-
-bool Run(sqlite3 *handle, const char *sql, const QString &key, QString &error)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
-        return false;
-    }
-    Database::Bind(statement, 1, key);
-    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
-    if (!ok)
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_finalize(statement);
-    return ok;
 }
 
 sqlite3 *Open(const QString &dbPath, QString &error)
@@ -90,21 +70,17 @@ RowsDeleted DeleteRows(const QString &dbPath, const char *select, const std::vec
     sqlite3 *handle = Open(dbPath, error);
     if (!handle)
         return RowsDeleted::Failed;
-    if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
+    if (!Database::Execute(handle, QStringLiteral("BEGIN IMMEDIATE"), {}, &error))
         return RowsDeleted::Failed;
-    }
     std::vector<ImageRow> now;
     bool ok = ReadRows(handle, select, key, now, error);
     const bool changed = ok && now != firstLook;
     for (const char *sql : deletes)
-        ok = ok && !changed && Run(handle, sql, key, error);
-    if (ok && !changed && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
-        ok = false;
-    }
+        ok = ok && !changed && Database::Execute(handle, QLatin1String(sql), {key}, &error);
+    if (ok && !changed)
+        ok = Database::Execute(handle, QStringLiteral("COMMIT"), {}, &error);
     if (!ok || changed) {
-        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        Database::Execute(handle, QStringLiteral("ROLLBACK"));
         return changed ? RowsDeleted::Changed : RowsDeleted::Failed;
     }
     return RowsDeleted::Yes;

@@ -1,5 +1,6 @@
 #pragma once
-// The pictures of the main window's image buttons, drawn rather than loaded from files.
+// The pictures of the main window's image buttons: SVG files in the library's resources (pictures/),
+// drawn at whatever size is asked.
 #include <QIcon>
 
 enum class ButtonPicture {
@@ -30,10 +31,12 @@ enum class ButtonPicture {
     Print,         // Button7, Button9
 };
 
-// The picture drawn on a square of side pixels.
 // Side of the main window's image buttons, in pixels.
 constexpr int kImageButtonSide = 48;
+// The picture drawn on a square of side pixels.
 QPixmap DrawButtonPicture(ButtonPicture picture, int side = kImageButtonSide);
+// The picture as an icon drawn at the size each button asks; side is the size it is drawn at should
+// Qt's SVG icon engine be missing.
 QIcon ButtonIcon(ButtonPicture picture, int side = kImageButtonSide);
 // Side of the image buttons of the tools and print windows, in pixels.
 constexpr int kToolWindowIconSide = 40;

@@ -457,105 +457,148 @@ bool BurnFolderBuilder::AddImageToBurn(const QString &serverFile)
     return true;
 }
 
-bool BurnFolderBuilder::convertAll(const QVector<Candidate> &candidates, BurnResult *result)
-{
-    const QString folder = dicomFolder() + QStringLiteral("/DICOM");
-    const int total = int(candidates.size());
-    m_rowOfNumber.clear();
-    result->imagesOnDisc = 0;
-    if (total == 0)
-        return true;
-    if (!QDir().mkpath(folder)) {
-        result->error = UnwritableMessage(dicomFolder());
-        return false;
+// Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking a
+// few images in turn (its start-up costs more than converting a small image); the worker that ran it
+// then puts the JPEG companions of the images it wrote on the CD, under the conversion's name. Rounds go
+// on while the CD has room: each converts as many new images, in order, as the CD can still take, so the
+// CD gets the first images that convert. An image that a run which failed as a whole did not write is
+// tried once more alone in the next round, so that one image that stops a run does not take the others
+// of its run with it.
+struct BurnFolderBuilder::Conversions {
+    Conversions(const QString &conversionFolder, int candidateCount, int jobCount)
+        : folder(conversionFolder), total(candidateCount), jobs(jobCount),
+          chunk(std::clamp(std::min(candidateCount, kMaxImagesOnDisc) / (jobCount * 3), 1, 16)),
+          ok(size_t(candidateCount), 0), timedOut(size_t(candidateCount), 0)
+    {
     }
 
-    // Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking
-    // a few images in turn (its start-up costs more than converting a small image); the worker that ran
-    // it then puts the JPEG companions of the images it wrote on the CD, under the conversion's name.
-    // Rounds go on while the CD has room: each converts as many new images, in order, as the CD can
-    // still take, so the CD gets the first images that convert. An image that a run which failed as a
-    // whole did not write is tried once more alone in the next round, so that one image that stops a
-    // run does not take the others of its run with it.
-    std::vector<char> ok(size_t(total), 0), timedOut(size_t(total), 0);
-    auto targetOf = [&folder](int index) { return folder + QLatin1Char('/') + ConversionName(index); };
-    const int jobs = m_request.jobs > 0 ? m_request.jobs : Process::DefaultParallelism();
-    const int chunk = std::clamp(std::min(total, kMaxImagesOnDisc) / (jobs * 3), 1, 16);
-    int next = 0, converted = 0, done = 0;
-    QList<int> retry;
-    while (converted < kMaxImagesOnDisc && (next < total || !retry.isEmpty())) {
-        std::vector<Process::Job> round;
-        QList<QList<int>> members;
-        auto addJob = [&](const QList<int> &indices) {
-            Process::Job job{program(kConverter), {QStringLiteral("-s"), QStringLiteral("y")}};
-            for (int index : indices)
-                job.arguments << QStringLiteral("-I") << candidates.at(index).serverFile << QStringLiteral("-D")
-                              << targetOf(index);
-            job.afterwards = [this, &candidates, &targetOf, indices](const Process::Outcome &) {
-                for (int index : indices) {
-                    if (!QFileInfo(targetOf(index)).isFile())
-                        continue;
-                    StartWriteBack(targetOf(index));
-                    placeCompanions(candidates.at(index), ConversionName(index));
-                }
-            };
-            round.push_back(std::move(job));
-            members.append(indices);
-        };
+    const QString folder; // where the conversions write, each under its ConversionName()
+    const int total;      // candidates
+    const int jobs;       // runs of the converter at once
+    const int chunk;      // images per run
+    int next = 0;         // the first candidate no round has taken yet
+    int converted = 0;    // candidates converted so far
+    int done = 0;         // candidates handled, for the progress
+    QList<int> retry;     // candidates a failed run did not write, to try alone in the next round
+    std::vector<char> ok, timedOut;
+
+    QString target(int index) const { return folder + QLatin1Char('/') + ConversionName(index); }
+    bool roundsLeft() const { return converted < kMaxImagesOnDisc && (next < total || !retry.isEmpty()); }
+
+    // The next round, one list of candidates per run: each candidate to try again, alone, then the new
+    // ones the CD can still take, chunk by chunk.
+    QList<QList<int>> planRound()
+    {
+        QList<QList<int>> runs;
         for (int index : std::as_const(retry))
-            addJob({index});
-        const int fresh = std::min(total - next, kMaxImagesOnDisc - converted - int(retry.size()));
+            runs.append(QList<int>{index});
+        const int fresh = std::max(0, std::min(total - next, kMaxImagesOnDisc - converted - int(retry.size())));
         retry.clear();
         for (int first = next; first < next + fresh; first += chunk) {
             QList<int> indices;
             for (int index = first; index < std::min(next + fresh, first + chunk); ++index)
                 indices << index;
-            addJob(indices);
+            runs.append(indices);
         }
-        next += std::max(fresh, 0);
-        int imagesInRound = 0;
-        for (const QList<int> &indices : std::as_const(members))
-            imagesInRound += int(indices.size());
-        const std::vector<Process::Outcome> outcomes = Process::RunAll(
-            round, jobs, Process::kDefaultTimeLimitMs * chunk, [&](int finished, int count) {
-                if (OnProgress)
-                    OnProgress(std::min(total, done + imagesInRound * finished / std::max(count, 1)), total);
-            });
-        done += imagesInRound;
-        for (size_t j = 0; j < outcomes.size(); ++j) {
-            if (!outcomes[j].started) {
-                result->error = MissingProgramMessage(kConverter);
-                return false;
-            }
-            for (int index : std::as_const(members[qsizetype(j)])) {
-                timedOut[size_t(index)] = outcomes[j].timedOut;
-                if (QFileInfo(targetOf(index)).isFile()) {
-                    ok[size_t(index)] = 1;
-                    ++converted;
-                } else if (!outcomes[j].succeeded() && members[qsizetype(j)].size() > 1) {
-                    retry << index;
-                    --done;
-                }
+        next += fresh;
+        return runs;
+    }
+
+    // What one run over indices wrote; an image a failed run of several did not write waits for a retry.
+    void note(const QList<int> &indices, const Process::Outcome &outcome)
+    {
+        for (int index : indices) {
+            timedOut[size_t(index)] = outcome.timedOut;
+            if (QFileInfo(target(index)).isFile()) {
+                ok[size_t(index)] = 1;
+                ++converted;
+            } else if (!outcome.succeeded() && indices.size() > 1) {
+                retry << index;
+                --done;
             }
         }
     }
 
-    // An image still waiting to be tried alone when the CD filled up was never really tried.
-    std::vector<char> untried(size_t(total), 0);
-    for (int index = next; index < total; ++index)
-        untried[size_t(index)] = 1;
-    for (int index : std::as_const(retry))
-        untried[size_t(index)] = 1;
+    // Why a candidate that got no number is not on the CD. One still waiting to be tried when the CD
+    // filled up was never really tried.
+    QString leftOutReason(int index) const
+    {
+        const bool untried = index >= next || retry.contains(index);
+        return untried || ok[size_t(index)] ? kReasonFull : timedOut[size_t(index)] ? kReasonTimedOut : kReasonUnreadable;
+    }
+};
 
+bool BurnFolderBuilder::convertAll(const QVector<Candidate> &candidates, BurnResult *result)
+{
+    m_rowOfNumber.clear();
+    result->imagesOnDisc = 0;
+    if (candidates.isEmpty())
+        return true;
+    const QString folder = dicomFolder() + QStringLiteral("/DICOM");
+    if (!QDir().mkpath(folder)) {
+        result->error = UnwritableMessage(dicomFolder());
+        return false;
+    }
+    Conversions conversions(folder, int(candidates.size()),
+                            m_request.jobs > 0 ? m_request.jobs : Process::DefaultParallelism());
+    while (conversions.roundsLeft()) {
+        const QList<QList<int>> runs = conversions.planRound();
+        if (!runRound(candidates, runs, conversions, result))
+            return false;
+    }
+    return numberConverted(candidates, conversions, result);
+}
+
+bool BurnFolderBuilder::runRound(const QVector<Candidate> &candidates, const QList<QList<int>> &runs,
+                                 Conversions &conversions, BurnResult *result)
+{
+    std::vector<Process::Job> round;
+    int imagesInRound = 0;
+    for (const QList<int> &indices : runs) {
+        Process::Job job{program(kConverter), {QStringLiteral("-s"), QStringLiteral("y")}};
+        for (int index : indices)
+            job.arguments << QStringLiteral("-I") << candidates.at(index).serverFile << QStringLiteral("-D")
+                          << conversions.target(index);
+        job.afterwards = [this, &candidates, &conversions, indices](const Process::Outcome &) {
+            for (int index : indices) {
+                if (!QFileInfo(conversions.target(index)).isFile())
+                    continue;
+                StartWriteBack(conversions.target(index));
+                placeCompanions(candidates.at(index), ConversionName(index));
+            }
+        };
+        round.push_back(std::move(job));
+        imagesInRound += int(indices.size());
+    }
+    const int total = conversions.total, done = conversions.done;
+    const std::vector<Process::Outcome> outcomes = Process::RunAll(
+        round, conversions.jobs, Process::kDefaultTimeLimitMs * conversions.chunk, [&](int finished, int count) {
+            if (OnProgress)
+                OnProgress(std::min(total, done + imagesInRound * finished / std::max(count, 1)), total);
+        });
+    conversions.done += imagesInRound;
+    for (size_t j = 0; j < outcomes.size(); ++j) {
+        if (!outcomes[j].started) {
+            result->error = MissingProgramMessage(kConverter);
+            return false;
+        }
+        conversions.note(runs.at(qsizetype(j)), outcomes[j]);
+    }
+    return true;
+}
+
+bool BurnFolderBuilder::numberConverted(const QVector<Candidate> &candidates, const Conversions &conversions,
+                                        BurnResult *result)
+{
     // The images converted take their numbers in order, with their companions; whatever a failed or
     // stopped conversion left behind goes, so the DICOMDIR builder reads only images.
+    const QString &folder = conversions.folder;
     int k = 0;
-    for (int index = 0; index < total; ++index) {
+    for (int index = 0; index < conversions.total; ++index) {
         const Candidate &candidate = candidates.at(index);
-        const BurnImageRow &row = m_request.images.at(candidate.row);
-        if (ok[size_t(index)] && k < kMaxImagesOnDisc) {
+        if (conversions.ok[size_t(index)] && k < kMaxImagesOnDisc) {
             const QString number = BurnFileNumber(++k);
-            if (!QFile::rename(targetOf(index), folder + QLatin1Char('/') + number)) {
+            if (!QFile::rename(conversions.target(index), folder + QLatin1Char('/') + number)) {
                 result->error = UnwritableMessage(dicomFolder());
                 return false;
             }
@@ -564,10 +607,8 @@ bool BurnFolderBuilder::convertAll(const QVector<Candidate> &candidates, BurnRes
             continue;
         }
         removeCompanions(ConversionName(index));
-        const QString reason = untried[size_t(index)] || ok[size_t(index)] ? kReasonFull
-                               : timedOut[size_t(index)]                   ? kReasonTimedOut
-                                                                           : kReasonUnreadable;
-        result->leftOut.append({candidate.row + 1, row.objectFile, reason});
+        result->leftOut.append(
+            {candidate.row + 1, m_request.images.at(candidate.row).objectFile, conversions.leftOutReason(index)});
     }
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)

@@ -119,8 +119,17 @@ private:
     // Renames the companions put under one stem to another; those missing stay missing.
     void renameCompanions(const QString &from, const QString &to) const;
     void removeCompanions(const QString &stem) const;
+    // Where the conversions of one preparation stand, round after round.
+    struct Conversions;
     // Converts the images in parallel and numbers those converted; false when a program is missing.
     bool convertAll(const QVector<Candidate> &candidates, BurnResult *result);
+    // Runs one round: the converter once per run, over the candidates it names, and notes what each run
+    // wrote. False when the converter could not be started.
+    bool runRound(const QVector<Candidate> &candidates, const QList<QList<int>> &runs, Conversions &conversions,
+                  BurnResult *result);
+    // Gives the converted images their numbers in order, with their companions; the others leave the CD
+    // (named in result with the reason) and so does whatever a conversion left behind.
+    bool numberConverted(const QVector<Candidate> &candidates, const Conversions &conversions, BurnResult *result);
     // Runs the DICOMDIR builder; the images it refuses leave the CD (named in result) and the others
     // are numbered again without gaps before it runs once more. False when no DICOMDIR was written.
     bool makeDicomDirWithoutRefused(BurnResult *result);

@@ -44,115 +44,9 @@ constexpr int kMaxLevelText = 64;    // characters of a level's label or a \pn t
 constexpr int kMaxListItems = 256;
 constexpr int kMaxListObjects = 20000;
 
-enum class Kw : quint8 {
-    Unknown,
-    // destinations
-    FontTable, ColorTable, Band, Picture, ShapePicture, SkipDest, Field, FieldInst, FieldResult,
-    ListTable, ListOverrideTable, LevelText, Pn, PnText, NestTableProps,
-    // lists
-    List, ListLevel, ListOverride, ListId, LevelNfc, LevelStartAt, Ls, Ilvl,
-    PnLevel, PnKind, PnStart,
-    // document
-    AnsiCpg, Deff, Mac, Pc, Pca,
-    // font and colour tables
-    F, FCharset, Cpg, Red, Green, Blue,
-    // characters
-    Plain, B, I, Ul, UlNone, Strike, Fs, Cf, Highlight, Super, Sub, NoSuperSub,
-    // paragraphs
-    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, InTbl, PageBb, Tx, Tqr, Tqc, Tqdec, Tb,
-    // breaks and special characters
-    Par, Sect, Line, Tab, Page, Cell, Row, Char, PageNumber,
-    // tables
-    Trowd, Cellx, TrGaph, TrLeft, CellPad, RowPad, BorderSide, BorderStyle, BorderNone, BorderWidth, Itap, NestCell, NestRow,
-    // unicode and binary data
-    U, Uc, Bin,
-    // page set-up
-    PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY, FooterY, TitlePg, SectionDefaults,
-    // pictures
-    PngBlip, JpegBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
-};
-
-struct KwInfo {
-    Kw kw;
-    int value = 0; // the character for Kw::Char
-};
-
-const std::unordered_map<std::string_view, KwInfo> &Keywords()
+int Clamp(qint64 v, int lo, int hi)
 {
-    static const std::unordered_map<std::string_view, KwInfo> table = {
-        {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}},
-        {"header", {Kw::Band, HeaderBand}}, {"headerl", {Kw::Band, HeaderBand}}, {"headerr", {Kw::Band, HeaderBand}},
-        {"headerf", {Kw::Band, FirstHeaderBand}}, {"footer", {Kw::Band, FooterBand}}, {"footerl", {Kw::Band, FooterBand}},
-        {"footerr", {Kw::Band, FooterBand}}, {"footerf", {Kw::Band, FirstFooterBand}},
-        {"field", {Kw::Field}}, {"fldinst", {Kw::FieldInst}}, {"fldrslt", {Kw::FieldResult}}, {"chpgn", {Kw::PageNumber, 0}},
-        {"chdate", {Kw::PageNumber, 1}}, {"chtime", {Kw::PageNumber, 2}},
-        {"pict", {Kw::Picture}}, {"shppict", {Kw::ShapePicture}},
-        {"stylesheet", {Kw::SkipDest}}, {"info", {Kw::SkipDest}},
-        {"footnote", {Kw::SkipDest}}, {"annotation", {Kw::SkipDest}},
-        {"objdata", {Kw::SkipDest}}, {"nonshppict", {Kw::SkipDest}}, {"tc", {Kw::SkipDest}},
-        {"tcn", {Kw::SkipDest}}, {"xe", {Kw::SkipDest}}, {"txe", {Kw::SkipDest}}, {"rxe", {Kw::SkipDest}},
-        {"atnid", {Kw::SkipDest}}, {"atnauthor", {Kw::SkipDest}}, {"private", {Kw::SkipDest}},
-        // lists: the labels written for readers without lists are skipped, the lists make them again
-        {"listtable", {Kw::ListTable}}, {"listoverridetable", {Kw::ListOverrideTable}},
-        {"list", {Kw::List}}, {"listlevel", {Kw::ListLevel}}, {"listoverride", {Kw::ListOverride}},
-        {"listid", {Kw::ListId}}, {"levelnfc", {Kw::LevelNfc}}, {"levelnfcn", {Kw::LevelNfc}},
-        {"levelstartat", {Kw::LevelStartAt}}, {"leveltext", {Kw::LevelText}},
-        {"listname", {Kw::SkipDest}}, {"levelnumbers", {Kw::SkipDest}}, {"lfolevel", {Kw::SkipDest}},
-        {"listtext", {Kw::SkipDest}}, {"pntext", {Kw::SkipDest}}, {"listpicture", {Kw::SkipDest}},
-        {"ls", {Kw::Ls}}, {"ilvl", {Kw::Ilvl}},
-        {"pn", {Kw::Pn}}, {"pntxta", {Kw::PnText, 1}}, {"pntxtb", {Kw::PnText, 0}},
-        {"pnlvlbody", {Kw::PnLevel, 10}}, {"pnlvlblt", {Kw::PnLevel, 11}}, {"pnlvlcont", {Kw::PnLevel, 12}},
-        {"pnlvl", {Kw::PnLevel, -1}}, {"pnstart", {Kw::PnStart}},
-        {"pndec", {Kw::PnKind, 0}}, {"pnucrm", {Kw::PnKind, 1}}, {"pnlcrm", {Kw::PnKind, 2}},
-        {"pnucltr", {Kw::PnKind, 3}}, {"pnlcltr", {Kw::PnKind, 4}}, {"pnord", {Kw::PnKind, 0}},
-        {"pncard", {Kw::PnKind, 0}}, {"pnordt", {Kw::PnKind, 0}},
-        // nested tables: the copy for readers without them is skipped
-        {"itap", {Kw::Itap}}, {"nestcell", {Kw::NestCell}}, {"nestrow", {Kw::NestRow}},
-        {"nesttableprops", {Kw::NestTableProps}}, {"nonesttables", {Kw::SkipDest}},
-        {"ansicpg", {Kw::AnsiCpg}}, {"deff", {Kw::Deff}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
-        {"f", {Kw::F}}, {"fcharset", {Kw::FCharset}}, {"cpg", {Kw::Cpg}},
-        {"red", {Kw::Red}}, {"green", {Kw::Green}}, {"blue", {Kw::Blue}},
-        {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}},
-        {"ul", {Kw::Ul}}, {"uld", {Kw::Ul}}, {"uldash", {Kw::Ul}}, {"uldashd", {Kw::Ul}}, {"uldashdd", {Kw::Ul}},
-        {"uldb", {Kw::Ul}}, {"ulth", {Kw::Ul}}, {"ulw", {Kw::Ul}}, {"ulwave", {Kw::Ul}}, {"ulnone", {Kw::UlNone}},
-        {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}}, {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}},
-        {"highlight", {Kw::Highlight}}, {"cb", {Kw::Highlight}}, {"chcbpat", {Kw::Highlight}},
-        {"super", {Kw::Super}}, {"sub", {Kw::Sub}}, {"nosupersub", {Kw::NoSuperSub}},
-        {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qc", {Kw::Qc}}, {"qr", {Kw::Qr}}, {"qj", {Kw::Qj}},
-        {"li", {Kw::Li}}, {"lin", {Kw::Li}}, {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}},
-        {"sb", {Kw::Sb}}, {"sa", {Kw::Sa}}, {"sl", {Kw::Sl}}, {"slmult", {Kw::SlMult}},
-        {"intbl", {Kw::InTbl}}, {"pagebb", {Kw::PageBb}}, {"tx", {Kw::Tx}}, {"tqr", {Kw::Tqr}},
-        {"tqc", {Kw::Tqc}}, {"tqdec", {Kw::Tqdec}}, {"tb", {Kw::Tb}},
-        {"par", {Kw::Par}}, {"sect", {Kw::Sect}}, {"line", {Kw::Line}}, {"tab", {Kw::Tab}},
-        {"page", {Kw::Page}}, {"cell", {Kw::Cell}}, {"row", {Kw::Row}},
-        {"emdash", {Kw::Char, 0x2014}}, {"endash", {Kw::Char, 0x2013}}, {"emspace", {Kw::Char, 0x2003}},
-        {"enspace", {Kw::Char, 0x2002}}, {"qmspace", {Kw::Char, 0x2005}}, {"bullet", {Kw::Char, 0x2022}},
-        {"lquote", {Kw::Char, 0x2018}}, {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
-        {"rdblquote", {Kw::Char, 0x201D}}, {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
-        {"clpadl", {Kw::CellPad}}, {"trpaddl", {Kw::RowPad}},
-        {"trowd", {Kw::Trowd}}, {"cellx", {Kw::Cellx}}, {"trgaph", {Kw::TrGaph}}, {"trleft", {Kw::TrLeft}},
-        {"clbrdrt", {Kw::BorderSide, 0}}, {"clbrdrl", {Kw::BorderSide, 1}}, {"clbrdrb", {Kw::BorderSide, 2}},
-        {"clbrdrr", {Kw::BorderSide, 3}}, {"trbrdrt", {Kw::BorderSide, 4}}, {"trbrdrl", {Kw::BorderSide, 4}},
-        {"trbrdrb", {Kw::BorderSide, 4}}, {"trbrdrr", {Kw::BorderSide, 4}}, {"trbrdrh", {Kw::BorderSide, 4}},
-        {"trbrdrv", {Kw::BorderSide, 4}}, {"brdrt", {Kw::BorderSide, -1}}, {"brdrl", {Kw::BorderSide, -1}},
-        {"brdrb", {Kw::BorderSide, -1}}, {"brdrr", {Kw::BorderSide, -1}}, {"brdrbox", {Kw::BorderSide, -1}},
-        {"brdrnone", {Kw::BorderNone}}, {"brdrnil", {Kw::BorderNone}}, {"brdrw", {Kw::BorderWidth}},
-        {"brdrs", {Kw::BorderStyle}}, {"brdrth", {Kw::BorderStyle}},
-        {"brdrsh", {Kw::BorderStyle}}, {"brdrdb", {Kw::BorderStyle}}, {"brdrdot", {Kw::BorderStyle}},
-        {"brdrdash", {Kw::BorderStyle}}, {"brdrhair", {Kw::BorderStyle}}, {"brdrtriple", {Kw::BorderStyle}},
-        {"u", {Kw::U}}, {"uc", {Kw::Uc}}, {"bin", {Kw::Bin}},
-        {"paperw", {Kw::PaperW}}, {"paperh", {Kw::PaperH}}, {"pgwsxn", {Kw::PaperW}}, {"pghsxn", {Kw::PaperH}},
-        {"margl", {Kw::MargL}}, {"margr", {Kw::MargR}}, {"margt", {Kw::MargT}}, {"margb", {Kw::MargB}},
-        {"marglsxn", {Kw::MargL}}, {"margrsxn", {Kw::MargR}}, {"margtsxn", {Kw::MargT}},
-        {"margbsxn", {Kw::MargB}}, {"headery", {Kw::HeaderY}}, {"footery", {Kw::FooterY}}, {"titlepg", {Kw::TitlePg}},
-        {"sectd", {Kw::SectionDefaults}},
-        {"pngblip", {Kw::PngBlip}}, {"jpegblip", {Kw::JpegBlip}}, {"emfblip", {Kw::OtherBlip}},
-        {"wmetafile", {Kw::OtherBlip}}, {"macpict", {Kw::OtherBlip}}, {"dibitmap", {Kw::OtherBlip}},
-        {"wbitmap", {Kw::OtherBlip}}, {"pmmetafile", {Kw::OtherBlip}},
-        {"picw", {Kw::PicW}}, {"pich", {Kw::PicH}}, {"picwgoal", {Kw::PicWGoal}}, {"pichgoal", {Kw::PicHGoal}},
-        {"picscalex", {Kw::PicScaleX}}, {"picscaley", {Kw::PicScaleY}},
-    };
-    return table;
+    return int(std::clamp<qint64>(v, lo, hi));
 }
 
 struct CharState {
@@ -300,11 +194,9 @@ public:
     // bands: the page header and footer outputs (HeaderBand ...), null where they are not read.
     void run(Output *body, const std::array<Output *, kBandCount> &bands);
 
-    // Page set-up values found in the file, in twips, in the order of the keywords from Kw::PaperW;
-    // -1 when absent.
+    // Page set-up values found in the file, in twips; -1 when absent.
     enum PageValue { PaperW, PaperH, MargL, MargR, MargT, MargB, HeaderY, FooterY };
     std::array<int, 8> page{-1, -1, -1, -1, -1, -1, -1, -1};
-    static_assert(int(Kw::FooterY) - int(Kw::PaperW) == FooterY && int(Kw::MargT) - int(Kw::PaperW) == MargT);
     bool titlePage = false;
     bool partLeftOut = false; // groups nested beyond the depth limit were skipped
     QString defaultFamily() const { return family(m_deff); }
@@ -314,7 +206,79 @@ private:
     void closeGroup();
     void controlWord();
     void controlSymbol();
+    // Control words: looked up in the tables of words below, one for each concern, and run by
+    // their handlers.
     void dispatch(std::string_view word, bool hasParam, int param);
+    // What a handler learns of its word: the number written after it, and the value its entry in a
+    // table gives (a band, a character, a border side...).
+    struct Arg {
+        int param = 0; // 0 when the word has none
+        bool hasParam = false;
+        int value = 0;
+        bool on() const { return !hasParam || param != 0; } // \b and \b1 turn on, \b0 off
+        int twips() const { return Clamp(param, -kMaxTwips, kMaxTwips); }
+    };
+    using Handler = void (*)(Parser &, Arg);
+    struct Entry {
+        std::string_view word;
+        Handler run;
+        int value = 0;
+        bool readStarred = false; // a destination read even where \* says it may be skipped
+    };
+    // Where the words of a table act: in any group not skipped, in text only, or in text and in a
+    // field's instruction (the look of the instruction is the look of the field).
+    enum class Where : quint8 { Anywhere, Text, TextOrInstruction };
+    struct Action {
+        Handler run;
+        int value;
+        Where where;
+        bool readStarred;
+    };
+    static const std::unordered_map<std::string_view, Action> &actions();
+    static const Entry kDestinationWords[], kBandWords[], kFieldWords[], kPictureWords[], kListWords[],
+        kNumberingWords[], kDocumentWords[], kPageWords[], kCharacterWords[], kParagraphWords[], kBreakWords[],
+        kTableWords[];
+    // A table's way to name a handler that is a member function.
+    template <void (Parser::*F)(Arg)>
+    static void call(Parser &r, Arg a)
+    {
+        (r.*F)(a);
+    }
+    // handlers of more than a line
+    void skipGroup(Arg);
+    void startColorTable(Arg);
+    void startBand(Arg);
+    void startField(Arg);
+    void startFieldInstruction(Arg);
+    void startFieldResult(Arg);
+    void startPicture(Arg);
+    void pictureKind(Arg);
+    void startListTable(Arg);
+    void startList(Arg);
+    void startListLevel(Arg);
+    void listId(Arg);
+    void levelNfc(Arg);
+    void levelStart(Arg);
+    void startLevelText(Arg);
+    void listOverride(Arg);
+    void leftIndent(Arg);
+    LevelDef *listLevel();
+    void startPn(Arg);
+    void startPnText(Arg);
+    void pnLevel(Arg);
+    void pnStyle(Arg);
+    void paperSize(Arg);
+    void margin(Arg);
+    void font(Arg);
+    void unicodeChar(Arg);
+    void tabStop(Arg);
+    void pageBreak(Arg);
+    void fieldChar(const QString &instruction);
+    RowDef &rowDef();
+    void cellBoundary(Arg);
+    enum BorderWord { BorderStyle, BorderNone, BorderWidth };
+    void borderWord(Arg);
+
     void startDestination(Dest dest);
     void textBytes();
     void addByte(unsigned char b);
@@ -395,11 +359,6 @@ private:
     std::unordered_map<int, QStringDecoder> m_decoders;
     std::vector<std::pair<CharState, QTextCharFormat>> m_formatCache;
 };
-
-int Clamp(qint64 v, int lo, int hi)
-{
-    return int(std::clamp<qint64>(v, lo, hi));
-}
 
 void Parser::run(Output *body, const std::array<Output *, kBandCount> &bands)
 {
@@ -1351,427 +1310,618 @@ void Parser::insertField(const QString &instruction, const CharState &chr)
 
 void Parser::dispatch(std::string_view word, bool hasParam, int param)
 {
-    const auto &table = Keywords();
+    const auto &table = actions();
     const auto it = table.find(word);
-    const KwInfo info = it == table.end() ? KwInfo{Kw::Unknown} : it->second;
-    Group &g = m_cur;
-    if (g.starred) {
-        g.starred = false;
-        if (info.kw != Kw::ShapePicture && info.kw != Kw::ListTable && info.kw != Kw::ListOverrideTable
-            && info.kw != Kw::Pn && info.kw != Kw::NestTableProps && info.kw != Kw::FieldInst) {
+    const Action *action = it == table.end() ? nullptr : &it->second;
+    if (m_cur.starred) {
+        // \* marks a destination that a reader not knowing it skips, with all it holds.
+        m_cur.starred = false;
+        if (!action || !action->readStarred) {
             startDestination(Dest::Skip);
             return;
         }
     }
-    if (g.dest == Dest::Skip)
+    if (!action || m_cur.dest == Dest::Skip)
         return;
-    const bool on = !hasParam || param != 0;
-    const int twips = Clamp(param, -kMaxTwips, kMaxTwips);
-    switch (info.kw) {
-    case Kw::Unknown:
+    if (action->where == Where::Text && m_cur.dest != Dest::Text)
         return;
-    case Kw::FontTable:
-        startDestination(Dest::FontTable);
+    if (action->where == Where::TextOrInstruction && m_cur.dest != Dest::Text && m_cur.dest != Dest::FieldInst)
         return;
-    case Kw::ColorTable:
-        startDestination(Dest::ColorTable);
-        m_colors.clear();
-        m_red = m_green = m_blue = -1;
-        return;
-    case Kw::Band:
-        flushText();
-        // A second group of the same band (left and right pages, another section) replaces nothing
-        // already read.
-        if (!m_bands[info.value] || m_bandFilled[info.value] || g.dest != Dest::Text || g.role != Role::None) {
-            startDestination(Dest::Skip);
-        } else {
-            g.out = m_bands[info.value];
-            g.role = Role::Band;
-            g.band = quint8(info.value);
-        }
-        return;
-    case Kw::Field:
-        if (g.dest == Dest::Text && g.role == Role::None && m_fields.size() < kMaxFieldNesting) {
-            flushText();
-            FieldState field;
-            field.depth = m_stack.size();
-            m_fields.push_back(std::move(field));
-            g.role = Role::Field;
-        }
-        return;
-    case Kw::FieldInst:
-        // The instruction of the field whose group holds this one; any other is skipped.
-        if (!m_fields.empty() && m_fields.back().depth + 1 == m_stack.size() && !m_fields.back().instructionRead
-            && g.dest == Dest::Text) {
-            flushText();
-            m_fields.back().instructionRead = true;
-            g.dest = Dest::FieldInst;
-        } else {
-            startDestination(Dest::Skip);
-        }
-        return;
-    case Kw::FieldResult:
-        // A field the report draws itself: the value the file holds is not text of the report.
-        if (!m_fields.empty() && m_fields.back().depth + 1 == m_stack.size()
-            && ReportFields::KindOf(m_fields.back().instruction.trimmed()) != ReportFields::Kind::None)
-            startDestination(Dest::Skip);
-        return;
-    case Kw::Picture:
-        if (g.dest != Dest::Text) {
-            startDestination(Dest::Skip);
-            return;
-        }
-        flushText();
-        m_pict = {};
-        g.dest = Dest::Picture;
-        g.role = Role::Picture;
-        return;
-    case Kw::ShapePicture:
-        return; // its \pict is read; the companion \nonshppict is skipped
-    case Kw::SkipDest:
+    action->run(*this, Arg{param, hasParam, action->value});
+}
+
+// The control words, by concern: each with its handler (r: the parser) and the value handed to it.
+// call<&Parser::f> runs a handler of more than a line, defined after its table. A word no table
+// lists is ignored, and the text around it kept.
+
+constexpr bool kReadStarred = true;
+
+// ---- Destinations: groups whose text is not the report's text
+
+const Parser::Entry Parser::kDestinationWords[] = {
+    {"fonttbl", [](Parser &r, Arg) { r.startDestination(Dest::FontTable); }},
+    {"colortbl", call<&Parser::startColorTable>},
+    // what the report does not show
+    {"stylesheet", call<&Parser::skipGroup>}, {"info", call<&Parser::skipGroup>},
+    {"footnote", call<&Parser::skipGroup>}, {"annotation", call<&Parser::skipGroup>},
+    {"atnid", call<&Parser::skipGroup>}, {"atnauthor", call<&Parser::skipGroup>},
+    {"objdata", call<&Parser::skipGroup>}, {"private", call<&Parser::skipGroup>},
+    {"tc", call<&Parser::skipGroup>}, {"tcn", call<&Parser::skipGroup>}, {"xe", call<&Parser::skipGroup>},
+    {"txe", call<&Parser::skipGroup>}, {"rxe", call<&Parser::skipGroup>},
+    // nested tables: the copy for readers without them is skipped; the row definition of a nested
+    // table is read
+    {"nonesttables", call<&Parser::skipGroup>},
+    {"nesttableprops", [](Parser &r, Arg) { r.m_cur.nestProps = true; }, 0, kReadStarred},
+};
+
+void Parser::skipGroup(Arg)
+{
+    startDestination(Dest::Skip);
+}
+
+void Parser::startColorTable(Arg)
+{
+    startDestination(Dest::ColorTable);
+    m_colors.clear();
+    m_red = m_green = m_blue = -1;
+}
+
+// ---- Page headers and footers
+
+const Parser::Entry Parser::kBandWords[] = {
+    {"header", call<&Parser::startBand>, HeaderBand}, {"headerl", call<&Parser::startBand>, HeaderBand},
+    {"headerr", call<&Parser::startBand>, HeaderBand}, {"headerf", call<&Parser::startBand>, FirstHeaderBand},
+    {"footer", call<&Parser::startBand>, FooterBand}, {"footerl", call<&Parser::startBand>, FooterBand},
+    {"footerr", call<&Parser::startBand>, FooterBand}, {"footerf", call<&Parser::startBand>, FirstFooterBand},
+};
+
+void Parser::startBand(Arg a)
+{
+    flushText();
+    // A second group of the same band (left and right pages, another section) replaces nothing
+    // already read.
+    if (!m_bands[a.value] || m_bandFilled[a.value] || m_cur.dest != Dest::Text || m_cur.role != Role::None) {
         startDestination(Dest::Skip);
         return;
-    case Kw::ListTable:
-        startDestination(Dest::ListTable);
-        m_levelIndex = RtfLists::kMaxLevels;
-        return;
-    case Kw::ListOverrideTable:
-        startDestination(Dest::ListOverrides);
-        return;
-    case Kw::List:
-        m_levelIndex = RtfLists::kMaxLevels; // levels of a list not kept are ignored
-        if (g.dest == Dest::ListTable && m_lists.size() < size_t(kMaxLists)) {
-            m_lists.emplace_back();
-            m_levelIndex = -1;
-        }
-        return;
-    case Kw::ListLevel:
-        if (g.dest == Dest::ListTable && m_levelIndex < RtfLists::kMaxLevels)
-            ++m_levelIndex;
-        return;
-    case Kw::ListId:
-        if (g.dest == Dest::ListTable && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
-            m_lists.back().id = param;
-            if (!m_listById.contains(param))
-                m_listById.insert(param, int(m_lists.size()) - 1);
-        } else if (g.dest == Dest::ListOverrides) {
-            m_overrideListId = param;
-        }
-        return;
-    case Kw::ListOverride:
-        m_overrideListId = 0;
-        return;
-    case Kw::LevelNfc:
-    case Kw::LevelStartAt:
-        if (g.dest == Dest::ListTable && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
-            LevelDef &level = m_lists.back().levels[size_t(m_levelIndex)];
-            if (info.kw == Kw::LevelNfc)
-                level.nfc = Clamp(param, 0, 255);
-            else
-                level.start = Clamp(param, 0, 32767);
-        }
-        return;
-    case Kw::LevelText:
-        if (g.dest == Dest::ListTable && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
-            g.dest = Dest::LevelText;
-            g.role = Role::LevelText;
-            m_levelText.clear();
-        } else {
-            startDestination(Dest::Skip);
-        }
-        return;
-    case Kw::Pn:
-        if (g.dest == Dest::Text) {
-            flushText();
-            g.dest = Dest::Pn;
-            g.role = Role::Pn;
-            m_pn = ParState{};
-            m_pn.pnKind = 1;
-        } else {
-            startDestination(Dest::Skip);
-        }
-        return;
-    case Kw::PnText:
-        if (g.dest == Dest::Pn) {
-            g.dest = Dest::PnText;
-            g.role = info.value ? Role::PnAfter : Role::PnBefore;
-            m_pnText.clear();
-        } else {
-            startDestination(Dest::Skip);
-        }
-        return;
-    case Kw::PnLevel:
-        if (g.dest == Dest::Pn) {
-            m_pn.pnKind = info.value == 11 ? 2 : info.value == 12 ? 3 : 1;
-            m_pn.pnLevel = qint8(info.value < 0 ? Clamp(param - 1, 0, RtfLists::kMaxLevels - 1) : 0);
-        }
-        return;
-    case Kw::PnKind:
-        if (g.dest == Dest::Pn)
-            m_pn.pnNfc = qint8(info.value);
-        return;
-    case Kw::PnStart:
-        if (g.dest == Dest::Pn)
-            m_pn.pnStart = Clamp(param, 0, 32767);
-        return;
-    case Kw::NestTableProps:
-        g.nestProps = true;
-        return;
-    case Kw::AnsiCpg:
-        if (param > 0 && param < 100000)
-            m_ansiCpg = param;
-        return;
-    case Kw::Deff:
-        m_deff = param;
-        return;
-    case Kw::Mac:
-        m_ansiCpg = 10000;
-        return;
-    case Kw::Pc:
-        m_ansiCpg = 437;
-        return;
-    case Kw::Pca:
-        m_ansiCpg = 850;
-        return;
-    case Kw::F:
-        if (g.dest == Dest::FontTable) {
-            m_fontNumber = param;
-            if (!m_fonts.contains(param) && m_fonts.size() < 4096)
-                m_fonts.insert(param, FontInfo{});
-            else if (m_fonts.contains(param)) {
-                m_fonts[param].name.clear();
-                m_fonts[param].family.clear();
-            } else
-                m_fontNumber = -1;
-        } else if (g.dest == Dest::Text) {
-            g.chr.font = param;
-        } else if (g.dest == Dest::ListTable && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
-            m_lists.back().levels[size_t(m_levelIndex)].font = param;
-        }
-        return;
-    case Kw::FCharset:
-        if (g.dest == Dest::FontTable && m_fontNumber >= 0 && m_fonts[m_fontNumber].codePage == 0)
-            m_fonts[m_fontNumber].codePage = CodePageOfCharset(param);
-        return;
-    case Kw::Cpg:
-        if (g.dest == Dest::FontTable && m_fontNumber >= 0 && param > 0 && param < 100000)
-            m_fonts[m_fontNumber].codePage = param;
-        return;
-    case Kw::Red:
-        m_red = param;
-        return;
-    case Kw::Green:
-        m_green = param;
-        return;
-    case Kw::Blue:
-        m_blue = param;
-        return;
-    case Kw::PngBlip:
-        if (g.dest == Dest::Picture)
-            m_pict.kind = PictureState::Png;
-        return;
-    case Kw::JpegBlip:
-        if (g.dest == Dest::Picture)
-            m_pict.kind = PictureState::Jpeg;
-        return;
-    case Kw::OtherBlip:
-        if (g.dest == Dest::Picture)
-            m_pict.kind = PictureState::Other;
-        return;
-    case Kw::PicW:
-        m_pict.w = Clamp(param, 0, 100000);
-        return;
-    case Kw::PicH:
-        m_pict.h = Clamp(param, 0, 100000);
-        return;
-    case Kw::PicWGoal:
-        m_pict.wGoal = Clamp(param, 0, kMaxTwips);
-        return;
-    case Kw::PicHGoal:
-        m_pict.hGoal = Clamp(param, 0, kMaxTwips);
-        return;
-    case Kw::PicScaleX:
-        m_pict.scaleX = Clamp(param, 1, 1000);
-        return;
-    case Kw::PicScaleY:
-        m_pict.scaleY = Clamp(param, 1, 1000);
-        return;
-    case Kw::PaperW:
-    case Kw::PaperH:
-        if (param >= 1440 && param <= kMaxTwips)
-            page[int(info.kw) - int(Kw::PaperW)] = param;
-        return;
-    case Kw::MargL:
-    case Kw::MargR:
-    case Kw::MargT:
-    case Kw::MargB:
-    case Kw::HeaderY:
-    case Kw::FooterY:
-        page[int(info.kw) - int(Kw::PaperW)] = Clamp(param, 0, kMaxTwips / 2);
-        return;
-    case Kw::TitlePg:
-        titlePage = on;
-        return;
-    case Kw::SectionDefaults:
-        // A first page of its own is a property of the section: \sectd starts it without one, as
-        // LibreOffice and Word read it (AbiWord writes \titlepg before its \sectd).
-        titlePage = false;
-        return;
-    case Kw::Uc:
-        g.uc = Clamp(param, 0, 16);
-        return;
-    case Kw::U: {
-        int v = param;
-        if (v < 0)
-            v += 65536;
-        if (v >= 0 && v <= 0xFFFF && v != 0)
-            addChar(char16_t(v));
-        m_skip = g.uc;
-        return;
     }
-    default:
-        break;
-    }
-    if (g.dest == Dest::ListTable && info.kw == Kw::Li && m_levelIndex >= 0 && m_levelIndex < RtfLists::kMaxLevels
-        && !m_lists.empty()) {
-        m_lists.back().levels[size_t(m_levelIndex)].li = twips;
+    m_cur.out = m_bands[a.value];
+    m_cur.role = Role::Band;
+    m_cur.band = quint8(a.value);
+}
+
+// ---- Fields: the report draws those it knows (page number, date...); the others show their result
+
+const Parser::Entry Parser::kFieldWords[] = {
+    {"field", call<&Parser::startField>},
+    {"fldinst", call<&Parser::startFieldInstruction>, 0, kReadStarred},
+    {"fldrslt", call<&Parser::startFieldResult>},
+};
+
+void Parser::startField(Arg)
+{
+    if (m_cur.dest != Dest::Text || m_cur.role != Role::None || m_fields.size() >= kMaxFieldNesting)
         return;
-    }
-    if (g.dest == Dest::ListOverrides && info.kw == Kw::Ls) {
-        if (m_overrides.size() < kMaxLists)
-            m_overrides.insert(Clamp(param, 0, 32767), m_overrideListId);
-        return;
-    }
-    // A field's instruction keeps the look its text has: that is the look of the field.
-    const bool characterWord = info.kw >= Kw::Plain && info.kw <= Kw::NoSuperSub;
-    if (g.dest != Dest::Text && !(g.dest == Dest::FieldInst && characterWord))
-        return;
-    CharState &c = g.chr;
-    ParState &p = g.par;
-    switch (info.kw) {
-    case Kw::Plain:
-        c = CharState{};
-        break;
-    case Kw::B: c.bold = on; break;
-    case Kw::I: c.italic = on; break;
-    case Kw::Ul: c.underline = on; break;
-    case Kw::UlNone: c.underline = false; break;
-    case Kw::Strike: c.strike = on; break;
-    case Kw::Fs:
-        c.halfPoints = hasParam && param > 0 ? Clamp(param, 2, 3276) : 24;
-        break;
-    case Kw::Cf: c.fg = Clamp(param, 0, 4096); break;
-    case Kw::Highlight: c.bg = Clamp(param, 0, 4096); break;
-    case Kw::Super: c.vertical = 1; break;
-    case Kw::Sub: c.vertical = -1; break;
-    case Kw::NoSuperSub: c.vertical = 0; break;
-    case Kw::Pard:
-        p = ParState{};
-        break;
-    case Kw::Ql: p.align = 0; break;
-    case Kw::Qc: p.align = 1; break;
-    case Kw::Qr: p.align = 2; break;
-    case Kw::Qj: p.align = 3; break;
-    case Kw::Li: p.li = twips; break;
-    case Kw::Ri: p.ri = twips; break;
-    case Kw::Fi: p.fi = twips; break;
-    case Kw::Sb: p.sb = Clamp(param, 0, kMaxTwips); break;
-    case Kw::Sa: p.sa = Clamp(param, 0, kMaxTwips); break;
-    case Kw::Sl: p.sl = twips; break;
-    case Kw::SlMult: p.slMult = on; break;
-    case Kw::InTbl: p.inTable = on; break;
-    case Kw::Itap: p.itap = qint8(Clamp(param, 0, kMaxTableDepth)); break;
-    case Kw::Ls: p.ls = qint16(Clamp(param, 0, 32767)); break;
-    case Kw::Ilvl: p.ilvl = qint8(Clamp(param, 0, RtfLists::kMaxLevels - 1)); break;
-    case Kw::PageBb: p.pageBreakBefore = on; break;
-    case Kw::Tqr: p.tabKind = QTextOption::RightTab; break;
-    case Kw::Tqc: p.tabKind = QTextOption::CenterTab; break;
-    case Kw::Tqdec: p.tabKind = QTextOption::DelimiterTab; break;
-    case Kw::Tb: p.tabKind = QTextOption::LeftTab; break;
-    case Kw::Tx:
-        if (p.tabs.size() < kMaxTabs && param >= 0) {
-            QTextOption::Tab tab(TwipsToPx(Clamp(param, 0, kMaxTwips)), p.tabKind,
-                                 p.tabKind == QTextOption::DelimiterTab ? QChar(u',') : QChar());
-            p.tabs.append(tab);
-        }
-        p.tabKind = QTextOption::LeftTab;
-        break;
-    case Kw::Par:
-    case Kw::Sect:
-        paragraphEnd();
-        break;
-    case Kw::Page:
-        // The text after the break starts a page: a paragraph of its own unless it starts one.
+    flushText();
+    FieldState field;
+    field.depth = m_stack.size();
+    m_fields.push_back(std::move(field));
+    m_cur.role = Role::Field;
+}
+
+// The instruction of the field whose group holds this one; any other is skipped.
+void Parser::startFieldInstruction(Arg)
+{
+    if (!m_fields.empty() && m_fields.back().depth + 1 == m_stack.size() && !m_fields.back().instructionRead
+        && m_cur.dest == Dest::Text) {
         flushText();
-        if (TableDepth(p) == 0 && g.out) {
-            Output &o = *g.out;
-            if (o.pendingBreak) {
-                o.breakBeforeNext = true;
-            } else if (!o.blockDirty && o.tables.empty() && o.cursor.block().length() <= 1) {
-                o.blockBreakBefore = true;
-            } else {
-                paragraphEnd();
-                o.breakBeforeNext = true;
-            }
-        }
-        break;
-    case Kw::Line: addChar(QChar::LineSeparator); break;
-    case Kw::Tab: addChar(u'\t'); break;
-    case Kw::Char: addChar(char16_t(info.value)); break;
-    case Kw::PageNumber: // and the other special characters that stand for a field (Word 95, AbiWord)
-        if (g.out)
-            insertField(info.value == 1 ? QStringLiteral("DATE") : info.value == 2 ? QStringLiteral("TIME") : QStringLiteral("PAGE"), c);
-        break;
-    case Kw::Cell: cellEnd(1); break;
-    case Kw::Row: rowEnd(1); break;
-    case Kw::NestCell: cellEnd(qMax(2, TableDepth(p))); break;
-    case Kw::NestRow: rowEnd(qMax(2, TableDepth(p))); break;
-    case Kw::Trowd:
-        (g.nestProps ? m_nestRow : m_row) = RowDef{};
-        break;
-    case Kw::Cellx: {
-        RowDef &def = g.nestProps ? m_nestRow : m_row;
-        if (int(def.cells.size()) < kMaxColumns) {
-            def.pending.x = Clamp(param, -kMaxTwips, 65535); // full-width tables of LibreOffice: 65534
-            def.cells.push_back(def.pending);
-        }
-        def.pending = CellDef{};
-        def.side = -1;
-        break;
+        m_fields.back().instructionRead = true;
+        m_cur.dest = Dest::FieldInst;
+    } else {
+        startDestination(Dest::Skip);
     }
-    case Kw::TrGaph: (g.nestProps ? m_nestRow : m_row).gaph = Clamp(param, 0, 1440); break;
-    case Kw::CellPad: {
-        RowDef &def = g.nestProps ? m_nestRow : m_row;
-        if (def.cells.empty())
-            def.cellPad = Clamp(param, 0, 1440);
-        break;
+}
+
+// A field the report draws itself: the value the file holds is not text of the report.
+void Parser::startFieldResult(Arg)
+{
+    if (!m_fields.empty() && m_fields.back().depth + 1 == m_stack.size()
+        && ReportFields::KindOf(m_fields.back().instruction.trimmed()) != ReportFields::Kind::None)
+        startDestination(Dest::Skip);
+}
+
+// ---- Pictures: PNG and JPEG are kept, the other kinds left out
+
+const Parser::Entry Parser::kPictureWords[] = {
+    {"pict", call<&Parser::startPicture>},
+    // the \pict of \shppict is read; the companion \nonshppict is skipped
+    {"shppict", [](Parser &, Arg) {}, 0, kReadStarred},
+    {"nonshppict", call<&Parser::skipGroup>},
+    {"pngblip", call<&Parser::pictureKind>, PictureState::Png},
+    {"jpegblip", call<&Parser::pictureKind>, PictureState::Jpeg},
+    {"emfblip", call<&Parser::pictureKind>, PictureState::Other},
+    {"wmetafile", call<&Parser::pictureKind>, PictureState::Other},
+    {"macpict", call<&Parser::pictureKind>, PictureState::Other},
+    {"dibitmap", call<&Parser::pictureKind>, PictureState::Other},
+    {"wbitmap", call<&Parser::pictureKind>, PictureState::Other},
+    {"pmmetafile", call<&Parser::pictureKind>, PictureState::Other},
+    {"picw", [](Parser &r, Arg a) { r.m_pict.w = Clamp(a.param, 0, 100000); }},
+    {"pich", [](Parser &r, Arg a) { r.m_pict.h = Clamp(a.param, 0, 100000); }},
+    {"picwgoal", [](Parser &r, Arg a) { r.m_pict.wGoal = Clamp(a.param, 0, kMaxTwips); }},
+    {"pichgoal", [](Parser &r, Arg a) { r.m_pict.hGoal = Clamp(a.param, 0, kMaxTwips); }},
+    {"picscalex", [](Parser &r, Arg a) { r.m_pict.scaleX = Clamp(a.param, 1, 1000); }},
+    {"picscaley", [](Parser &r, Arg a) { r.m_pict.scaleY = Clamp(a.param, 1, 1000); }},
+};
+
+void Parser::startPicture(Arg)
+{
+    if (m_cur.dest != Dest::Text) {
+        startDestination(Dest::Skip);
+        return;
     }
-    case Kw::RowPad: (g.nestProps ? m_nestRow : m_row).rowPad = Clamp(param, 0, 1440); break;
-    case Kw::TrLeft: (g.nestProps ? m_nestRow : m_row).left = twips; break;
-    case Kw::BorderSide: (g.nestProps ? m_nestRow : m_row).side = info.value; break;
-    case Kw::BorderStyle:
-    case Kw::BorderNone:
-    case Kw::BorderWidth: {
-        RowDef &def = g.nestProps ? m_nestRow : m_row;
-        if (def.side == 4) {
-            if (info.kw == Kw::BorderStyle)
-                def.rowBorders = true;
-            else if (info.kw == Kw::BorderNone)
-                def.rowBorders = false;
-        } else if (def.side >= 0 && def.side < 4) {
-            qint16 &w = def.pending.border[size_t(def.side)];
-            if (info.kw == Kw::BorderStyle)
-                w = 10;
-            else if (info.kw == Kw::BorderNone)
-                w = 0;
-            else if (w > 0)
-                w = qint16(Clamp(param, 10, 255)); // hairlines drawn as thin lines
-        }
-        break;
+    flushText();
+    m_pict = {};
+    m_cur.dest = Dest::Picture;
+    m_cur.role = Role::Picture;
+}
+
+void Parser::pictureKind(Arg a)
+{
+    if (m_cur.dest == Dest::Picture)
+        m_pict.kind = PictureState::Kind(a.value);
+}
+
+// ---- Lists: the list table's definitions, the overrides paragraphs name, the paragraph's list.
+// The labels written for readers without lists are skipped: the lists make them again.
+
+const Parser::Entry Parser::kListWords[] = {
+    {"listtable", call<&Parser::startListTable>, 0, kReadStarred},
+    {"list", call<&Parser::startList>},
+    {"listid", call<&Parser::listId>},
+    {"listlevel", call<&Parser::startListLevel>},
+    {"levelnfc", call<&Parser::levelNfc>}, {"levelnfcn", call<&Parser::levelNfc>},
+    {"levelstartat", call<&Parser::levelStart>},
+    {"leveltext", call<&Parser::startLevelText>},
+    {"listoverridetable", [](Parser &r, Arg) { r.startDestination(Dest::ListOverrides); }, 0, kReadStarred},
+    {"listoverride", [](Parser &r, Arg) { r.m_overrideListId = 0; }},
+    // \ls: the number of an override in the override table, the list of a paragraph in text
+    {"ls", call<&Parser::listOverride>},
+    // \li: the indent of a list level in the list table, of a paragraph in text
+    {"li", call<&Parser::leftIndent>}, {"lin", call<&Parser::leftIndent>},
+    {"listname", call<&Parser::skipGroup>}, {"levelnumbers", call<&Parser::skipGroup>},
+    {"lfolevel", call<&Parser::skipGroup>}, {"listtext", call<&Parser::skipGroup>},
+    {"pntext", call<&Parser::skipGroup>}, {"listpicture", call<&Parser::skipGroup>},
+};
+
+void Parser::startListTable(Arg)
+{
+    startDestination(Dest::ListTable);
+    m_levelIndex = RtfLists::kMaxLevels;
+}
+
+void Parser::startList(Arg)
+{
+    m_levelIndex = RtfLists::kMaxLevels; // levels of a list not kept are ignored
+    if (m_cur.dest == Dest::ListTable && m_lists.size() < size_t(kMaxLists)) {
+        m_lists.emplace_back();
+        m_levelIndex = -1;
     }
-    default:
-        break;
+}
+
+void Parser::listId(Arg a)
+{
+    if (m_cur.dest == Dest::ListTable && m_levelIndex < RtfLists::kMaxLevels && !m_lists.empty()) {
+        m_lists.back().id = a.param;
+        if (!m_listById.contains(a.param))
+            m_listById.insert(a.param, int(m_lists.size()) - 1);
+    } else if (m_cur.dest == Dest::ListOverrides) {
+        m_overrideListId = a.param;
     }
+}
+
+void Parser::startListLevel(Arg)
+{
+    if (m_cur.dest == Dest::ListTable && m_levelIndex < RtfLists::kMaxLevels)
+        ++m_levelIndex;
+}
+
+// The level of the list table being read; null outside it or past the levels kept.
+LevelDef *Parser::listLevel()
+{
+    if (m_cur.dest != Dest::ListTable || m_levelIndex < 0 || m_levelIndex >= RtfLists::kMaxLevels || m_lists.empty())
+        return nullptr;
+    return &m_lists.back().levels[size_t(m_levelIndex)];
+}
+
+void Parser::levelNfc(Arg a)
+{
+    if (LevelDef *level = listLevel())
+        level->nfc = Clamp(a.param, 0, 255);
+}
+
+void Parser::levelStart(Arg a)
+{
+    if (LevelDef *level = listLevel())
+        level->start = Clamp(a.param, 0, 32767);
+}
+
+void Parser::startLevelText(Arg)
+{
+    if (!listLevel()) {
+        startDestination(Dest::Skip);
+        return;
+    }
+    m_cur.dest = Dest::LevelText;
+    m_cur.role = Role::LevelText;
+    m_levelText.clear();
+}
+
+void Parser::listOverride(Arg a)
+{
+    if (m_cur.dest == Dest::ListOverrides) {
+        if (m_overrides.size() < kMaxLists)
+            m_overrides.insert(Clamp(a.param, 0, 32767), m_overrideListId);
+    } else if (m_cur.dest == Dest::Text) {
+        m_cur.par.ls = qint16(Clamp(a.param, 0, 32767));
+    }
+}
+
+void Parser::leftIndent(Arg a)
+{
+    if (LevelDef *level = listLevel())
+        level->li = a.twips();
+    else if (m_cur.dest == Dest::Text)
+        m_cur.par.li = a.twips();
+}
+
+// ---- Word 95 numbering (\pn): a group in the paragraph's properties
+
+const Parser::Entry Parser::kNumberingWords[] = {
+    {"pn", call<&Parser::startPn>, 0, kReadStarred},
+    {"pntxtb", call<&Parser::startPnText>, 0}, {"pntxta", call<&Parser::startPnText>, 1},
+    // the kind of numbering: 1 numbered, 2 bullet, 3 continued paragraph; \pnlvlN numbers level N
+    {"pnlvlbody", call<&Parser::pnLevel>, 1},
+    {"pnlvlblt", call<&Parser::pnLevel>, 2},
+    {"pnlvlcont", call<&Parser::pnLevel>, 3},
+    {"pnlvl", call<&Parser::pnLevel>, 0},
+    {"pnstart", [](Parser &r, Arg a) { if (r.m_cur.dest == Dest::Pn) r.m_pn.pnStart = Clamp(a.param, 0, 32767); }},
+    // the number's style, in \levelnfc's numbers
+    {"pndec", call<&Parser::pnStyle>, 0}, {"pnucrm", call<&Parser::pnStyle>, 1},
+    {"pnlcrm", call<&Parser::pnStyle>, 2}, {"pnucltr", call<&Parser::pnStyle>, 3},
+    {"pnlcltr", call<&Parser::pnStyle>, 4}, {"pnord", call<&Parser::pnStyle>, 0},
+    {"pncard", call<&Parser::pnStyle>, 0}, {"pnordt", call<&Parser::pnStyle>, 0},
+};
+
+void Parser::startPn(Arg)
+{
+    if (m_cur.dest != Dest::Text) {
+        startDestination(Dest::Skip);
+        return;
+    }
+    flushText();
+    m_cur.dest = Dest::Pn;
+    m_cur.role = Role::Pn;
+    m_pn = ParState{};
+    m_pn.pnKind = 1;
+}
+
+// \pntxtb, \pntxta: the text before and after the number
+void Parser::startPnText(Arg a)
+{
+    if (m_cur.dest != Dest::Pn) {
+        startDestination(Dest::Skip);
+        return;
+    }
+    m_cur.dest = Dest::PnText;
+    m_cur.role = a.value ? Role::PnAfter : Role::PnBefore;
+    m_pnText.clear();
+}
+
+void Parser::pnLevel(Arg a)
+{
+    if (m_cur.dest != Dest::Pn)
+        return;
+    m_pn.pnKind = quint8(a.value == 0 ? 1 : a.value);
+    m_pn.pnLevel = qint8(a.value == 0 ? Clamp(a.param - 1, 0, RtfLists::kMaxLevels - 1) : 0);
+}
+
+void Parser::pnStyle(Arg a)
+{
+    if (m_cur.dest == Dest::Pn)
+        m_pn.pnNfc = qint8(a.value);
+}
+
+// ---- The document: code page, fonts, colours, Unicode characters
+
+const Parser::Entry Parser::kDocumentWords[] = {
+    {"ansicpg", [](Parser &r, Arg a) { if (a.param > 0 && a.param < 100000) r.m_ansiCpg = a.param; }},
+    {"mac", [](Parser &r, Arg) { r.m_ansiCpg = 10000; }},
+    {"pc", [](Parser &r, Arg) { r.m_ansiCpg = 437; }},
+    {"pca", [](Parser &r, Arg) { r.m_ansiCpg = 850; }},
+    {"deff", [](Parser &r, Arg a) { r.m_deff = a.param; }},
+    {"f", call<&Parser::font>},
+    {"fcharset", [](Parser &r, Arg a) {
+         if (r.m_cur.dest == Dest::FontTable && r.m_fontNumber >= 0 && r.m_fonts[r.m_fontNumber].codePage == 0)
+             r.m_fonts[r.m_fontNumber].codePage = CodePageOfCharset(a.param);
+     }},
+    {"cpg", [](Parser &r, Arg a) {
+         if (r.m_cur.dest == Dest::FontTable && r.m_fontNumber >= 0 && a.param > 0 && a.param < 100000)
+             r.m_fonts[r.m_fontNumber].codePage = a.param;
+     }},
+    {"red", [](Parser &r, Arg a) { r.m_red = a.param; }},
+    {"green", [](Parser &r, Arg a) { r.m_green = a.param; }},
+    {"blue", [](Parser &r, Arg a) { r.m_blue = a.param; }},
+    {"uc", [](Parser &r, Arg a) { r.m_cur.uc = Clamp(a.param, 0, 16); }},
+    {"u", call<&Parser::unicodeChar>},
+};
+
+// \f: an entry of the font table, the font of the text, or the font of a list level's bullet
+void Parser::font(Arg a)
+{
+    if (m_cur.dest == Dest::FontTable) {
+        m_fontNumber = a.param;
+        if (!m_fonts.contains(a.param) && m_fonts.size() < 4096)
+            m_fonts.insert(a.param, FontInfo{});
+        else if (m_fonts.contains(a.param)) {
+            m_fonts[a.param].name.clear();
+            m_fonts[a.param].family.clear();
+        } else
+            m_fontNumber = -1;
+    } else if (m_cur.dest == Dest::Text) {
+        m_cur.chr.font = a.param;
+    } else if (LevelDef *level = listLevel()) {
+        level->font = a.param;
+    }
+}
+
+// \uN: the character, then \uc characters written for readers without Unicode are skipped
+void Parser::unicodeChar(Arg a)
+{
+    int v = a.param;
+    if (v < 0)
+        v += 65536;
+    if (v >= 0 && v <= 0xFFFF && v != 0)
+        addChar(char16_t(v));
+    m_skip = m_cur.uc;
+}
+
+// ---- Page set-up
+
+const Parser::Entry Parser::kPageWords[] = {
+    {"paperw", call<&Parser::paperSize>, PaperW}, {"pgwsxn", call<&Parser::paperSize>, PaperW},
+    {"paperh", call<&Parser::paperSize>, PaperH}, {"pghsxn", call<&Parser::paperSize>, PaperH},
+    {"margl", call<&Parser::margin>, MargL}, {"marglsxn", call<&Parser::margin>, MargL},
+    {"margr", call<&Parser::margin>, MargR}, {"margrsxn", call<&Parser::margin>, MargR},
+    {"margt", call<&Parser::margin>, MargT}, {"margtsxn", call<&Parser::margin>, MargT},
+    {"margb", call<&Parser::margin>, MargB}, {"margbsxn", call<&Parser::margin>, MargB},
+    {"headery", call<&Parser::margin>, HeaderY}, {"footery", call<&Parser::margin>, FooterY},
+    {"titlepg", [](Parser &r, Arg a) { r.titlePage = a.on(); }},
+    // A first page of its own is a property of the section: \sectd starts it without one, as
+    // LibreOffice and Word read it (AbiWord writes \titlepg before its \sectd).
+    {"sectd", [](Parser &r, Arg) { r.titlePage = false; }},
+};
+
+void Parser::paperSize(Arg a)
+{
+    if (a.param >= 1440 && a.param <= kMaxTwips)
+        page[size_t(a.value)] = a.param;
+}
+
+void Parser::margin(Arg a)
+{
+    page[size_t(a.value)] = Clamp(a.param, 0, kMaxTwips / 2);
+}
+
+// ---- Character formatting
+
+const Parser::Entry Parser::kCharacterWords[] = {
+    {"plain", [](Parser &r, Arg) { r.m_cur.chr = CharState{}; }},
+    {"b", [](Parser &r, Arg a) { r.m_cur.chr.bold = a.on(); }},
+    {"i", [](Parser &r, Arg a) { r.m_cur.chr.italic = a.on(); }},
+    {"ul", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    // dotted, dashed, double, thick, words only, wavy: all drawn as the plain underline
+    {"uld", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"uldash", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"uldashd", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"uldashdd", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"uldb", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"ulth", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"ulw", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"ulwave", [](Parser &r, Arg a) { r.m_cur.chr.underline = a.on(); }},
+    {"ulnone", [](Parser &r, Arg) { r.m_cur.chr.underline = false; }},
+    {"strike", [](Parser &r, Arg a) { r.m_cur.chr.strike = a.on(); }},
+    {"striked", [](Parser &r, Arg a) { r.m_cur.chr.strike = a.on(); }},
+    {"fs", [](Parser &r, Arg a) { r.m_cur.chr.halfPoints = a.hasParam && a.param > 0 ? Clamp(a.param, 2, 3276) : 24; }},
+    {"cf", [](Parser &r, Arg a) { r.m_cur.chr.fg = Clamp(a.param, 0, 4096); }},
+    {"highlight", [](Parser &r, Arg a) { r.m_cur.chr.bg = Clamp(a.param, 0, 4096); }},
+    {"cb", [](Parser &r, Arg a) { r.m_cur.chr.bg = Clamp(a.param, 0, 4096); }},
+    {"chcbpat", [](Parser &r, Arg a) { r.m_cur.chr.bg = Clamp(a.param, 0, 4096); }},
+    {"super", [](Parser &r, Arg) { r.m_cur.chr.vertical = 1; }},
+    {"sub", [](Parser &r, Arg) { r.m_cur.chr.vertical = -1; }},
+    {"nosupersub", [](Parser &r, Arg) { r.m_cur.chr.vertical = 0; }},
+};
+
+// ---- Paragraph formatting
+
+const Parser::Entry Parser::kParagraphWords[] = {
+    {"pard", [](Parser &r, Arg) { r.m_cur.par = ParState{}; }},
+    {"ql", [](Parser &r, Arg) { r.m_cur.par.align = 0; }},
+    {"qc", [](Parser &r, Arg) { r.m_cur.par.align = 1; }},
+    {"qr", [](Parser &r, Arg) { r.m_cur.par.align = 2; }},
+    {"qj", [](Parser &r, Arg) { r.m_cur.par.align = 3; }},
+    {"ri", [](Parser &r, Arg a) { r.m_cur.par.ri = a.twips(); }},
+    {"rin", [](Parser &r, Arg a) { r.m_cur.par.ri = a.twips(); }},
+    {"fi", [](Parser &r, Arg a) { r.m_cur.par.fi = a.twips(); }},
+    {"sb", [](Parser &r, Arg a) { r.m_cur.par.sb = Clamp(a.param, 0, kMaxTwips); }},
+    {"sa", [](Parser &r, Arg a) { r.m_cur.par.sa = Clamp(a.param, 0, kMaxTwips); }},
+    {"sl", [](Parser &r, Arg a) { r.m_cur.par.sl = a.twips(); }},
+    {"slmult", [](Parser &r, Arg a) { r.m_cur.par.slMult = a.on(); }},
+    {"pagebb", [](Parser &r, Arg a) { r.m_cur.par.pageBreakBefore = a.on(); }},
+    {"ilvl", [](Parser &r, Arg a) { r.m_cur.par.ilvl = qint8(Clamp(a.param, 0, RtfLists::kMaxLevels - 1)); }},
+    // tab stops: \tqr, \tqc, \tqdec or \tb give the kind of the next \tx
+    {"tx", call<&Parser::tabStop>},
+    {"tqr", [](Parser &r, Arg) { r.m_cur.par.tabKind = QTextOption::RightTab; }},
+    {"tqc", [](Parser &r, Arg) { r.m_cur.par.tabKind = QTextOption::CenterTab; }},
+    {"tqdec", [](Parser &r, Arg) { r.m_cur.par.tabKind = QTextOption::DelimiterTab; }},
+    {"tb", [](Parser &r, Arg) { r.m_cur.par.tabKind = QTextOption::LeftTab; }},
+};
+
+void Parser::tabStop(Arg a)
+{
+    ParState &p = m_cur.par;
+    if (p.tabs.size() < kMaxTabs && a.param >= 0) {
+        QTextOption::Tab tab(TwipsToPx(Clamp(a.param, 0, kMaxTwips)), p.tabKind,
+                             p.tabKind == QTextOption::DelimiterTab ? QChar(u',') : QChar());
+        p.tabs.append(tab);
+    }
+    p.tabKind = QTextOption::LeftTab;
+}
+
+// ---- Breaks and special characters
+
+const Parser::Entry Parser::kBreakWords[] = {
+    {"par", [](Parser &r, Arg) { r.paragraphEnd(); }},
+    {"sect", [](Parser &r, Arg) { r.paragraphEnd(); }},
+    {"page", call<&Parser::pageBreak>},
+    {"line", [](Parser &r, Arg) { r.addChar(QChar::LineSeparator); }},
+    {"tab", [](Parser &r, Arg) { r.addChar(u'\t'); }},
+    {"emdash", [](Parser &r, Arg) { r.addChar(u'\u2014'); }},
+    {"endash", [](Parser &r, Arg) { r.addChar(u'\u2013'); }},
+    {"emspace", [](Parser &r, Arg) { r.addChar(u'\u2003'); }},
+    {"enspace", [](Parser &r, Arg) { r.addChar(u'\u2002'); }},
+    {"qmspace", [](Parser &r, Arg) { r.addChar(u'\u2005'); }},
+    {"bullet", [](Parser &r, Arg) { r.addChar(u'\u2022'); }},
+    {"lquote", [](Parser &r, Arg) { r.addChar(u'\u2018'); }},
+    {"rquote", [](Parser &r, Arg) { r.addChar(u'\u2019'); }},
+    {"ldblquote", [](Parser &r, Arg) { r.addChar(u'\u201C'); }},
+    {"rdblquote", [](Parser &r, Arg) { r.addChar(u'\u201D'); }},
+    {"zwj", [](Parser &r, Arg) { r.addChar(u'\u200D'); }},
+    {"zwnj", [](Parser &r, Arg) { r.addChar(u'\u200C'); }},
+    // characters that stand for a field (Word 95, AbiWord)
+    {"chpgn", [](Parser &r, Arg) { r.fieldChar(QStringLiteral("PAGE")); }},
+    {"chdate", [](Parser &r, Arg) { r.fieldChar(QStringLiteral("DATE")); }},
+    {"chtime", [](Parser &r, Arg) { r.fieldChar(QStringLiteral("TIME")); }},
+};
+
+// \page: the text after the break starts a page, in a paragraph of its own unless it starts one.
+void Parser::pageBreak(Arg)
+{
+    flushText();
+    if (TableDepth(m_cur.par) != 0 || !m_cur.out)
+        return;
+    Output &o = *m_cur.out;
+    if (o.pendingBreak) {
+        o.breakBeforeNext = true;
+    } else if (!o.blockDirty && o.tables.empty() && o.cursor.block().length() <= 1) {
+        o.blockBreakBefore = true;
+    } else {
+        paragraphEnd();
+        o.breakBeforeNext = true;
+    }
+}
+
+void Parser::fieldChar(const QString &instruction)
+{
+    if (m_cur.out)
+        insertField(instruction, m_cur.chr);
+}
+
+// ---- Tables: the row definition (\trowd ... \cellx) read before a row's cells, and the marks that
+// end cells and rows. \nesttableprops holds that of a nested table, whose depth \itap gives.
+
+const Parser::Entry Parser::kTableWords[] = {
+    {"intbl", [](Parser &r, Arg a) { r.m_cur.par.inTable = a.on(); }},
+    {"itap", [](Parser &r, Arg a) { r.m_cur.par.itap = qint8(Clamp(a.param, 0, kMaxTableDepth)); }},
+    {"cell", [](Parser &r, Arg) { r.cellEnd(1); }},
+    {"row", [](Parser &r, Arg) { r.rowEnd(1); }},
+    {"nestcell", [](Parser &r, Arg) { r.cellEnd(qMax(2, TableDepth(r.m_cur.par))); }},
+    {"nestrow", [](Parser &r, Arg) { r.rowEnd(qMax(2, TableDepth(r.m_cur.par))); }},
+    {"trowd", [](Parser &r, Arg) { r.rowDef() = RowDef{}; }},
+    {"cellx", call<&Parser::cellBoundary>},
+    {"trgaph", [](Parser &r, Arg a) { r.rowDef().gaph = Clamp(a.param, 0, 1440); }},
+    {"trleft", [](Parser &r, Arg a) { r.rowDef().left = a.twips(); }},
+    {"clpadl", [](Parser &r, Arg a) { if (r.rowDef().cells.empty()) r.rowDef().cellPad = Clamp(a.param, 0, 1440); }},
+    {"trpaddl", [](Parser &r, Arg a) { r.rowDef().rowPad = Clamp(a.param, 0, 1440); }},
+    // borders: the side the next words describe (0-3 of the next cell, 4 the row's, -1 none), then
+    // their style and width
+    {"clbrdrt", [](Parser &r, Arg) { r.rowDef().side = 0; }},
+    {"clbrdrl", [](Parser &r, Arg) { r.rowDef().side = 1; }},
+    {"clbrdrb", [](Parser &r, Arg) { r.rowDef().side = 2; }},
+    {"clbrdrr", [](Parser &r, Arg) { r.rowDef().side = 3; }},
+    {"trbrdrt", [](Parser &r, Arg) { r.rowDef().side = 4; }}, {"trbrdrl", [](Parser &r, Arg) { r.rowDef().side = 4; }},
+    {"trbrdrb", [](Parser &r, Arg) { r.rowDef().side = 4; }}, {"trbrdrr", [](Parser &r, Arg) { r.rowDef().side = 4; }},
+    {"trbrdrh", [](Parser &r, Arg) { r.rowDef().side = 4; }}, {"trbrdrv", [](Parser &r, Arg) { r.rowDef().side = 4; }},
+    {"brdrt", [](Parser &r, Arg) { r.rowDef().side = -1; }}, {"brdrl", [](Parser &r, Arg) { r.rowDef().side = -1; }},
+    {"brdrb", [](Parser &r, Arg) { r.rowDef().side = -1; }}, {"brdrr", [](Parser &r, Arg) { r.rowDef().side = -1; }},
+    {"brdrbox", [](Parser &r, Arg) { r.rowDef().side = -1; }},
+    {"brdrnone", call<&Parser::borderWord>, BorderNone}, {"brdrnil", call<&Parser::borderWord>, BorderNone},
+    {"brdrw", call<&Parser::borderWord>, BorderWidth},
+    {"brdrs", call<&Parser::borderWord>, BorderStyle}, {"brdrth", call<&Parser::borderWord>, BorderStyle},
+    {"brdrsh", call<&Parser::borderWord>, BorderStyle}, {"brdrdb", call<&Parser::borderWord>, BorderStyle},
+    {"brdrdot", call<&Parser::borderWord>, BorderStyle}, {"brdrdash", call<&Parser::borderWord>, BorderStyle},
+    {"brdrhair", call<&Parser::borderWord>, BorderStyle}, {"brdrtriple", call<&Parser::borderWord>, BorderStyle},
+};
+
+// The row definition the words act on: the outermost table's, or a nested table's in \nesttableprops.
+RowDef &Parser::rowDef()
+{
+    return m_cur.nestProps ? m_nestRow : m_row;
+}
+
+void Parser::cellBoundary(Arg a)
+{
+    RowDef &def = rowDef();
+    if (int(def.cells.size()) < kMaxColumns) {
+        def.pending.x = Clamp(a.param, -kMaxTwips, 65535); // full-width tables of LibreOffice: 65534
+        def.cells.push_back(def.pending);
+    }
+    def.pending = CellDef{};
+    def.side = -1;
+}
+
+// A border's style, none, or width: of the row's borders or of a side of the next cell.
+void Parser::borderWord(Arg a)
+{
+    RowDef &def = rowDef();
+    if (def.side == 4) {
+        if (a.value == BorderStyle)
+            def.rowBorders = true;
+        else if (a.value == BorderNone)
+            def.rowBorders = false;
+    } else if (def.side >= 0 && def.side < 4) {
+        qint16 &w = def.pending.border[size_t(def.side)];
+        if (a.value == BorderStyle)
+            w = 10;
+        else if (a.value == BorderNone)
+            w = 0;
+        else if (w > 0)
+            w = qint16(Clamp(a.param, 10, 255)); // hairlines drawn as thin lines
+    }
+}
+
+// All the tables in one index, with where their words act.
+const std::unordered_map<std::string_view, Parser::Action> &Parser::actions()
+{
+    static const auto table = [] {
+        std::unordered_map<std::string_view, Action> words;
+        const auto add = [&words](const auto &entries, Where where) {
+            for (const Entry &e : entries)
+                words.emplace(e.word, Action{e.run, e.value, where, e.readStarred});
+        };
+        add(kDestinationWords, Where::Anywhere);
+        add(kBandWords, Where::Anywhere);
+        add(kFieldWords, Where::Anywhere);
+        add(kPictureWords, Where::Anywhere);
+        add(kListWords, Where::Anywhere);
+        add(kNumberingWords, Where::Anywhere);
+        add(kDocumentWords, Where::Anywhere);
+        add(kPageWords, Where::Anywhere);
+        add(kCharacterWords, Where::TextOrInstruction);
+        add(kParagraphWords, Where::Text);
+        add(kBreakWords, Where::Text);
+        add(kTableWords, Where::Text);
+        return words;
+    }();
+    return table;
 }
 
 bool LooksLikeRtf(const QByteArray &rtf)

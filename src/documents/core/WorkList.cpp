@@ -191,19 +191,16 @@ WorkList::Result CounterFailure(const QString &table, int rc, const QString &eng
 // firstColumn (a null stays -1). Returns the SQLite result code (SQLITE_DONE on success).
 int Step(sqlite3 *handle, const char *sql, std::initializer_list<qint64> values = {}, qint64 *firstColumn = nullptr)
 {
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
-    int index = 0;
+    Database::Statement statement(handle, QLatin1String(sql));
+    QVariantList bound;
     for (const qint64 v : values)
-        if (rc == SQLITE_OK)
-            rc = sqlite3_bind_int64(statement, ++index, v);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            if (firstColumn && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-                *firstColumn = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    return rc == SQLITE_OK ? SQLITE_DONE : rc;
+        bound.append(QVariant(qlonglong(v)));
+    statement.bind(bound);
+    int rc = SQLITE_ROW;
+    while ((rc = statement.step()) == SQLITE_ROW)
+        if (firstColumn && !statement.isNull(0))
+            *firstColumn = statement.integer(0);
+    return rc;
 }
 
 // Why a file could not be made (replacing false) or could not take the place of what lay at its name, for the user.
@@ -371,7 +368,7 @@ WorkList::Result WorkList::DrawNumber(const QString &dbPath, const QString &tabl
     // three statements, so that the server's own writes are never kept waiting for more than a moment.
     BusyWait wait;
     sqlite3_busy_handler(handle, &PollBusy, &wait);
-    const auto restore = qScopeGuard([handle] { sqlite3_busy_timeout(handle, Database::kBusyTimeoutMs); });
+    const auto restore = qScopeGuard([handle] { Database::SetBusyTimeout(handle, Database::kBusyTimeoutMs); });
     int rc = Step(handle, "BEGIN IMMEDIATE");
     if (rc != SQLITE_DONE)
         return CounterFailure(table, rc, EngineText(handle));

@@ -58,11 +58,6 @@ QHash<QString, FileIdentity> &OpenedFiles()
     return files;
 }
 
-QString ErrorText(sqlite3 *handle)
-{
-    return handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : kCannotOpen;
-}
-
 // casefold(text): the text decoded as the server stored it and case-folded, as UTF-8.
 // Lets a LIKE compare accented letters without regard to case ("É" matches "é").
 void CaseFold(sqlite3_context *context, int argc, sqlite3_value **argv)
@@ -138,27 +133,19 @@ int BusyHandler(void *argument, int attempt)
     return 1;
 }
 
+} // namespace
+
 void SetBusyTimeout(sqlite3 *handle, int milliseconds)
 {
     sqlite3_busy_handler(handle, &BusyHandler, reinterpret_cast<void *>(static_cast<std::intptr_t>(milliseconds)));
 }
 
+namespace {
+
 // Reads the schema: fails on a file that is not an SQLite database (or cannot be read).
 bool CheckReadable(sqlite3 *handle, QString *error)
 {
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        }
-    }
-    const QString text = ErrorText(handle);
-    sqlite3_finalize(statement);
-    if (rc == SQLITE_DONE)
-        return true;
-    if (error)
-        *error = text;
-    return false;
+    return Execute(handle, QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, error);
 }
 
 } // namespace
@@ -264,25 +251,28 @@ bool Execute(const QString &path, const QString &sql, const QVariantList &values
             *error = openError;
         return false;
     }
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    int rc = sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &statement, nullptr);
-    for (int i = 0; rc == SQLITE_OK && i < values.size(); ++i)
-        rc = Bind(statement, i + 1, values.at(i));
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        }
+    return Execute(handle, sql, values, error, rowsChanged);
+}
+
+bool Execute(sqlite3 *handle, const QString &sql, const QVariantList &values, QString *error, int *rowsChanged)
+{
+    if (!handle) {
+        if (error)
+            *error = kCannotOpen;
+        return false;
     }
-    const QString message = ErrorText(handle);
-    const int changed = sqlite3_changes(handle);
-    sqlite3_finalize(statement);
+    Statement statement(handle, sql);
+    statement.bind(values);
+    int rc = SQLITE_ROW;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+    }
     if (rc != SQLITE_DONE) {
         if (error)
-            *error = message;
+            *error = statement.error();
         return false;
     }
     if (rowsChanged)
-        *rowsChanged = changed;
+        *rowsChanged = sqlite3_changes(handle);
     return true;
 }
 
@@ -343,6 +333,16 @@ QVariant Statement::value(int column) const
     return ColumnValue(m_statement, column);
 }
 
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
 ShortBusyTimeout::ShortBusyTimeout(const QString &path, int milliseconds)
     : m_path(path)
 {
@@ -365,20 +365,19 @@ ServerPaceCommits::ServerPaceCommits(sqlite3 *handle)
 {
     if (!m_handle)
         return;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_handle, "PRAGMA synchronous", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        m_previous = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
+    {
+        Statement read(m_handle, QStringLiteral("PRAGMA synchronous"));
+        if (read.step() == SQLITE_ROW)
+            m_previous = int(read.integer(0));
+    }
     if (m_previous >= 0)
-        sqlite3_exec(m_handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        Execute(m_handle, QStringLiteral("PRAGMA synchronous=OFF"));
 }
 
 ServerPaceCommits::~ServerPaceCommits()
 {
     if (m_handle && m_previous >= 0)
-        sqlite3_exec(m_handle, QByteArray("PRAGMA synchronous=" + QByteArray::number(m_previous)).constData(), nullptr, nullptr,
-                     nullptr);
+        Execute(m_handle, QStringLiteral("PRAGMA synchronous=%1").arg(m_previous));
 }
 
 void GiveWay(qint64 heldMs)

@@ -3,10 +3,12 @@
 //
 // Rules every caller keeps, because the server writes the same file in rollback-journal mode:
 // - values always go in as bound parameters ("?"), never pasted into the SQL text;
+// - every statement runs through a Statement (or Execute(), which runs one), never through
+//   hand-written prepare/step/finalize calls nor sqlite3_exec: it is finalized when it goes out of scope;
 // - no statement stays unfinished between two events of the user interface: an unfinished SELECT
 //   holds a read lock that blocks every write of the server. DataControl and Execute() finish
-//   their statements at once; a QSqlQuery used on Connection() must be finished (finish() or
-//   destroyed) before control returns to the event loop;
+//   their statements at once; a Statement lives in one function, and a QSqlQuery used on Connection()
+//   must be finished (finish() or destroyed) before control returns to the event loop;
 // - LIKE patterns built from typed text escape it with EscapeLike() and say ESCAPE '\'.
 //   The function casefold(text) is registered on every connection, so a case-insensitive prefix
 //   search reads: casefold(PatientName) LIKE casefold(?) || '%' ESCAPE '\'. namekey(text) folds
@@ -36,6 +38,11 @@ constexpr int kLongWaitMs = 400;
 // Called, on the user-interface thread, when a statement has waited kLongWaitMs for a lock and goes on
 // waiting. Set once by the program (it shows a wait box); not called inside a ShortBusyTimeout.
 inline void (*OnLongWait)() = nullptr;
+
+// Makes the connection wait for a lock held by another process up to milliseconds, telling a long wait
+// (OnLongWait): how every connection waits. Puts the connection's own way back after a job that polled
+// for the lock its own way (sqlite3_busy_handler or sqlite3_busy_timeout replace it).
+void SetBusyTimeout(sqlite3 *handle, int milliseconds);
 
 // Lowers the busy timeout of the connection to path for its lifetime (a survey that gives way to the
 // server rather than waiting for it); the normal timeout comes back afterwards.
@@ -135,6 +142,10 @@ public:
     sqlite3_stmt *get() const { return m_statement; }
     // The current row's column, read as ColumnValue does.
     QVariant value(int column) const;
+    // The current row's column as an integer, converted as SQLite does (NULL and text without a number
+    // give 0).
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
 
 private:
     sqlite3 *m_handle;
@@ -148,6 +159,10 @@ private:
 // rows the statement inserted, updated or deleted.
 bool Execute(const QString &path, const QString &sql, const QVariantList &values = {},
              QString *error = nullptr, int *rowsChanged = nullptr);
+// The same on an open connection's handle (inside a transaction of the caller, "BEGIN IMMEDIATE" and
+// "COMMIT" themselves); rows the statement returns are passed over.
+bool Execute(sqlite3 *handle, const QString &sql, const QVariantList &values = {}, QString *error = nullptr,
+             int *rowsChanged = nullptr);
 
 // text with the LIKE wildcards "%" and "_" and the escape character itself escaped, so that it
 // matches literally in "LIKE ? ESCAPE '\'".

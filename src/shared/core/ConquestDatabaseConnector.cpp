@@ -160,11 +160,8 @@ bool IsIgnoredError(const QString &message)
 
 Outcome Run(sqlite3 *handle, const QString &sql, QString *error)
 {
-    char *message = nullptr;
-    const int rc = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message);
-    const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(handle));
-    sqlite3_free(message);
-    if (rc == SQLITE_OK)
+    QString text;
+    if (Database::Execute(handle, sql, {}, &text))
         return Outcome::Done;
     if (IsIgnoredError(text))
         return Outcome::Ignored;
@@ -455,21 +452,17 @@ bool ReadSeriesImages(const QString &seriesInst, std::vector<SeriesImage> &image
     sqlite3 *handle = Database::Handle(Database::Connection(ConquestDbPath));
     if (!handle)
         return false;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(handle,
-                           "SELECT rowid, ObjectFile, JpegExported FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur",
-                           -1, &statement, nullptr) != SQLITE_OK)
-        return false;
-    Database::Bind(statement, 1, seriesInst);
+    Database::Statement read(
+        handle, QStringLiteral("SELECT rowid, ObjectFile, JpegExported FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur"));
+    read.bind({seriesInst});
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    while ((rc = read.step()) == SQLITE_ROW) {
         SeriesImage image;
-        image.rowId = sqlite3_column_int64(statement, 0);
-        image.path = ImageFullPath(Database::ColumnValue(statement, 1).toString());
-        image.exported = sqlite3_column_int64(statement, 2) != 0;
+        image.rowId = read.integer(0);
+        image.path = ImageFullPath(read.value(1).toString());
+        image.exported = read.integer(2) != 0;
         images.push_back(image);
     }
-    sqlite3_finalize(statement);
     return rc == SQLITE_DONE;
 }
 
@@ -480,19 +473,18 @@ bool MarkExported(const std::vector<qint64> &rowIds)
     if (!handle)
         return false;
     for (size_t first = 0; first < rowIds.size(); first += kMarksPerTransaction) {
-        if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!Database::Execute(handle, QStringLiteral("BEGIN IMMEDIATE")))
             return false;
-        sqlite3_stmt *statement = nullptr;
-        bool ok = sqlite3_prepare_v2(handle, "UPDATE DICOMImages SET JpegExported = -1 WHERE rowid = ?", -1, &statement,
-                                     nullptr) == SQLITE_OK;
-        for (size_t i = first; ok && i < std::min(rowIds.size(), first + kMarksPerTransaction); ++i) {
-            sqlite3_bind_int64(statement, 1, rowIds[i]);
-            ok = sqlite3_step(statement) == SQLITE_DONE;
-            sqlite3_reset(statement);
+        bool ok = true;
+        {
+            Database::Statement mark(handle, QStringLiteral("UPDATE DICOMImages SET JpegExported = -1 WHERE rowid = ?"));
+            for (size_t i = first; ok && i < std::min(rowIds.size(), first + kMarksPerTransaction); ++i) {
+                ok = mark.bind({qlonglong(rowIds[i])}) && mark.step() == SQLITE_DONE;
+                mark.reset();
+            }
         }
-        sqlite3_finalize(statement);
-        if (!ok || sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!ok || !Database::Execute(handle, QStringLiteral("COMMIT"))) {
+            Database::Execute(handle, QStringLiteral("ROLLBACK"));
             return false;
         }
     }

@@ -7,6 +7,7 @@
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
 #include "viewer/core/DicomCodecs.h"
 #include "viewer/core/DicomLimits.h"
+#include "viewer/frame/SmallDictionary.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -266,25 +267,9 @@ bool WriteJpeg(const Picture &picture, const std::string &target, std::string &e
 
 } // namespace
 
-// Points DCMTK at the converters' own small dictionary beside the program, when it is there and no
-// dictionary was chosen: loading the whole one costs more than converting a small image.
-void UseSmallDictionary()
-{
-    if (std::getenv("DCMDICTPATH"))
-        return;
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return;
-    std::string path(self, static_cast<size_t>(length));
-    path = path.substr(0, path.rfind('/') + 1) + "dcm2jpeg.dic";
-    if (access(path.c_str(), R_OK) == 0)
-        setenv("DCMDICTPATH", path.c_str(), 1);
-}
-
 int main(int argc, char **argv)
 {
-    UseSmallDictionary();
+    SmallDictionary::Use();
     // "-s y" is accepted wherever it stands; the one other argument is the image.
     const char *input = nullptr;
     for (int i = 1; i < argc; ++i) {

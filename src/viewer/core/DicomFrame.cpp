@@ -1,24 +1,14 @@
 #include "viewer/core/DicomFrame.h"
-#include "viewer/core/DicomCodecs.h"
-#include "viewer/core/DicomLimits.h"
+#include "viewer/frame/FirstFrame.h"
 
 #include <QColor>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 
-#include <dcmtk/dcmdata/dccodec.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcrledrg.h>
-#include <dcmtk/dcmdata/dcxfer.h>
-#include <dcmtk/dcmimage/diregist.h> // colour images
 #include <dcmtk/dcmimgle/dcmimage.h>
-#include <dcmtk/dcmimgle/dipixel.h>
-#include <dcmtk/dcmjpeg/djdecode.h>
-#include <dcmtk/dcmjpls/djdecode.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,24 +16,6 @@
 #include <type_traits>
 
 namespace {
-
-std::atomic<int> g_decodeCount{0};
-
-
-
-// Calls f with the grey values as a typed pointer.
-template <typename F>
-void WithValues(const void *values, int representation, F &&f)
-{
-    switch (static_cast<EP_Representation>(representation)) {
-    case EPR_Uint8: f(static_cast<const Uint8 *>(values)); break;
-    case EPR_Sint8: f(static_cast<const Sint8 *>(values)); break;
-    case EPR_Uint16: f(static_cast<const Uint16 *>(values)); break;
-    case EPR_Sint16: f(static_cast<const Sint16 *>(values)); break;
-    case EPR_Uint32: f(static_cast<const Uint32 *>(values)); break;
-    case EPR_Sint32: f(static_cast<const Sint32 *>(values)); break;
-    }
-}
 
 // sums[x] = (or +=) source[x] for x < count, in blocks of fixed length that the compiler turns into vector code.
 template <bool Add, typename Sum, typename T>
@@ -145,128 +117,40 @@ QString DecodeDump(const std::string &bytes)
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// Pixel Spacing, else Imager Pixel Spacing: (row spacing, column spacing) in mm, or false when neither is usable.
-bool ReadSpacing(DcmItem *dataset, const DcmTagKey &tag, double *row, double *column)
-{
-    Float64 first = 0, second = 0;
-    if (dataset->findAndGetFloat64(tag, first, 0).bad() || !(first > 0))
-        return false;
-    if (dataset->findAndGetFloat64(tag, second, 1).bad() || !(second > 0))
-        second = first; // one value only: square pixels
-    *row = first;
-    *column = second;
-    return true;
-}
-
-// A value of the decoder's 32-bit range (its limits when out of them, 0 when not a number).
-int64_t WithinValueRange(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double kLeast = std::numeric_limits<int32_t>::min();
-    constexpr double kMost = std::numeric_limits<uint32_t>::max();
-    return static_cast<int64_t>(std::clamp(value, kLeast, kMost));
-}
-
 } // namespace
 
 DicomFrame::~DicomFrame() = default;
 
 int DicomFrame::DecodeCount()
 {
-    return g_decodeCount.load();
+    return FirstFrameDecodeCount();
 }
 
 std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error)
 {
-    auto fail = [error](const QString &reason) {
+    FirstFrame decoded;
+    const std::string reason = LoadFirstFrame(QFile::encodeName(path).constData(), &decoded);
+    if (!reason.empty()) {
         if (error)
-            *error = reason;
-        return std::unique_ptr<DicomFrame>();
-    };
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return fail(QStringLiteral("fichier introuvable : %1").arg(path));
-    if (!info.isFile() || !info.isReadable())
-        return fail(QStringLiteral("fichier inaccessible : %1").arg(path));
-    if (info.size() == 0)
-        return fail(QStringLiteral("fichier vide"));
-    DicomCodecs::RegisterDecoders();
-
-    std::unique_ptr<DicomFrame> frame(new DicomFrame);
-    frame->m_file = std::make_unique<DcmFileFormat>();
-    const QByteArray nativePath = QFile::encodeName(path);
-    const std::string declared = DicomLimits::CheckDeclaredLengths(nativePath.constData());
-    if (!declared.empty())
-        return fail(QString::fromStdString(declared));
-    const OFCondition status =
-        frame->m_file->loadFile(nativePath.constData(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect);
-    if (status.bad())
-        return fail(QStringLiteral("fichier DICOM illisible, tronqué ou corrompu (%1)").arg(QString::fromStdString(DicomLimits::ReasonInFrench(status))));
-    DcmDataset *dataset = frame->m_file->getDataset();
-    if (!dataset->tagExists(DCM_PixelData))
-        return fail(QStringLiteral("pas d'image dans ce fichier (ce n'est pas une image DICOM)"));
-    const E_TransferSyntax xfer = dataset->getOriginalXfer();
-    if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
-        return fail(QStringLiteral("compression non prise en charge (%1)").arg(QString::fromLatin1(DcmXfer(xfer).getXferName())));
-    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
-    if (!refused.empty())
-        return fail(QString::fromStdString(refused));
-
-    // Only the first frame is decoded; the pixel data stays on disk until then.
-    ++g_decodeCount;
-    auto image = std::make_unique<DicomImage>(frame->m_file.get(), xfer, CIF_UsePartialAccessToPixelData, 0, 1);
-    if (image->getStatus() != EIS_Normal)
-        return fail(QStringLiteral("image non décodable (%1)").arg(QString::fromStdString(DicomLimits::ImageStatusInFrench(image->getStatus()))));
-    frame->m_width = static_cast<int>(image->getWidth());
-    frame->m_height = static_cast<int>(image->getHeight());
-    if (frame->m_width <= 0 || frame->m_height <= 0)
-        return fail(QStringLiteral("image vide"));
-
-    if (image->isMonochrome()) {
-        const DiPixel *pixels = image->getInterData();
-        if (!pixels || !pixels->getData()
-            || pixels->getCount() < static_cast<unsigned long>(frame->m_width) * static_cast<unsigned long>(frame->m_height))
-            return fail(QStringLiteral("image non décodable (données de pixels incomplètes)"));
-        frame->m_values = pixels->getData();
-        frame->m_representation = pixels->getRepresentation();
-        frame->m_monochrome1 = image->getPhotometricInterpretation() == EPI_Monochrome1;
-        double low = 0, high = 0;
-        if (!image->getMinMaxValues(low, high)) {
-            const size_t count = static_cast<size_t>(frame->m_width) * static_cast<size_t>(frame->m_height);
-            WithValues(frame->m_values, frame->m_representation, [&](const auto *data) {
-                const auto [least, most] = std::minmax_element(data, data + count);
-                low = static_cast<double>(*least);
-                high = static_cast<double>(*most);
-            });
-        }
-        frame->m_minValue = WithinValueRange(std::floor(low));
-        frame->m_maxValue = std::max(frame->m_minValue, WithinValueRange(std::ceil(high)));
-        low = static_cast<double>(frame->m_minValue);
-        high = static_cast<double>(frame->m_maxValue);
-        double centre = 0, width = 0;
-        if (!(image->getWindowCount() > 0 && image->setWindow(0) && image->getWindow(centre, width) && width >= 1
-              && std::isfinite(centre) && std::isfinite(width))) { // as DCMTK's min-max window
-            centre = (low + high + 1) / 2;
-            width = high - low + 1;
-        }
-        frame->m_windowCentre = centre;
-        frame->m_windowWidth = width;
-        frame->m_image = std::move(image);
-    } else {
-        frame->m_colour = true;
-        const size_t plane = static_cast<size_t>(frame->m_width) * static_cast<size_t>(frame->m_height);
-        frame->m_rgb.resize(plane * 3);
-        if (!image->getOutputData(frame->m_rgb.data(), frame->m_rgb.size(), 8, 0, 1 /* planar */))
-            return fail(QStringLiteral("image non décodable (rendu couleur impossible)"));
-        frame->m_minValue = 0;
-        frame->m_maxValue = 255;
-        frame->m_windowCentre = 128;
-        frame->m_windowWidth = 256;
+            *error = QString::fromStdString(reason);
+        return {};
     }
-
-    if (!ReadSpacing(dataset, DCM_PixelSpacing, &frame->m_spacingRow, &frame->m_spacingColumn))
-        ReadSpacing(dataset, DCM_ImagerPixelSpacing, &frame->m_spacingRow, &frame->m_spacingColumn);
+    std::unique_ptr<DicomFrame> frame(new DicomFrame);
+    frame->m_file = std::move(decoded.File);
+    frame->m_image = std::move(decoded.Image);
+    frame->m_values = decoded.Values;
+    frame->m_representation = decoded.Representation;
+    frame->m_rgb = std::move(decoded.Rgb);
+    frame->m_width = decoded.Width;
+    frame->m_height = decoded.Height;
+    frame->m_colour = decoded.Colour;
+    frame->m_monochrome1 = decoded.Monochrome1;
+    frame->m_windowCentre = decoded.WindowCentre;
+    frame->m_windowWidth = decoded.WindowWidth;
+    frame->m_minValue = decoded.MinValue;
+    frame->m_maxValue = decoded.MaxValue;
+    frame->m_spacingRow = decoded.SpacingRow;
+    frame->m_spacingColumn = decoded.SpacingColumn;
     return frame;
 }
 
@@ -280,7 +164,7 @@ int64_t DicomFrame::Value(int x, int y) const
         return qGray(m_rgb[index], m_rgb[plane + index], m_rgb[2 * plane + index]);
     }
     int64_t value = 0;
-    WithValues(m_values, m_representation, [&](const auto *data) { value = static_cast<int64_t>(data[index]); });
+    WithGreyValues(m_values, m_representation, [&](const auto *data) { value = static_cast<int64_t>(data[index]); });
     return value;
 }
 
@@ -339,7 +223,7 @@ void DicomFrame::ResampleInto(int plane, const SampleAxis &columns, const Sample
         ResampleValues(m_rgb.data() + size * static_cast<size_t>(std::clamp(plane, 0, 2)), m_width, columns, rows, out);
         return;
     }
-    WithValues(m_values, m_representation,
+    WithGreyValues(m_values, m_representation,
                [&](const auto *data) { ResampleValues(data, m_width, columns, rows, out); });
 }
 

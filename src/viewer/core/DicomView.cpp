@@ -1,6 +1,7 @@
 #include "viewer/core/DicomView.h"
 
 #include "platform/core/Logging.h"
+#include "viewer/frame/GreyLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,20 +14,6 @@ namespace {
 constexpr int kBandRows = 256;
 // Display pixels from which resampling is shared among threads.
 constexpr size_t kParallelPixels = 256 * 1024;
-
-// Grey level (0..255) of a value under a linear window, as DICOM defines it.
-uint8_t WindowLevel(double value, double centre, double width)
-{
-    if (width <= 1)
-        return value <= centre - 0.5 ? 0 : 255;
-    const double low = centre - 0.5 - (width - 1) / 2;
-    const double high = centre - 0.5 + (width - 1) / 2;
-    if (value <= low)
-        return 0;
-    if (value > high)
-        return 255;
-    return static_cast<uint8_t>(std::clamp(std::lround(((value - (centre - 0.5)) / (width - 1) + 0.5) * 255), 0L, 255L));
-}
 
 // One axis: display pixels [0, count) at the given zoom and scroll; the ones that fall on the image get the
 // source pixels they cover. Returns the first display pixel on the image.
@@ -196,8 +183,7 @@ void DicomView::BuildTables() const
 
 uint8_t DicomView::Level(int64_t value) const
 {
-    const uint8_t level = WindowLevel(static_cast<double>(value), m_centre, m_width);
-    return m_inverted != m_frame->IsMonochrome1() ? static_cast<uint8_t>(255 - level) : level;
+    return GreyLevel::Shown(value, m_centre, m_width, m_inverted != m_frame->IsMonochrome1());
 }
 
 template <typename T>

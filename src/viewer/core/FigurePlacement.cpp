@@ -9,17 +9,17 @@
 #include <cmath>
 
 namespace {
-bool slotReserved()
+bool slotReserved(const DrawingState &state)
 {
-    return CurrentGraphic >= 1 && CurrentGraphic <= GraphicsArray::kSlots;
+    return state.CurrentGraphic >= 1 && state.CurrentGraphic <= GraphicsArray::kSlots;
 }
 
 // A figure finished: the tool stays armed (unless the caller disarms it) for the next figure in a new slot.
-void finishFigure()
+void finishFigure(DrawingState &state)
 {
-    DrawStep = 0;
-    RubberBandOn = false;
-    CurrentGraphic = FreeGraphicIndex();
+    state.DrawStep = 0;
+    state.RubberBandOn = false;
+    state.CurrentGraphic = FreeGraphicIndex();
 }
 } // namespace
 
@@ -56,18 +56,18 @@ void UpdateMeasureLabel(GraphicRecord &g, float spacingRow, float spacingColumn)
     }
 }
 
-ClickResult PlaceClick(const PlacementInput &in)
+ClickResult PlaceClick(DrawingState &state, const PlacementInput &in)
 {
-    AnchorX = CursorImageX;
-    AnchorY = CursorImageY;
+    state.AnchorX = state.CursorImageX;
+    state.AnchorY = state.CursorImageY;
     ClickResult out;
-    const bool stored = slotReserved();
-    out.Slot = stored ? CurrentGraphic : 0;
+    const bool stored = slotReserved(state);
+    out.Slot = stored ? state.CurrentGraphic : 0;
     GraphicRecord scratch;
-    GraphicRecord &g = stored ? Graphics(CurrentGraphic) : scratch;
+    GraphicRecord &g = stored ? Graphics(state.CurrentGraphic) : scratch;
     FigureDrawing &d = out.Drawing;
-    const qint16 ax = ToPixel(AnchorX), ay = ToPixel(AnchorY);
-    const QPointF anchor = ScreenPoint(in.View, AnchorX, AnchorY);
+    const qint16 ax = ToPixel(state.AnchorX), ay = ToPixel(state.AnchorY);
+    const QPointF anchor = ScreenPoint(in.View, state.AnchorX, state.AnchorY);
     auto handle = [&](HandleArray array, bool grey = false) {
         d.Handles.push_back(HandleSpot{array, HandleCorner(array, anchor), grey});
     };
@@ -77,71 +77,71 @@ ClickResult PlaceClick(const PlacementInput &in)
     };
     auto startFigure = [&](GraphicKind kind) {
         handle(HandleL1_1);
-        RubberBandOn = true;
+        state.RubberBandOn = true;
         g.P1X = ax;
         g.P1Y = ay;
         g.Kind = kind;
-        DrawStep = 1;
+        state.DrawStep = 1;
     };
     const QPointF p1 = ScreenPoint(in.View, g.P1X, g.P1Y);
 
-    switch (DrawTool) {
+    switch (state.DrawTool) {
     case GraphicDistance:
-        if (DrawStep == 0) {
+        if (state.DrawStep == 0) {
             startFigure(GraphicDistance);
-        } else if (DrawStep == 1) {
+        } else if (state.DrawStep == 1) {
             handle(HandleL1_2);
-            RubberBandOn = false;
+            state.RubberBandOn = false;
             g.P2X = ax;
             g.P2Y = ay;
             const QString text = LengthLabel(g.P1X, g.P1Y, g.P2X, g.P2Y, in.SpacingRow, in.SpacingColumn);
             g.SetLabel(text);
             segmentTo(1, p1);
             label(text);
-            finishFigure();
+            finishFigure(state);
         }
         break;
     case GraphicAngle3Points:
-        if (DrawStep == 0) {
+        if (state.DrawStep == 0) {
             startFigure(GraphicAngle3Points);
-        } else if (DrawStep == 1) {
+        } else if (state.DrawStep == 1) {
             handle(HandleL1_2);
-            RubberBandOn = true;
+            state.RubberBandOn = true;
             segmentTo(1, p1);
             g.P2X = g.P3X = ax;
             g.P2Y = g.P3Y = ay;
-            DrawStep = 2;
-        } else if (DrawStep == 2) {
+            state.DrawStep = 2;
+        } else if (state.DrawStep == 2) {
             handle(HandleL2_2);
-            RubberBandOn = false;
+            state.RubberBandOn = false;
             g.P4X = ax;
             g.P4Y = ay;
             const QString text = AngleLabel(AngleAtVertex(g.P1X, g.P1Y, g.P2X, g.P2Y, g.P4X, g.P4Y));
             g.SetLabel(text);
             segmentTo(2, ScreenPoint(in.View, g.P3X, g.P3Y));
             label(text);
-            finishFigure();
+            finishFigure(state);
         }
         break;
     case GraphicAngle2Lines:
-        if (DrawStep == 0) {
+        if (state.DrawStep == 0) {
             startFigure(GraphicAngle2Lines);
-        } else if (DrawStep == 1) {
+        } else if (state.DrawStep == 1) {
             handle(HandleL1_2);
-            RubberBandOn = true;
+            state.RubberBandOn = true;
             segmentTo(1, p1);
             g.P2X = ax;
             g.P2Y = ay;
-            DrawStep = 2;
-        } else if (DrawStep == 2) {
+            state.DrawStep = 2;
+        } else if (state.DrawStep == 2) {
             handle(HandleL2_1);
-            RubberBandOn = true;
+            state.RubberBandOn = true;
             g.P3X = ax;
             g.P3Y = ay;
-            DrawStep = 3;
-        } else if (DrawStep == 3) {
+            state.DrawStep = 3;
+        } else if (state.DrawStep == 3) {
             handle(HandleL2_2);
-            RubberBandOn = false;
+            state.RubberBandOn = false;
             g.P4X = ax;
             g.P4Y = ay;
             const QString text =
@@ -149,16 +149,16 @@ ClickResult PlaceClick(const PlacementInput &in)
             g.SetLabel(text);
             segmentTo(2, ScreenPoint(in.View, g.P3X, g.P3Y));
             label(text);
-            finishFigure();
+            finishFigure(state);
         }
         break;
     case GraphicHeight:
-        if (DrawStep == 0) {
+        if (state.DrawStep == 0) {
             startFigure(GraphicHeight);
-        } else if (DrawStep == 1) {
+        } else if (state.DrawStep == 1) {
             const double left = HandleCorner(HandleL1_1, p1).x();
             d.Handles.push_back(HandleSpot{HandleL1_2, QPointF(left, anchor.y() - 3), false});
-            RubberBandOn = false;
+            state.RubberBandOn = false;
             g.P2X = g.P1X;
             g.P2Y = ay;
             const QString text = LengthLabel(g.P1X, g.P1Y, g.P2X, g.P2Y, in.SpacingRow, in.SpacingColumn);
@@ -166,15 +166,16 @@ ClickResult PlaceClick(const PlacementInput &in)
             const QPointF level(p1.x(), anchor.y());
             d.Segments.push_back({3, QLineF(p1, level)});
             d.Segments.push_back({2, QLineF(level, QPointF(ScreenRightEdge(in.View), anchor.y()))});
-            const double middle = in.View.Zoom / 100.0 * (AnchorY + (g.P1Y - AnchorY) / 2.0 - ViewOriginY);
+            const double middle =
+                in.View.Zoom / 100.0 * (state.AnchorY + (g.P1Y - state.AnchorY) / 2.0 - in.View.OriginY);
             d.Label = LabelSpot{text, QPointF(p1.x() + 5, middle - 5), 12};
-            finishFigure();
-            DrawTool = 0;
+            finishFigure(state);
+            state.DrawTool = 0;
             out.Disarmed = true;
         }
         break;
     case GraphicText:
-        if (DrawStep == 0) {
+        if (state.DrawStep == 0) {
             handle(HandleL1_1, true);
             g.P1X = ax;
             g.P1Y = ay;
@@ -182,8 +183,8 @@ ClickResult PlaceClick(const PlacementInput &in)
             g.SetLabel(in.Text);
             g.P2X = qint16(TextLabelSize(in.SizeText));
             label(in.Text, g.P2X);
-            finishFigure();
-            DrawTool = 0;
+            finishFigure(state);
+            state.DrawTool = 0;
         }
         break;
     default:
@@ -194,54 +195,55 @@ ClickResult PlaceClick(const PlacementInput &in)
     return out;
 }
 
-bool CancelDeletesFigure()
+bool CancelDeletesFigure(const DrawingState &state)
 {
-    return DrawStep > 0 || DrawTool == GraphicHeight;
+    return state.DrawStep > 0 || state.DrawTool == GraphicHeight;
 }
 
-void ResetAfterCancel()
+void ResetAfterCancel(DrawingState &state)
 {
-    ResetPlacement();
-    CurrentGraphic = FreeGraphicIndex();
+    state.ResetPlacement();
+    state.CurrentGraphic = FreeGraphicIndex();
 }
 
-QPointF PointerEnd(const OverlayView &view, double fromX, double fromY)
+QPointF PointerEnd(const DrawingState &state, const OverlayView &view, double fromX, double fromY)
 {
-    const double dx = fromX < CursorImageX ? -1 : 4;
-    const double dy = fromY < CursorImageY ? -1 : 2;
-    return ScreenPoint(view, CursorImageX, CursorImageY) + QPointF(dx, dy);
+    const double dx = fromX < state.CursorImageX ? -1 : 4;
+    const double dy = fromY < state.CursorImageY ? -1 : 2;
+    return ScreenPoint(view, state.CursorImageX, state.CursorImageY) + QPointF(dx, dy);
 }
 
-std::optional<SegmentSpot> PreviewSegment(const OverlayView &view)
+std::optional<SegmentSpot> PreviewSegment(const DrawingState &state, const OverlayView &view)
 {
-    if (!slotReserved())
+    if (!slotReserved(state))
         return std::nullopt;
-    const GraphicRecord &g = Graphics(CurrentGraphic);
-    const QPointF pointer = ScreenPoint(view, CursorImageX, CursorImageY);
+    const GraphicRecord &g = Graphics(state.CurrentGraphic);
+    const QPointF pointer = ScreenPoint(view, state.CursorImageX, state.CursorImageY);
     auto fromPoint = [&](int number, qint16 x, qint16 y, double shift) {
-        return SegmentSpot{number, QLineF(ScreenPoint(view, x, y) + QPointF(shift, 0), PointerEnd(view, x, y))};
+        return SegmentSpot{number,
+                           QLineF(ScreenPoint(view, x, y) + QPointF(shift, 0), PointerEnd(state, view, x, y))};
     };
-    switch (DrawTool) {
+    switch (state.DrawTool) {
     case GraphicDistance:
-        if (DrawStep == 1)
+        if (state.DrawStep == 1)
             return fromPoint(1, g.P1X, g.P1Y, 0);
         break;
     case GraphicAngle3Points:
-        if (DrawStep == 1)
+        if (state.DrawStep == 1)
             return fromPoint(1, g.P1X, g.P1Y, -1);
-        if (DrawStep == 2)
+        if (state.DrawStep == 2)
             return fromPoint(2, g.P3X, g.P3Y, -1);
         break;
     case GraphicAngle2Lines:
-        if (DrawStep == 1)
+        if (state.DrawStep == 1)
             return fromPoint(1, g.P1X, g.P1Y, -1);
-        if (DrawStep == 3)
+        if (state.DrawStep == 3)
             return fromPoint(2, g.P3X, g.P3Y, -1);
         break;
     case GraphicHeight:
-        if (DrawStep == 0)
+        if (state.DrawStep == 0)
             return SegmentSpot{1, QLineF(QPointF(0, pointer.y()), pointer - QPointF(5, 0))};
-        if (DrawStep == 1)
+        if (state.DrawStep == 1)
             return SegmentSpot{2, QLineF(pointer + QPointF(5, 0), QPointF(ScreenRightEdge(view), pointer.y()))};
         break;
     default:
@@ -250,14 +252,14 @@ std::optional<SegmentSpot> PreviewSegment(const OverlayView &view)
     return std::nullopt;
 }
 
-bool FollowViewOrigin(double zoom, int scrollX, int scrollY)
+bool FollowViewOrigin(DrawingState &state, double zoom, int scrollX, int scrollY)
 {
     const double qx = scrollX / (zoom / 100.0);
     const double qy = scrollY / (zoom / 100.0);
-    if (qx == ViewOriginX && qy == ViewOriginY)
+    if (qx == state.ViewOriginX && qy == state.ViewOriginY)
         return false;
-    ViewOriginX = ToPixel(qx);
-    ViewOriginY = ToPixel(qy);
+    state.ViewOriginX = ToPixel(qx);
+    state.ViewOriginY = ToPixel(qy);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+struct DrawingState;
 struct GraphicRecord;
 
 // What a click needs from the window besides the drawing state.
@@ -36,21 +37,22 @@ void UpdateMeasureLabel(GraphicRecord &record, float spacingRow, float spacingCo
 
 // A left (or any non-right) click of the placement at the pointer (CursorImageX, CursorImageY): copies the
 // pointer into AnchorX, AnchorY, stores the next point of the figure under way and moves the state.
-ClickResult PlaceClick(const PlacementInput &input);
+ClickResult PlaceClick(DrawingState &state, const PlacementInput &input);
 
 // A right click: whether the figure of CurrentGraphic is to be deleted (a point placed, or the height
 // tool's first reference line on screen).
-bool CancelDeletesFigure();
+bool CancelDeletesFigure(const DrawingState &state);
 // After a right click: nothing armed, a new free slot reserved.
-void ResetAfterCancel();
+void ResetAfterCancel(DrawingState &state);
 
 // The end of the rubber band seen from a placed point: just short of the pointer on that point's side.
-QPointF PointerEnd(const OverlayView &view, double fromX, double fromY);
+QPointF PointerEnd(const DrawingState &state, const OverlayView &view, double fromX, double fromY);
 // The segment that the next click will fix, for the armed tool and step; none when no slot is reserved.
-std::optional<SegmentSpot> PreviewSegment(const OverlayView &view);
+std::optional<SegmentSpot> PreviewSegment(const DrawingState &state, const OverlayView &view);
 
-// Follows the view origin from the image control's scroll; true when it moved (the overlay is redrawn).
-bool FollowViewOrigin(double zoom, int scrollX, int scrollY);
+// Follows the view origin (ViewOriginX, ViewOriginY) from the image control's scroll; true when it moved
+// (the overlay is redrawn).
+bool FollowViewOrigin(DrawingState &state, double zoom, int scrollX, int scrollY);
 
 // While a handle is dragged: what the figure of slot shows with the handle's corner at corner (pixels).
 struct DragDrawing {

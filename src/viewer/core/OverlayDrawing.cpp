@@ -28,12 +28,12 @@ LabelSpot labelBeside(const QString &text, QPointF screen, double size = kLabelS
 QPointF ScreenPoint(const OverlayView &view, double x, double y)
 {
     const double scale = view.Zoom / 100.0;
-    return {scale * (x - ViewOriginX), scale * (y - ViewOriginY)};
+    return {scale * (x - view.OriginX), scale * (y - view.OriginY)};
 }
 
 double ScreenRightEdge(const OverlayView &view)
 {
-    return view.Zoom / 100.0 * (view.ImageWidth - ViewOriginX);
+    return view.Zoom / 100.0 * (view.ImageWidth - view.OriginX);
 }
 
 QPointF HandleCorner(HandleArray array, QPointF screen)
@@ -87,7 +87,7 @@ FigureDrawing PlanFigure(const OverlayView &view, const GraphicRecord &g)
         out.Segments.push_back({1, QLineF(QPointF(0, p1.y()), p1)});
         out.Segments.push_back({3, QLineF(p1, bottom)});
         out.Segments.push_back({2, QLineF(bottom, QPointF(ScreenRightEdge(view), p2.y()))});
-        const double middle = view.Zoom / 100.0 * (g.P2Y + (g.P1Y - g.P2Y) / 2.0 - ViewOriginY);
+        const double middle = view.Zoom / 100.0 * (g.P2Y + (g.P1Y - g.P2Y) / 2.0 - view.OriginY);
         out.Label = LabelSpot{text, QPointF(p1.x() + 5, middle - 5), kLabelSize};
         break;
     }
@@ -131,10 +131,10 @@ void RedrawGraphic(Overlay &overlay, int slot)
     ApplyDrawing(overlay, slot, PlanFigure(overlay.View, Graphics(slot)));
 }
 
-void RedrawAllGraphics(Overlay &overlay)
+void RedrawAllGraphics(Overlay &overlay, const DrawingState &state)
 {
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
-        if (Graphics(slot).IsUsed() && slot != CurrentGraphic)
+        if (Graphics(slot).IsUsed() && slot != state.CurrentGraphic)
             RedrawGraphic(overlay, slot);
     }
 }
@@ -155,16 +155,16 @@ void DeleteGraphics(Overlay &overlay, int slot)
     Graphics(slot).Clear();
 }
 
-void DeleteAllGraphics(Overlay &overlay)
+void DeleteAllGraphics(Overlay &overlay, DrawingState &state)
 {
-    CurrentGraphic = 0;
+    state.CurrentGraphic = 0;
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
         if (Graphics(slot).IsUsed())
             DeleteGraphics(overlay, slot);
     }
 }
 
-void DeleteLastGraphics(Overlay &overlay)
+void DeleteLastGraphics(Overlay &overlay, DrawingState &state)
 {
     for (int slot = GraphicsArray::kSlots; slot >= 1; --slot) {
         if (Graphics(slot).IsUsed()) {
@@ -172,8 +172,8 @@ void DeleteLastGraphics(Overlay &overlay)
             break;
         }
     }
-    ResetPlacement();
-    CurrentGraphic = 0;
+    state.ResetPlacement();
+    state.CurrentGraphic = 0;
 }
 
 void HideGraphics(Overlay &overlay, int slot)
@@ -184,9 +184,9 @@ void HideGraphics(Overlay &overlay, int slot)
         overlay.Handles->HideHandle(array, slot);
 }
 
-void HideAllGraphics(Overlay &overlay)
+void HideAllGraphics(Overlay &overlay, DrawingState &state)
 {
-    CurrentGraphic = 0;
+    state.CurrentGraphic = 0;
     for (int slot = 1; slot <= GraphicsArray::kSlots; ++slot) {
         if (Graphics(slot).IsUsed())
             HideGraphics(overlay, slot);

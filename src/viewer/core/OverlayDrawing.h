@@ -7,12 +7,16 @@
 #include <optional>
 #include <vector>
 
+struct DrawingState;
 struct GraphicRecord;
 
-// What the screen mapping of the overlay needs from the image control.
+// What the screen mapping of the overlay needs: the image control's zoom and image width, and the view
+// origin as the viewer's drawing state held it (ViewOriginX, ViewOriginY) when the view was taken.
 struct OverlayView {
     double Zoom = 100; // per cent
     int ImageWidth = 0; // image pixels
+    int OriginX = 0; // image column at the control's left edge
+    int OriginY = 0; // image row at its top edge
 };
 
 // Screen position, in pixels from the image control's top-left corner, of an image point:
@@ -101,17 +105,17 @@ void ApplyDrawing(Overlay &overlay, int slot, const FigureDrawing &drawing);
 
 // Draws one slot (1 to 50) by its kind; its items on the layer are replaced and its handles moved.
 void RedrawGraphic(Overlay &overlay, int slot);
-// Draws every used slot but the one of the figure being placed (CurrentGraphic).
-void RedrawAllGraphics(Overlay &overlay);
+// Draws every used slot but the one of the figure being placed (the state's CurrentGraphic).
+void RedrawAllGraphics(Overlay &overlay, const DrawingState &state);
 // Unloads the slot's handles, removes its items from the layer and frees the slot. Any other
 // number than 1 to 50 changes nothing.
 void DeleteGraphics(Overlay &overlay, int slot);
 // Forgets the reserved slot, then deletes every used slot.
-void DeleteAllGraphics(Overlay &overlay);
+void DeleteAllGraphics(Overlay &overlay, DrawingState &state);
 // Undo: deletes the used slot with the highest number, then disarms the placement.
-void DeleteLastGraphics(Overlay &overlay);
+void DeleteLastGraphics(Overlay &overlay, DrawingState &state);
 // Hides the slot's handles; its segments and label stay on the layer.
 void HideGraphics(Overlay &overlay, int slot);
 // Forgets the reserved slot and hides the handles of every used slot, processing pending events after
 // each of the 50 slots (the caller hides the layer itself).
-void HideAllGraphics(Overlay &overlay);
+void HideAllGraphics(Overlay &overlay, DrawingState &state);

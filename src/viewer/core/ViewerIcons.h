@@ -1,5 +1,5 @@
 #pragma once
-// The pictures of the viewer's buttons, drawn rather than loaded from files.
+// The pictures of the viewer's buttons: SVG files in the library's resources (pictures/), drawn at the size asked.
 #include <QPixmap>
 
 enum class ViewerPicture {
