@@ -96,10 +96,7 @@ void frmMain::ViewCurrentImage()
         return; // an empty image list: nothing to show
     frmWLOK::Load()->show();
     DoEventsLoop(5);
-    Viewer.ViewerExamDate = ViewerDateOf(ConnExamen.Value(QStringLiteral("AcqDate")).toString(),
-                                         ConnExamen.Value(QStringLiteral("ImageDate")).toString());
-    Viewer.ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
-    Viewer.ViewerImagePath = AddBackslash(ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
+    HandOverImageRow(ConnExamen, Viewer);
     Viewer.ImageStep = kSingleImageStep;
     Viewer.ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();

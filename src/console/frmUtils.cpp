@@ -257,10 +257,7 @@ void frmUtils::ViewSelectedImage()
     Picture1->raise();
     DoEventsLoop(2);
     ViewerHandOver handOver;
-    handOver.ViewerExamDate = ViewerDateOf(Conn.Value(QStringLiteral("AcqDate")).toString(), Conn.Value(QStringLiteral("ImageDate")).toString());
-    handOver.ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
-    QString folder = ConquestImageDir;
-    handOver.ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
+    HandOverImageRow(Conn, handOver);
     handOver.ImageStep = kSingleImageStep;
     handOver.ImagePrinted = false;
     SetNotTopmost(this);
