@@ -1,4 +1,5 @@
 #include "console/frmAbout.h"
+#include "console/core/frmMainIcons.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/Globals.h"
@@ -20,10 +21,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScreen>
 #include <QToolButton>
 
@@ -71,50 +70,6 @@ QPixmap titleStrip(const QSize &size)
     return strip;
 }
 
-// The program's picture: an exposed film with a round field and a check mark of light.
-QPixmap programPicture(int side)
-{
-    QPixmap picture(side, side);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF film(2, 2, side - 4, side - 4);
-    QLinearGradient base(film.topLeft(), film.bottomRight());
-    base.setColorAt(0, QColor(70, 90, 120));
-    base.setColorAt(1, QColor(15, 20, 35));
-    p.setPen(QPen(QColor(180, 190, 210), 1.5));
-    p.setBrush(base);
-    p.drawRoundedRect(film, 6, 6);
-    QRadialGradient glow(film.center(), film.width() * 0.38);
-    glow.setColorAt(0, QColor(235, 240, 255));
-    glow.setColorAt(0.7, QColor(150, 170, 210));
-    glow.setColorAt(1, QColor(60, 80, 120, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawEllipse(film.center(), film.width() * 0.36, film.height() * 0.36);
-    QPen mark(kOrange, side * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(mark);
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF{{side * 0.30, side * 0.34}, {side * 0.50, side * 0.70}, {side * 0.70, side * 0.34}});
-    return picture;
-}
-
-// The close button's picture: a door with an arrow leaving it.
-QIcon closePicture(int side)
-{
-    QPixmap picture(side, side);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(200, 200, 200), 1.5));
-    p.setBrush(QColor(90, 60, 40));
-    p.drawRect(QRectF(side * 0.15, side * 0.12, side * 0.42, side * 0.76));
-    p.setPen(QPen(kOrange, side * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(side * 0.40, side * 0.5), QPointF(side * 0.88, side * 0.5));
-    p.drawPolyline(QPolygonF{{side * 0.72, side * 0.34}, {side * 0.88, side * 0.5}, {side * 0.72, side * 0.66}});
-    return QIcon(picture);
-}
-
 } // namespace
 
 QString frmAbout::VersionText()
@@ -137,7 +92,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 
     picIcon = new QLabel(this);
     picIcon->setGeometry(16, 40, 56, 56);
-    picIcon->setPixmap(programPicture(56));
+    picIcon->setPixmap(DrawButtonPicture(ButtonPicture::AboutProgram, 56));
 
     lblTitle = makeLabel(QStringLiteral("Titre de l'application"), QRect(88, 36, 296, 28), this);
     QFont title;
@@ -181,7 +136,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 
     Button2 = new QToolButton(this);
     Button2->setGeometry(width() - 48, 190, 32, 32);
-    Button2->setIcon(closePicture(28));
+    Button2->setIcon(ButtonIcon(ButtonPicture::CloseWindow, 28));
     Button2->setIconSize(QSize(28, 28));
     Button2->setAutoRaise(true);
     Button2->setToolTip(QStringLiteral("Quitter cette fenêtre..."));

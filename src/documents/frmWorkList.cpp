@@ -1,7 +1,7 @@
 #include "documents/frmWorkList.h"
 
+#include "documents/core/frmWorkListIcons.h"
 #include "platform/core/DataControl.h"
-#include "platform/core/IconPainting.h"
 #include "platform/core/Logging.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
@@ -25,51 +25,12 @@ namespace {
 
 const QColor kYellow(255, 255, 0);
 
-// A picture drawn by draw(painter, side) on a transparent square.
-template <class Draw>
-QIcon DrawnIcon(int side, Draw draw)
-{
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p, qreal(side));
-    return QIcon(pm);
-}
-
-// The send picture: a sheet going into a tray.
-void DrawSend(QPainter &p, qreal s)
-{
-    p.setPen(RoundPen(QColor(40, 40, 40), s * 0.03));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(s * 0.30, s * 0.08, s * 0.40, s * 0.46));
-    p.setPen(RoundPen(QColor(90, 90, 90), s * 0.025));
-    for (int i = 0; i < 4; ++i)
-        p.drawLine(QPointF(s * 0.36, s * (0.17 + i * 0.09)), QPointF(s * 0.64, s * (0.17 + i * 0.09)));
-    p.setPen(RoundPen(QColor(30, 140, 60), s * 0.09));
-    p.drawLine(QPointF(s * 0.5, s * 0.40), QPointF(s * 0.5, s * 0.72));
-    p.drawPolyline(QPolygonF{{s * 0.36, s * 0.60}, {s * 0.5, s * 0.74}, {s * 0.64, s * 0.60}});
-    p.setPen(RoundPen(kYellow, s * 0.06));
-    p.drawPolyline(QPolygonF{{s * 0.12, s * 0.70}, {s * 0.12, s * 0.90}, {s * 0.88, s * 0.90}, {s * 0.88, s * 0.70}});
-}
-
-// The quit picture: a cross on a red disc.
-void DrawQuit(QPainter &p, qreal s)
-{
-    p.setPen(RoundPen(QColor(120, 20, 20), s * 0.03));
-    p.setBrush(QColor(200, 40, 40));
-    p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
-    p.setPen(RoundPen(Qt::white, s * 0.1));
-    p.drawLine(QPointF(s * 0.35, s * 0.35), QPointF(s * 0.65, s * 0.65));
-    p.drawLine(QPointF(s * 0.65, s * 0.35), QPointF(s * 0.35, s * 0.65));
-}
-
 QToolButton *ImageButton(QWidget *parent, const QString &name, const QIcon &icon, const QString &tip)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
     b->setIcon(icon);
-    b->setIconSize(QSize(40, 40));
+    b->setIconSize(QSize(kWorkListButtonSide, kWorkListButtonSide));
     b->setToolTip(tip);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
@@ -149,8 +110,8 @@ frmWorkList::frmWorkList(const DataControl *patient, QWidget *parent) : QDialog(
     auto *buttons = new QHBoxLayout;
     outer->addLayout(buttons);
     buttons->addStretch();
-    Button3 = ImageButton(this, QStringLiteral("Button3"), DrawnIcon(40, DrawSend), QStringLiteral("Envoyer vers la WorkList NetPix..."));
-    Button2 = ImageButton(this, QStringLiteral("Button2"), DrawnIcon(40, DrawQuit), QStringLiteral("Quitter ..."));
+    Button3 = ImageButton(this, QStringLiteral("Button3"), WorkListIcon(WorkListPicture::Send), QStringLiteral("Envoyer vers la WorkList NetPix..."));
+    Button2 = ImageButton(this, QStringLiteral("Button2"), WorkListIcon(WorkListPicture::Quit), QStringLiteral("Quitter ..."));
     buttons->addWidget(Button3);
     buttons->addWidget(Button2);
 

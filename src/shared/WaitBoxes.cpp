@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 
@@ -19,52 +18,6 @@ namespace {
 using WindowSystem::kTwipsPerPixel;
 const QColor kBackground(255, 255, 128);
 const QColor kText(0, 0, 192);
-
-void drawHourglass(QPainter &p, const QRectF &r)
-{
-    const qreal cx = r.center().x();
-    const qreal top = r.top() + r.height() * 0.12, bottom = r.bottom() - r.height() * 0.12;
-    const qreal half = r.width() * 0.26, neck = r.width() * 0.05, mid = r.center().y();
-    // Glass.
-    QPainterPath glass;
-    glass.moveTo(cx - half, top);
-    glass.lineTo(cx + half, top);
-    glass.cubicTo(cx + half, mid - 6, cx + neck, mid - 2, cx + neck, mid);
-    glass.cubicTo(cx + neck, mid + 2, cx + half, mid + 6, cx + half, bottom);
-    glass.lineTo(cx - half, bottom);
-    glass.cubicTo(cx - half, mid + 6, cx - neck, mid + 2, cx - neck, mid);
-    glass.cubicTo(cx - neck, mid - 2, cx - half, mid - 6, cx - half, top);
-    p.setPen(QPen(kText, 1.5));
-    p.setBrush(QColor(230, 240, 255));
-    p.drawPath(glass);
-    // Sand: a little left on top, a heap below.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(214, 160, 60));
-    QPolygonF upper{{cx - half * 0.55, mid - r.height() * 0.12}, {cx + half * 0.55, mid - r.height() * 0.12}, {cx, mid - 1}};
-    p.drawPolygon(upper);
-    QPolygonF lower{{cx - half * 0.85, bottom - 1}, {cx + half * 0.85, bottom - 1}, {cx, bottom - r.height() * 0.2}};
-    p.drawPolygon(lower);
-    p.drawRect(QRectF(cx - 0.75, mid - 1, 1.5, bottom - mid - r.height() * 0.15));
-    // Frame plates.
-    p.setBrush(QColor(120, 72, 30));
-    p.drawRoundedRect(QRectF(cx - half - 4, top - 4, 2 * half + 8, 5), 2, 2);
-    p.drawRoundedRect(QRectF(cx - half - 4, bottom - 1, 2 * half + 8, 5), 2, 2);
-}
-
-void drawDone(QPainter &p, const QRectF &r)
-{
-    const QRectF disc = r.adjusted(4, 4, -4, -4);
-    p.setPen(QPen(QColor(20, 110, 40), 1.5));
-    p.setBrush(QColor(60, 170, 80));
-    p.drawEllipse(disc);
-    QPen tick(Qt::white, disc.width() * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(tick);
-    p.setBrush(Qt::NoBrush);
-    const QPointF a(disc.left() + disc.width() * 0.27, disc.top() + disc.height() * 0.53);
-    const QPointF b(disc.left() + disc.width() * 0.44, disc.top() + disc.height() * 0.70);
-    const QPointF c(disc.left() + disc.width() * 0.74, disc.top() + disc.height() * 0.32);
-    p.drawPolyline(QPolygonF{a, b, c});
-}
 
 } // namespace
 
@@ -107,10 +60,7 @@ void WaitBox::paintEvent(QPaintEvent *)
     p.fillRect(rect(), kBackground);
     const int icon = 720 / kTwipsPerPixel;
     const QRectF iconRect(4, (height() - icon) / 2.0, icon, icon);
-    if (m_picture == Picture::Hourglass)
-        drawHourglass(p, iconRect);
-    else
-        drawDone(p, iconRect);
+    DrawWaitPicture(p, m_picture, iconRect);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QColor(96, 96, 96));
     p.setBrush(Qt::NoBrush);

@@ -1,5 +1,7 @@
 #pragma once
 // The small yellow boxes that tell the user the console is busy, or that a worklist send went through.
+#include "shared/core/WaitPictures.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -11,7 +13,7 @@ class WaitBox : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Picture { Hourglass, Done };
+    using Picture = WaitPicture;
 
 protected:
     WaitBox(const QString &text, int labelTopTwips, int labelHeightTwips, Picture picture, QWidget *parent);

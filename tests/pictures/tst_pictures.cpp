@@ -1,25 +1,31 @@
-// The buttons' pictures of the main window and the viewer: each SVG file is found in the program's
-// resources and draws something of its own, at the sizes the windows use and at any other.
+// The pictures of the main window, the About window, the viewer, the worklist form and the wait boxes:
+// each SVG file is found in the program's resources and draws something of its own, at the sizes the
+// windows use and at any other.
 #include "TestSupport.h"
 
 #include "console/core/frmMainIcons.h"
+#include "documents/core/frmWorkListIcons.h"
+#include "shared/core/WaitPictures.h"
 #include "viewer/core/ViewerIcons.h"
 
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 namespace {
 
-// The share of the square the picture paints.
-double PaintedShare(const QPixmap &pixmap)
+// The share of the area (the whole square unless told) the picture paints.
+double PaintedShare(const QPixmap &pixmap, QRect area = {})
 {
     const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    if (area.isNull())
+        area = image.rect();
     qsizetype painted = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             painted += qAlpha(image.pixel(x, y)) > 0;
-    return double(painted) / double(image.width() * image.height());
+    return double(painted) / double(area.width() * area.height());
 }
 
 // Below this the picture is a stray pixel or nothing: the thinnest one, a line, paints more than 5 %.
@@ -28,10 +34,13 @@ constexpr double kLeastPaintedShare = 0.02;
 QList<ButtonPicture> AllButtonPictures()
 {
     QList<ButtonPicture> all;
-    for (int i = 0; i <= int(ButtonPicture::Print); ++i)
+    for (int i = 0; i <= int(ButtonPicture::CloseWindow); ++i)
         all << ButtonPicture(i);
     return all;
 }
+
+const QList<WorkListPicture> kWorkListPictures{WorkListPicture::Send, WorkListPicture::Quit};
+const QList<WaitPicture> kWaitPictures{WaitPicture::Hourglass, WaitPicture::Done};
 
 QList<ViewerPicture> AllViewerPictures()
 {
@@ -59,6 +68,18 @@ private Q_SLOTS:
                 QVERIFY2(PaintedShare(drawn) > kLeastPaintedShare,
                          qPrintable(QStringLiteral("main window picture %1 at %2 px").arg(int(picture)).arg(side)));
             }
+            for (WorkListPicture picture : kWorkListPictures) {
+                const QPixmap drawn = DrawWorkListPicture(picture, side);
+                QCOMPARE(drawn.size(), QSize(side, side));
+                QVERIFY2(PaintedShare(drawn) > kLeastPaintedShare,
+                         qPrintable(QStringLiteral("worklist picture %1 at %2 px").arg(int(picture)).arg(side)));
+            }
+            for (WaitPicture picture : kWaitPictures) {
+                const QPixmap drawn = DrawWaitPicture(picture, side);
+                QCOMPARE(drawn.size(), QSize(side, side));
+                QVERIFY2(PaintedShare(drawn) > kLeastPaintedShare,
+                         qPrintable(QStringLiteral("wait picture %1 at %2 px").arg(int(picture)).arg(side)));
+            }
         }
         for (bool highlighted : {false, true}) {
             for (ViewerPicture picture : AllViewerPictures()) {
@@ -77,6 +98,18 @@ private Q_SLOTS:
         for (ButtonPicture picture : AllButtonPictures()) {
             const QImage image = DrawButtonPicture(picture).toImage();
             QVERIFY2(!seen.contains(image), qPrintable(QStringLiteral("main window picture %1").arg(int(picture))));
+            seen << image;
+        }
+        seen.clear();
+        for (WorkListPicture picture : kWorkListPictures) {
+            const QImage image = DrawWorkListPicture(picture).toImage();
+            QVERIFY2(!seen.contains(image), qPrintable(QStringLiteral("worklist picture %1").arg(int(picture))));
+            seen << image;
+        }
+        seen.clear();
+        for (WaitPicture picture : kWaitPictures) {
+            const QImage image = DrawWaitPicture(picture).toImage();
+            QVERIFY2(!seen.contains(image), qPrintable(QStringLiteral("wait picture %1").arg(int(picture))));
             seen << image;
         }
         seen.clear();
@@ -99,6 +132,30 @@ private Q_SLOTS:
             const QPixmap large = icon.pixmap(QSize(96, 96));
             QCOMPARE(large.size(), QSize(96, 96));
             QVERIFY(PaintedShare(large) > kLeastPaintedShare);
+        }
+        for (WorkListPicture picture : kWorkListPictures) {
+            const QIcon icon = WorkListIcon(picture);
+            QVERIFY(!icon.isNull());
+            const QPixmap large = icon.pixmap(QSize(96, 96));
+            QCOMPARE(large.size(), QSize(96, 96));
+            QVERIFY(PaintedShare(large) > kLeastPaintedShare);
+        }
+    }
+
+    // A wait box draws its picture beside its text, in the square it gives: the picture fills that square
+    // and leaves the rest of the box alone (a picture stretched over the whole box would hide the text).
+    void waitPictureStaysInItsSquare()
+    {
+        const QRect square(4, 6, kWaitPictureSide, kWaitPictureSide);
+        for (WaitPicture picture : kWaitPictures) {
+            QPixmap box(160, 60);
+            box.fill(Qt::transparent);
+            {
+                QPainter painter(&box);
+                DrawWaitPicture(painter, picture, square);
+            }
+            QVERIFY2(PaintedShare(box, square) > 0.3, qPrintable(QStringLiteral("wait picture %1").arg(int(picture))));
+            QCOMPARE(PaintedShare(box, QRect(square.right() + 1, 0, box.width() - square.right() - 1, box.height())), 0.0);
         }
     }
 };

@@ -1,7 +1,5 @@
 #include "console/core/frmMainIcons.h"
-
-#include <QPainter>
-#include <QSvgRenderer>
+#include "platform/core/SvgPicture.h"
 
 // Out of any namespace, as the declaration Q_INIT_RESOURCE makes must be.
 static void RegisterButtonPictures()
@@ -43,6 +41,8 @@ QString PicturePath(ButtonPicture picture)
     case ButtonPicture::Save: name = "save"; break;
     case ButtonPicture::Tools: name = "tools"; break;
     case ButtonPicture::Print: name = "print"; break;
+    case ButtonPicture::AboutProgram: name = "about-program"; break;
+    case ButtonPicture::CloseWindow: name = "close-window"; break;
     }
     return QStringLiteral(":/console/pictures/%1.svg").arg(QLatin1StringView(name));
 }
@@ -51,18 +51,10 @@ QString PicturePath(ButtonPicture picture)
 
 QPixmap DrawButtonPicture(ButtonPicture picture, int side)
 {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QSvgRenderer renderer(PicturePath(picture));
-    QPainter p(&pm);
-    renderer.render(&p);
-    return pm;
+    return DrawSvgPicture(PicturePath(picture), side);
 }
 
 QIcon ButtonIcon(ButtonPicture picture, int side)
 {
-    QIcon icon(PicturePath(picture));
-    if (icon.isNull()) // no SVG icon engine installed: the picture drawn once at the button's size
-        icon = QIcon(DrawButtonPicture(picture, side));
-    return icon;
+    return SvgIcon(PicturePath(picture), side);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The pictures of the main window's image buttons: SVG files in the library's resources (pictures/),
-// drawn at whatever size is asked.
+// The pictures of the main window's image buttons and of the About window: SVG files in the library's
+// resources (pictures/), drawn at whatever size is asked.
 #include <QIcon>
 
 enum class ButtonPicture {
@@ -29,6 +29,8 @@ enum class ButtonPicture {
     Save,          // Button17
     Tools,         // Button1
     Print,         // Button7, Button9
+    AboutProgram,  // frmAbout picIcon
+    CloseWindow,   // frmAbout Button2
 };
 
 // Side of the main window's image buttons, in pixels.

@@ -1,7 +1,7 @@
 #include "viewer/core/ViewerIcons.h"
+#include "platform/core/SvgPicture.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 
 // Out of any namespace, as the declaration Q_INIT_RESOURCE makes must be.
 static void RegisterViewerPictures()
@@ -52,8 +52,9 @@ QPixmap ViewerIcon(ViewerPicture picture, bool highlighted, int side)
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
+    const QRectF square(0, 0, side, side);
     if (highlighted) // the selected look: a yellow ring around the picture
-        QSvgRenderer(PicturePath("highlight")).render(&p);
-    QSvgRenderer(PicturePath(PictureName(picture))).render(&p);
+        DrawSvgPicture(p, PicturePath("highlight"), square);
+    DrawSvgPicture(p, PicturePath(PictureName(picture)), square);
     return pixmap;
 }
