@@ -7,7 +7,6 @@
 #include "TestMsgBox.h"
 
 #include "console/frmMain.h"
-#include "shared/core/Globals.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -37,7 +36,6 @@ protected:
         m_server = NewServerWithSettings(m_dir.path());
         if (!m_server)
             return false;
-        ExamOpen = false;
         m_window = std::make_unique<frmMain>(false);
         return m_window->Form_Load();
     }

@@ -1,6 +1,5 @@
 #pragma once
 // Opens the image viewer on one image as the console hands it over, shown modelessly and active.
-#include "shared/core/Globals.h"
 #include "viewer/FrmDicomViewer.h"
 
 #include <QTest>
@@ -8,16 +7,19 @@
 #include <memory>
 
 // Null when the window does not become active. beforeLoad, when given, sees the window before its
-// first image loads.
+// first image loads. printedBefore: the hand-over still says printed, as an earlier viewing left it.
 inline std::unique_ptr<FrmDicomViewer> OpenViewerOn(const QString &path, QWidget *owner = nullptr,
                                                     const QString &name = {}, const QString &date = {},
-                                                    const std::function<void(FrmDicomViewer &)> &beforeLoad = {})
+                                                    const std::function<void(FrmDicomViewer &)> &beforeLoad = {},
+                                                    bool printedBefore = false)
 {
-    ViewerImagePath = path;
-    ViewerPatientName = name;
-    ViewerExamDate = date;
-    ImageStep = kSingleImageStep;
-    auto viewer = std::make_unique<FrmDicomViewer>(owner);
+    ViewerHandOver handOver;
+    handOver.ViewerImagePath = path;
+    handOver.ViewerPatientName = name;
+    handOver.ViewerExamDate = date;
+    handOver.ImageStep = kSingleImageStep;
+    handOver.ImagePrinted = printedBefore;
+    auto viewer = std::make_unique<FrmDicomViewer>(handOver, owner);
     if (beforeLoad)
         beforeLoad(*viewer);
     viewer->Form_Load();

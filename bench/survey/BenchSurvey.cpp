@@ -5,7 +5,6 @@
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
@@ -232,7 +231,9 @@ Timing TimeTicks(const Built &b, int runs)
     NotBurned.Refresh();
     SearchSeriesByDate(ByDate, QDate::currentDate(), QDate::currentDate());
     SearchSeriesByName(ByName, QStringLiteral("dupont"));
-    SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, [&Conn, &NotBurned] { return HasSeriesToBurn(Conn, NotBurned); });
+    int seriesToBurn = 0;
+    SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, seriesToBurn,
+                    [&Conn, &NotBurned](int &count) { return HasSeriesToBurn(Conn, NotBurned, count); });
 
     std::vector<double> ticks, burns, names, refreshes;
     for (int run = 0; run < runs; ++run) {
@@ -250,7 +251,7 @@ Timing TimeTicks(const Built &b, int runs)
         ResetNewRows(b);
         QElapsedTimer t;
         t.start();
-        HasSeriesToBurn(Conn, NotBurned);
+        HasSeriesToBurn(Conn, NotBurned, seriesToBurn);
         burns.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         SetName(Conn, DataIdentities);

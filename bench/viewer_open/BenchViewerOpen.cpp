@@ -4,7 +4,6 @@
 // does what the console's command does: the wait box, a burst of events, the hand-over, the modal viewer.
 #include "shared/WaitBoxes.h"
 #include "shared/core/API.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/FrmDicomViewer.h"
@@ -87,12 +86,13 @@ double OpenViewer(const QString &path, QSize *area)
     clock.start();
     frmWLOK::Load()->show();
     DoEventsLoop(5);
-    ViewerImagePath = path;
-    ViewerPatientName = QStringLiteral("DOE^JOHN");
-    ViewerExamDate = QStringLiteral("05/03/2026");
-    ImageStep = kSingleImageStep;
-    ImagePrinted = false;
-    FrmDicomViewer::ShowModal(nullptr);
+    ViewerHandOver handOver;
+    handOver.ViewerImagePath = path;
+    handOver.ViewerPatientName = QStringLiteral("DOE^JOHN");
+    handOver.ViewerExamDate = QStringLiteral("05/03/2026");
+    handOver.ImageStep = kSingleImageStep;
+    handOver.ImagePrinted = false;
+    FrmDicomViewer::ShowModal(handOver, nullptr);
     frmWLOK::Unload();
     *area = watch.PaintedSize();
     return watch.Milliseconds();

@@ -4,6 +4,7 @@
 #include "console/core/MainWindowLayout.h"
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/frmOptions.h"
 
 #include <QApplication>
@@ -111,7 +112,7 @@ void SystemTray::withSurveyStopped(const std::function<void()> &command)
         main->SetSurveyInterval(0);
     command();
     if (frmMain *main = frmMain::Instance())
-        main->SetSurveyInterval(SurveyInterval);
+        main->SetSurveyInterval(Startup().SurveyInterval);
 }
 
 void SystemTray::mnuTitle_Click()

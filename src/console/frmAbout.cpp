@@ -3,6 +3,7 @@
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
@@ -176,7 +177,7 @@ void frmAbout::Form_Load()
     ModalWindowOpen = true;
     lblVersion->setText(VersionText());
     lblTitle->setText(QStringLiteral("VeltDICOM"));
-    if (IsViewerEdition) {
+    if (Startup().IsViewerEdition) {
         lblTitle->setText(QStringLiteral("VeltDICOM Viewer"));
         lblDescription[0]->setText(QStringLiteral("Système de visualisation d'images radiologiques"));
     }

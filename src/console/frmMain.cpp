@@ -20,7 +20,7 @@
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
@@ -104,7 +104,10 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
 {
     g_instance = this;
     InstallWindowBoxes();
-    IsViewerEdition = viewerEdition;
+    // The edition, from the build-time switch, before anything reads it.
+    StartupConstants startup = Startup();
+    startup.IsViewerEdition = viewerEdition;
+    SetStartup(startup);
     buildWindow();
     connectControls();
     connect(&TimerSurvey, &VbTimer::Timer, this, &frmMain::TimerSurvey_Timer);
@@ -126,7 +129,7 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     };
     m_seams.OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     m_seams.ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
-    m_seams.OpenViewer = [](QWidget *owner) { FrmDicomViewer::ShowModal(owner); };
+    m_seams.OpenViewer = [](QWidget *owner, ViewerHandOver &handOver) { FrmDicomViewer::ShowModal(handOver, owner); };
     m_seams.ShowDeleteImageConfirmation = [](QWidget *owner, const QString &jpegPath) {
         frmDeleteImage question(jpegPath, owner);
         question.exec();
@@ -151,10 +154,10 @@ frmMain *frmMain::Instance()
     return g_instance;
 }
 
-void frmMain::OpenViewerOver(QWidget *owner)
+void frmMain::OpenViewerOver(QWidget *owner, ViewerHandOver &handOver)
 {
     if (m_seams.OpenViewer)
-        m_seams.OpenViewer(owner);
+        m_seams.OpenViewer(owner, handOver);
 }
 
 void frmMain::OpenSettingsOver(QWidget *owner)
@@ -365,20 +368,22 @@ bool frmMain::Form_Load()
         return false;
     }
     // 2. The edition flag was set from the build-time switch when the window was built.
-    // 3. The printer current at start-up.
-    DefaultPrinterName = Printers::CurrentName();
+    // 3. The printer current at start-up; with it the survey period (5) and the staging folders' places (7),
+    // fixed for the run.
+    StartupConstants startup = Startup();
+    startup.DefaultPrinterName = Printers::CurrentName();
+    startup.SurveyInterval = kSurveyIntervalMs;
+    startup.BurnStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\ToBurn.tmp"));
+    startup.DicomStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\DCM"));
+    SetStartup(startup);
     // 4. Splash, kept on screen while the start-up runs (closed at its end, or at its failure).
     ShowSplash();
     DoEventsLoop(kEventBurst);
-    // 5.
-    SurveyInterval = kSurveyIntervalMs;
     // 6. Back colours of the image buttons.
     ApplyButtonColours();
     // 7. Staging folders; failures are left to their users.
-    BurnStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\ToBurn.tmp"));
-    DicomStagingPath = Paths::MapWindowsPath(QStringLiteral("c:\\DCM"));
-    QDir().mkpath(BurnStagingPath);
-    QDir().mkpath(DicomStagingPath);
+    QDir().mkpath(Startup().BurnStagingPath);
+    QDir().mkpath(Startup().DicomStagingPath);
     // 8. Picture printing on the current printer, portrait.
     VelPrintPicture1.PrinterName = Printers::CurrentName();
     VelPrintPicture1.PrintLayout = PicturePrinter::Portrait;
@@ -404,12 +409,12 @@ bool frmMain::Form_Load()
     ShowWaitBoxOnLongDatabaseWaits();
     ProcessBacklogAtStartUp(Conn, DataIdentities);
     // 13. The survey runs, and ticks once now.
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
     // 14.
     ShowPage(1);
     // 15.
-    CurrentDay = QDate::currentDate();
+    Exam.CurrentDay = QDate::currentDate();
     // 16. Both calendars on today, which lists today's series.
     SetCalendarsToToday();
     // 17. The not-burned list's open button follows the list.
@@ -420,7 +425,7 @@ bool frmMain::Form_Load()
     // 19.
     TimerDay.SetInterval(60000);
     // 20.
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         MakeViewer();
     Form_Resize();
     // The splash stays long enough to be read, above the main window that shows now.
@@ -525,7 +530,7 @@ void frmMain::VeltTab1_TabChange(int)
 void frmMain::ShowSelectedTabPage()
 {
     const int s = m_currentTab;
-    if (s == 2 && !ExamOpen) {
+    if (s == 2 && !Exam.ExamOpen) {
         MsgBox::Show(QStringLiteral("Vous n'avez pas sélectionné de patient.\r\n"
                                     "Veuillez choisir un patient dans une des listes, puis cliquer sur "
                                     "'Ouvrir l'examen'."),
@@ -534,7 +539,7 @@ void frmMain::ShowSelectedTabPage()
         return;
     }
     ShowPage(s);
-    TimerSurvey.SetInterval(s == 1 ? SurveyInterval : 0);
+    TimerSurvey.SetInterval(s == 1 ? Startup().SurveyInterval : 0);
     if (s == 4) {
         DoEventsLoop(10);
         OpenSettingsOver(this);
@@ -558,8 +563,8 @@ void frmMain::RefreshListsAndArrivals()
 {
     if (TimerSurvey.Interval() == 0)
         return;
-    SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities,
-                    [this] { return HasSeriesToBurn(Conn, ConnPatientNotBurned); });
+    SurveyTick tick(ConnPatientNotBurned, ConnPatientSeries, ConnSeriesData, Conn, DataIdentities, Exam.SeriesToBurnCount,
+                    [this](int &count) { return HasSeriesToBurn(Conn, ConnPatientNotBurned, count); });
     const SurveyTickResult r = tick.Run();
     if (!r.schemaMissing.isEmpty()) {
         TellMissingConsoleColumns(r.schemaMissing, r.schemaError);
@@ -570,7 +575,7 @@ void frmMain::RefreshListsAndArrivals()
     m_missingColumnsTold = false;
     Button8[0]->setVisible(r.byDateHasRows);
     Button8[1]->setVisible(r.byNameHasRows);
-    if (IsViewerEdition) {
+    if (Startup().IsViewerEdition) {
         Image5->hide();
         Label1->hide();
         return;
@@ -587,7 +592,7 @@ void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QStrin
 {
     qCWarning(lcConsole).noquote() << "the console's columns are missing from the server's database:" << missing.join(QLatin1String(", "))
                                    << error;
-    const QString why = IsViewerEdition
+    const QString why = Startup().IsViewerEdition
                             ? QStringLiteral("Les listes restent vides : la base de données du PACS n'a pas été préparée par "
                                              "VeltDICOM (ou le serveur l'a reconstruite depuis).\n"
                                              "Lancez une fois la version complète de VeltDICOM sur cette base de données, "
@@ -596,7 +601,7 @@ void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QStrin
                                              "base de données du PACS (le serveur l'a peut-être reconstruite) et n'ont pas pu "
                                              "être rajoutées :\n\n")
                                   + SqlFailureText::InFrench(error);
-    if (!IsViewerEdition) {
+    if (!Startup().IsViewerEdition) {
         Label1->setText(QStringLiteral("Base de données du PACS sans les colonnes de VeltDICOM"));
         Label1->show();
     }
@@ -631,10 +636,10 @@ void frmMain::TimerDay_Timer()
 void frmMain::FollowDayChange()
 {
     const QDate today = QDate::currentDate();
-    if (today == CurrentDay)
+    if (today == Exam.CurrentDay)
         return;
     SetCalendarsToToday();
-    CurrentDay = today;
+    Exam.CurrentDay = today;
 }
 
 void frmMain::TimerMessage_Timer()

@@ -1,9 +1,12 @@
 #pragma once
 // The console's main window: start-up, the tab strip and its pages, the timers and the keys.
+#include "console/core/ExaminationContext.h"
+#include "documents/core/ReportHandOver.h"
 #include "platform/core/DataControl.h"
 #include "platform/core/FileList.h"
 #include "platform/PicturePrinter.h"
 #include "platform/core/VbTimer.h"
+#include "viewer/core/ViewerHandOver.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -38,6 +41,15 @@ public:
 
     // The one main window of the program (nullptr before it is built).
     static frmMain *Instance();
+
+    // What this window owns and hands to the windows it opens.
+    ExaminationContext Exam;
+    // The report editor's hand-over, kept from one report command to the next: the report header is
+    // edited with the merge values and mode of the report or template opened last.
+    ReportHandOver Report;
+    // The viewer's hand-over: set before the viewer opens, read back when it closes; the print of a
+    // whole examination fills it from each row it prints.
+    ViewerHandOver Viewer;
 
     // Start-up sequence; false when the program must end at once (another instance runs, or the
     // database cannot be opened).
@@ -130,9 +142,9 @@ public:
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
     static QString UpdaterPath();
 
-    // The viewer, modally on the hand-over variables, and the settings dialog, over owner (the tools
-    // window opens them too).
-    void OpenViewerOver(QWidget *owner);
+    // The viewer, modally on a hand-over that holds what the viewer left in it afterwards, and the
+    // settings dialog, over owner (the tools window opens them too).
+    void OpenViewerOver(QWidget *owner, ViewerHandOver &handOver);
     void OpenSettingsOver(QWidget *owner);
     // The survey timer's period in milliseconds (0 stops it): the tray menu stops the survey while its
     // commands run.
@@ -149,8 +161,8 @@ public:
         std::function<bool(QWidget *owner, const QString &jpegPath)> ShowDeleteImageConfirmation;
         // Shows a help page in the program's help window.
         std::function<void(QWidget *owner, const QString &path)> ShowHelpPage;
-        // Opens the viewer modally on the hand-over variables.
-        std::function<void(QWidget *)> OpenViewer;
+        // Opens the viewer modally on a hand-over, which holds what the viewer left in it afterwards.
+        std::function<void(QWidget *owner, ViewerHandOver &handOver)> OpenViewer;
         // Opens the settings dialog modally.
         std::function<void(QWidget *)> OpenSettingsDialog;
     };

@@ -4,7 +4,7 @@
 #include "documents/core/Gravure.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Settings.h"
 
 #include <QLabel>
@@ -40,8 +40,8 @@ void frmMain::BurnExaminationCd()
         const QString leftOut = LeftOutMessage(prepared);
         if (!leftOut.isEmpty())
             MsgBox::Show(leftOut, kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
-        frmNero::ShowModal(BurnStagingPath, this);
-        if (BurnCompleted) {
+        Exam.BurnCompleted = frmNero::ShowModal(Startup().BurnStagingPath, this);
+        if (Exam.BurnCompleted) {
             ConnExamenSerie.Edit();
             ConnExamenSerie.SetValue(QStringLiteral("Burned"), true);
             if (!ConnExamenSerie.Update()) {
@@ -55,6 +55,6 @@ void frmMain::BurnExaminationCd()
         }
     }
     KeyPreview = true;
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
 }

@@ -11,7 +11,7 @@
 #include "platform/core/Process.h"
 #include "shared/core/API.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"
 
@@ -77,20 +77,20 @@ void frmMain::DeleteExamination()
 {
     // The examination's images as they stand before the question: images that the server adds while
     // the user answers show that it is still being received.
-    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(Settings().ConquestDbPath, CurrentSeriesInst);
+    const ExamDeletion::SeriesLook before = ExamDeletion::LookAtSeries(Settings().ConquestDbPath, Exam.CurrentSeriesInst);
     if (MsgBox::Show(QStringLiteral("ATTENTION : vous allez détruire ce dossier, ses images et compte-rendu, de façon  \n"
                                     "IRREMEDIABLE et DEFINITIVE.  \n\nÊtes-vous sur de vouloir poursuivre ?"),
                      QStringLiteral("Détruire un dossier..."), MsgBox::Exclamation, MsgBox::YesNo, this, false,
                      MsgBox::AnswerNo) != MsgBox::AnswerYes)
         return;
-    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(Settings().ConquestDbPath, Settings().ConquestImageDir, CurrentSeriesInst, before);
+    const ExamDeletion::Result result = ExamDeletion::DeleteExamination(Settings().ConquestDbPath, Settings().ConquestImageDir, Exam.CurrentSeriesInst, before);
     const QString problems = ExamDeletion::Describe(result);
     if (!problems.isEmpty())
         ReportFailure(this, QStringLiteral("Détruire un dossier..."), problems);
     if (!result.ok)
         return; // nothing was deleted (refused, still arriving, or the database said no): the examination stays open
-    ExamOpen = false;
-    CurrentSeriesInst.clear();
+    Exam.ExamOpen = false;
+    Exam.CurrentSeriesInst.clear();
     SelectTab(1);
 }
 
@@ -116,7 +116,7 @@ void frmMain::DeleteSelectedImage()
     if (!result.ok)
         return;
     ConnExamen.Refresh();
-    ShowSeriesThumbnails(CurrentSeriesInst, 0);
+    ShowSeriesThumbnails(Exam.CurrentSeriesInst, 0);
 }
 
 void frmMain::Button1_Click()
@@ -133,7 +133,7 @@ void frmMain::OpenToolsWindow()
     }
     SetName();
     DoEventsLoop(kEventBurst);
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
 }
 
@@ -160,7 +160,7 @@ void frmMain::OpenPrintWindow()
         frmPrint window(this);
         window.exec();
     }
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
 }
 

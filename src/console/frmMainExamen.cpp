@@ -9,7 +9,6 @@
 #include "platform/core/SqlFailureText.h"
 #include "shared/core/API.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "viewer/FrmDicomViewer.h"
@@ -30,10 +29,10 @@ void frmMain::OpenExamination(int index)
     DataControl *lists[3] = {&ConnSeriesData, &ConnPatientSeries, &ConnPatientNotBurned};
     if (index < 0 || index > 2)
         return;
-    CurrentSeriesInst.clear();
+    Exam.CurrentSeriesInst.clear();
     const QString series = lists[index]->Value(QStringLiteral("SeriesInst")).toString();
     if (!series.isEmpty()) {
-        CurrentSeriesInst = series;
+        Exam.CurrentSeriesInst = series;
         ConnExamen.setDatabaseName(Settings().ConquestDbPath);
         ConnExamen.setRecordSource(kImagesOfSeries, {series});
         if (!ConnExamen.Refresh()) {
@@ -74,7 +73,7 @@ void frmMain::OpenExamination(int index)
     Label1->setText(QStringLiteral("Il y a des nouveaux dossiers à traiter"));
     Image5->show();
     Label1->show();
-    ExamOpen = true;
+    Exam.ExamOpen = true;
     SelectTab(2);
 }
 
@@ -97,17 +96,14 @@ void frmMain::ViewCurrentImage()
         return; // an empty image list: nothing to show
     frmWLOK::Load()->show();
     DoEventsLoop(5);
-    ViewerExamDate = ViewerDateOf(ConnExamen.Value(QStringLiteral("AcqDate")).toString(),
-                                  ConnExamen.Value(QStringLiteral("ImageDate")).toString());
-    ViewerPatientName = ConnExamen.Value(QStringLiteral("PatientName")).toString();
-    ViewerImagePath = AddBackslash(Settings().ConquestImageDir) + ConnExamen.Value(QStringLiteral("ObjectFile")).toString();
-    ImageStep = kSingleImageStep;
-    ImagePrinted = false;
+    HandOverImageRow(ConnExamen, Viewer);
+    Viewer.ImageStep = kSingleImageStep;
+    Viewer.ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();
-    OpenViewerOver(this);
+    OpenViewerOver(this, Viewer);
     frmWLOK::Unload(); // normally closed by the viewer already
     activateWindow();
-    if (!ImagePrinted)
+    if (!Viewer.ImagePrinted)
         return;
     // The viewer printed the image on screen: record it on its row.
     ConnExamen.setAbsolutePosition(row);
@@ -118,9 +114,9 @@ void frmMain::recordViewerPrint()
 {
     if (RecordPrint(ConnExamen))
         return;
-    qCWarning(lcConsole, "the print of %ls could not be recorded: %ls", qUtf16Printable(ViewerImagePath),
+    qCWarning(lcConsole, "the print of %ls could not be recorded: %ls", qUtf16Printable(Viewer.ViewerImagePath),
               qUtf16Printable(ConnExamen.lastError()));
-    MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
+    MsgBox::Show(PrintNotRecordedText(Viewer.ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
 }
 
 void frmMain::Button15_Click()
@@ -132,13 +128,13 @@ void frmMain::ViewWholeExamination()
 {
     if (ConnExamen.RecordCount() == 0)
         return; // no image to walk
-    ImageStep = 0;
-    ViewerImagePath.clear();
-    FrmDicomViewer::SeriesList = &ConnExamen;
-    OpenViewerOver(this);
-    FrmDicomViewer::SeriesList = nullptr;
+    Viewer.ImageStep = 0;
+    Viewer.ViewerImagePath.clear();
+    Viewer.SeriesList = &ConnExamen;
+    OpenViewerOver(this, Viewer);
+    Viewer.SeriesList = nullptr;
     // The viewer recorded the prints of the images it left; the one on screen at closing is recorded here.
-    if (ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())
+    if (Viewer.ImagePrinted && !ConnExamen.EOF_() && !ConnExamen.BOF())
         recordViewerPrint();
     ConnExamen.MoveFirst();
     activateWindow();
@@ -189,7 +185,7 @@ void frmMain::Button3_Click()
 
 void frmMain::CloseExamination()
 {
-    ExamOpen = false;
-    CurrentSeriesInst.clear();
+    Exam.ExamOpen = false;
+    Exam.CurrentSeriesInst.clear();
     SelectTab(1);
 }

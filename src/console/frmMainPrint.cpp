@@ -4,7 +4,6 @@
 #include "platform/core/MsgBox.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
 #include "shared/LabelPrint.h"
 #include "shared/PrintStep.h"
 #include "shared/core/Settings.h"
@@ -45,8 +44,8 @@ void frmMain::PrintAllImages()
             reprint = true;
         }
         ConnExamen.Edit();
-        HandOverImageRow(ConnExamen);
-        ezDICOMX1->SetImageFileName(ViewerImagePath);
+        HandOverImageRow(ConnExamen, Viewer);
+        ezDICOMX1->SetImageFileName(Viewer.ViewerImagePath);
         // -1 shows the grey levels as the file defines them, 1 inverts them.
         ezDICOMX1->SetGreyPolarity(Settings().PrintInverse ? 1 : -1);
         ezDICOMX1->SetAfterLoadFlag(false);
@@ -55,17 +54,17 @@ void frmMain::PrintAllImages()
         if (picture.isNull()) {
             ConnExamen.CancelUpdate();
             MsgBox::Show(QStringLiteral("L'image %1 ne peut pas être imprimée : %2")
-                             .arg(QDir::toNativeSeparators(ViewerImagePath), ezDICOMX1->LoadError()),
+                             .arg(QDir::toNativeSeparators(Viewer.ViewerImagePath), ezDICOMX1->LoadError()),
                          kPrintTitle, MsgBox::Exclamation, MsgBox::Ok, this);
             break;
         }
-        const QString header = PrintHeaderTextOf(Settings().PrintHeader, ViewerPatientName, ViewerExamDate);
+        const QString header = PrintHeaderTextOf(Settings().PrintHeader, Viewer.ViewerPatientName, Viewer.ViewerExamDate);
         if (!PrintPictureStep(VelPrintPicture1, picture, header, Settings().ImagePrinterName, this)) {
             ConnExamen.CancelUpdate(); // not printed: nothing is recorded
             break;
         }
         if (!RecordPrint(ConnExamen)) {
-            MsgBox::Show(PrintNotRecordedText(ViewerImagePath), kPrintTitle, MsgBox::Exclamation, MsgBox::Ok, this);
+            MsgBox::Show(PrintNotRecordedText(Viewer.ViewerImagePath), kPrintTitle, MsgBox::Exclamation, MsgBox::Ok, this);
             break;
         }
     }

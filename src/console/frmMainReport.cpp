@@ -8,7 +8,6 @@
 #include "platform/core/Paths.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"
@@ -57,15 +56,15 @@ void frmMain::OpenExaminationReport()
         MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
-    ReportFile = report;
+    Report.ReportFile = report;
     DataIdentities.setDatabaseName(Settings().ConquestDbPath);
     // The patient of the series; LIKE with its pattern characters taken literally.
     DataIdentities.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID LIKE ? ESCAPE '\\'"),
                                    {Database::EscapeLike(ConnExamenSerie.Value(QStringLiteral("SeriesPat")).toString())});
     DataIdentities.Refresh(); // a failed query leaves the patient's slots empty
-    FillMergeFields(false, &DataIdentities, DateExam->text(), Label6->text());
-    TemplateMode = false;
-    frmWord::ShowModal(this);
+    FillMergeFields(Report.MergeValues, false, &DataIdentities, DateExam->text(), Label6->text());
+    Report.TemplateMode = false;
+    frmWord::ShowModal(Report, this);
     SetNotTopmost(this);
 }
 
@@ -77,8 +76,8 @@ void frmMain::Button19_Click()
 void frmMain::EditReportHeader()
 {
     QString folder = ReportProgramFolder();
-    ReportFile = Paths::ToNative(AddBackslash(folder) + QStringLiteral("entete.rtf"));
-    frmWord::ShowModal(this);
+    Report.ReportFile = Paths::ToNative(AddBackslash(folder) + QStringLiteral("entete.rtf"));
+    frmWord::ShowModal(Report, this);
 }
 
 void frmMain::Button20_Click()
@@ -91,14 +90,15 @@ void frmMain::EditReportTemplate()
     {
         frmTTSelect chooser(this);
         chooser.exec();
+        Report.ReportFile = chooser.ReportFile;
     }
-    if (ReportFile.isEmpty())
+    if (Report.ReportFile.isEmpty())
         return;
-    if (!TemplateFolder(ReportProgramFolder()).Holds(ReportFile)) {
+    if (!TemplateFolder(ReportProgramFolder()).Holds(Report.ReportFile)) {
         MsgBox::Show(QStringLiteral("Ce nom de texte-type n'est pas valide."), kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
-    TemplateMode = true;
-    FillMergeFields(true, nullptr, QString(), QString());
-    frmWord::ShowModal(this);
+    Report.TemplateMode = true;
+    FillMergeFields(Report.MergeValues, true, nullptr, QString(), QString());
+    frmWord::ShowModal(Report, this);
 }

@@ -4,7 +4,7 @@
 #include "documents/frmWorkList.h"
 #include "platform/core/Database.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Settings.h"
 
 void frmMain::Button18_Click()
@@ -37,6 +37,6 @@ void frmMain::SendPatientToWorklist()
         m_lastWorklistPractitioner = form.LastWorklistPractitioner();
     }
 
-    TimerSurvey.SetInterval(SurveyInterval);
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
     RefreshListsAndArrivals();
 }

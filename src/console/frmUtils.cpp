@@ -256,17 +256,15 @@ void frmUtils::ViewSelectedImage()
     Picture1->show();
     Picture1->raise();
     DoEventsLoop(2);
-    ViewerExamDate = ViewerDateOf(Conn.Value(QStringLiteral("AcqDate")).toString(), Conn.Value(QStringLiteral("ImageDate")).toString());
-    ViewerPatientName = Conn.Value(QStringLiteral("PatientName")).toString();
-    QString folder = Settings().ConquestImageDir;
-    ViewerImagePath = AddBackslash(folder) + Conn.Value(QStringLiteral("ObjectFile")).toString();
-    ImageStep = kSingleImageStep;
-    ImagePrinted = false;
+    ViewerHandOver handOver;
+    HandOverImageRow(Conn, handOver);
+    handOver.ImageStep = kSingleImageStep;
+    handOver.ImagePrinted = false;
     SetNotTopmost(this);
     if (frmMain *main = frmMain::Instance())
-        main->OpenViewerOver(this);
-    if (ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
-        MsgBox::Show(PrintNotRecordedText(ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
+        main->OpenViewerOver(this, handOver);
+    if (handOver.ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
+        MsgBox::Show(PrintNotRecordedText(handOver.ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
     SetTopmost(this);
     Picture1->hide();
 }

@@ -1,7 +1,6 @@
 #include "documents/frmNero.h"
 
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -95,7 +94,6 @@ frmNero::frmNero(const QString &folder, QWidget *parent) : QDialog(parent), m_fo
 
     m_needed = DiscBurner::NeededBytes(m_folder);
     Content->setText(Megabytes(m_needed));
-    BurnCompleted = false;
 }
 
 frmNero::Seams &frmNero::TestSeams()
@@ -104,9 +102,8 @@ frmNero::Seams &frmNero::TestSeams()
     return seams;
 }
 
-void frmNero::ShowModal(const QString &folder, QWidget *parent)
+bool frmNero::ShowModal(const QString &folder, QWidget *parent)
 {
-    BurnCompleted = false;
     frmNero window(folder, parent);
     // The drives are looked for before the window appears: xorriso may take a few seconds, and a
     // window shown meanwhile stays an undrawn black rectangle. The pointer says to wait.
@@ -114,6 +111,7 @@ void frmNero::ShowModal(const QString &folder, QWidget *parent)
     window.Refresh();
     QApplication::restoreOverrideCursor();
     window.exec();
+    return window.BurnCompleted;
 }
 
 void frmNero::Refresh()

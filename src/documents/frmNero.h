@@ -18,10 +18,11 @@ public:
     // folder: the CD image to burn (the staging folder).
     explicit frmNero(const QString &folder, QWidget *parent = nullptr);
 
-    // Shows the window modally; BurnCompleted is true afterwards only when a burn succeeded and was
+    // Shows the window modally and returns its BurnCompleted: true only when a burn succeeded and was
     // verified, or when a disc image was written and verified and the user chose to count the
     // examination as burned (asked each time, No unless said otherwise).
-    static void ShowModal(const QString &folder, QWidget *parent = nullptr);
+    static bool ShowModal(const QString &folder, QWidget *parent = nullptr);
+    bool BurnCompleted = false;
 
     // What tests put in place of the user's answers; a member left empty keeps the real way.
     struct Seams {

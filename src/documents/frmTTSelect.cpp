@@ -2,7 +2,6 @@
 
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
-#include "shared/core/Globals.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

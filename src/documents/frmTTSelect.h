@@ -1,6 +1,6 @@
 #pragma once
 // The template chooser "Choisisser un texte-type....": picks, names or deletes a report template and
-// leaves its file in ReportFile ("" when nothing was chosen).
+// leaves its file in its ReportFile ("" when nothing was chosen) for the caller to read after it closes.
 #include "documents/core/TemplateFolder.h"
 
 #include <QDialog>
@@ -22,6 +22,9 @@ public:
     void Command1_Click(); // Ok
     void Command2_Click(); // Annuler
     void Command3_Click(); // Supprimer (also Esc)
+
+    // The chosen template's file; "" when nothing was chosen.
+    QString ReportFile;
 
     std::array<QLabel *, 2> Label1{};
     QListWidget *List1 = nullptr;

@@ -12,7 +12,7 @@
 #include "platform/core/WindowSystem.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"
 
@@ -64,9 +64,10 @@ QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeyS
 }
 } // namespace
 
-frmWord::frmWord(QWidget *parent)
+frmWord::frmWord(const ReportHandOver &handOver, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_session(std::make_unique<ReportSession>(ReportFile, ReportProgramFolder()))
+    , m_handOver(handOver)
+    , m_session(std::make_unique<ReportSession>(m_handOver.ReportFile, ReportProgramFolder()))
 {
     setObjectName(QStringLiteral("frmWord"));
     setWindowTitle(kCaption);
@@ -436,7 +437,7 @@ bool frmWord::Form_Load(QString *error)
 {
     m_loading = true;
     placeOverMainWindow();
-    if (!ReportSession::IsHeaderDocument(ReportFile))
+    if (!ReportSession::IsHeaderDocument(m_handOver.ReportFile))
         DoEventsLoop(19);
     const bool ok = m_session->Open(error);
     TXTextControl1->setReport(&m_session->doc);
@@ -448,7 +449,7 @@ bool frmWord::Form_Load(QString *error)
     PageLabel->setText(QStringLiteral("Pages : %1").arg(TXTextControl1->PageCount()));
     m_modified = false;
     m_loading = false;
-    if (IsViewerEdition) {
+    if (Startup().IsViewerEdition) {
         mnuSave->setEnabled(false);
         for (QMenu *menu : {mnuEdit, mnuInsert, mnuFormat}) {
             menu->menuAction()->setVisible(false);
@@ -465,10 +466,10 @@ bool frmWord::Form_Load(QString *error)
         TXTextControl1->setReadOnly(true);
         TXTextControl1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    if (TemplateMode)
-        setWindowTitle(kCaption + GetFileName(ReportFile));
+    if (m_handOver.TemplateMode)
+        setWindowTitle(kCaption + GetFileName(m_handOver.ReportFile));
     else
-        setWindowTitle(kCaption + QLatin1Char(' ') + MergeValues[2] + QLatin1Char(' ') + MergeValues[1]);
+        setWindowTitle(kCaption + QLatin1Char(' ') + m_handOver.MergeValues[2] + QLatin1Char(' ') + m_handOver.MergeValues[1]);
     showFormat();
     return ok;
 }
@@ -479,9 +480,9 @@ frmWord::Seams &frmWord::TestSeams()
     return seams;
 }
 
-void frmWord::ShowModal(QWidget *owner)
+void frmWord::ShowModal(const ReportHandOver &handOver, QWidget *owner)
 {
-    frmWord editor(owner);
+    frmWord editor(handOver, owner);
     QString error;
     if (!editor.Form_Load(&error)) {
         MsgBox::Show(error, kTitle, MsgBox::Exclamation, MsgBox::Ok, owner);
@@ -517,7 +518,7 @@ void frmWord::RemplaceChamp(const QString &nomChamp, const QString &valeur, bool
 
 void frmWord::RemplacerChampParValeur()
 {
-    keepingSelection([&] { ::RemplacerChampParValeur(TXTextControl1->document(), MergeValues); });
+    keepingSelection([&] { ::RemplacerChampParValeur(TXTextControl1->document(), m_handOver.MergeValues); });
 }
 
 void frmWord::mnuSave_Click()
@@ -527,7 +528,7 @@ void frmWord::mnuSave_Click()
 
 void frmWord::SaveAndClose()
 {
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         return;
     if (!saveReport())
         return; // the editor stays open; the previous file is as it was
@@ -550,7 +551,7 @@ bool frmWord::saveReport()
 void frmWord::mnuPrint_Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString message = m_session->Print(Settings().ReportPrinterName, DefaultPrinterName, windowTitle());
+    const QString message = m_session->Print(Settings().ReportPrinterName, Startup().DefaultPrinterName, windowTitle());
     QApplication::restoreOverrideCursor();
     if (!message.isEmpty())
         MsgBox::Show(message, kTitle, MsgBox::Exclamation, MsgBox::Ok, this);
@@ -568,7 +569,7 @@ void frmWord::reject()
 
 void frmWord::closeEvent(QCloseEvent *event)
 {
-    if (!IsViewerEdition && m_modified) {
+    if (!Startup().IsViewerEdition && m_modified) {
         // Cancel (also Esc) keeps the editor open with its text.
         const auto answer = MsgBox::Show(QStringLiteral("Le contenu du compte-rendu a changé. Voulez-vous le sauvegarder ?"), kTitle,
                                          MsgBox::Question, MsgBox::YesNoCancel, this);
@@ -596,9 +597,9 @@ void frmWord::mnuChamp_Click(int slot)
 
 void frmWord::InsertMergeField(int slot)
 {
-    if (IsViewerEdition || slot < 1 || slot > 8)
+    if (Startup().IsViewerEdition || slot < 1 || slot > 8)
         return;
-    ActiveEditor()->textCursor().insertText(MergeText(MergeValues[slot]));
+    ActiveEditor()->textCursor().insertText(MergeText(m_handOver.MergeValues[slot]));
 }
 
 bool frmWord::insertFile(const QString &path, qint16 format)
@@ -610,7 +611,7 @@ bool frmWord::insertFile(const QString &path, qint16 format)
     const Rtf::ReadResult read = TxText::InsertFile(path, format, cursor);
     if (read.ok) {
         TXTextControl1->setTextCursor(cursor);
-        if (!TemplateMode)
+        if (!m_handOver.TemplateMode)
             RemplacerChampParValeur();
     }
     step.endEditBlock();
@@ -630,15 +631,14 @@ void frmWord::mnuCourrierType_Click()
 
 void frmWord::InsertTemplate()
 {
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         return;
-    const QString remembered = ReportFile;
+    QString chosen;
     {
         frmTTSelect chooser(this);
         chooser.exec();
+        chosen = chooser.ReportFile;
     }
-    const QString chosen = ReportFile;
-    ReportFile = remembered;
     if (chosen.isEmpty())
         return;
     if (!TemplateFolder(ReportProgramFolder()).Holds(chosen)) {
@@ -659,7 +659,7 @@ void frmWord::mnuTexte_Click()
 
 void frmWord::InsertTextFile()
 {
-    if (IsViewerEdition)
+    if (Startup().IsViewerEdition)
         return;
     QString path;
     if (const Seams &seams = TestSeams(); seams.ChooseTextFile) {

@@ -1,7 +1,8 @@
 #pragma once
-// The report editor "Editer un compte-rendu...": the report of ReportFile on A4 pages with the
+// The report editor "Editer un compte-rendu...": the report of its hand-over's ReportFile on A4 pages with the
 // practice's page header, merge fields, templates, printing on the report printer and saving in place.
 #include "documents/ReportSession.h"
+#include "documents/core/ReportHandOver.h"
 
 #include <QDialog>
 #include <QMargins>
@@ -29,12 +30,14 @@ class frmWord : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmWord(QWidget *parent = nullptr);
+    // The editor keeps its own copy of the hand-over: it opens handOver.ReportFile.
+    explicit frmWord(const ReportHandOver &handOver, QWidget *parent = nullptr);
     ~frmWord() override;
 
     // Opens the editor modally on the report hand-over (ReportFile, TemplateMode, MergeValues), as the
     // report commands do. A stored report that cannot be read is told and not opened.
-    static void ShowModal(QWidget *owner);
+    static void ShowModal(const ReportHandOver &handOver, QWidget *owner);
+    const ReportHandOver &HandOver() const { return m_handOver; }
 
     // The opening steps; false (with the message for the user) when a file cannot be read.
     bool Form_Load(QString *error);
@@ -142,6 +145,7 @@ private:
     // Runs a merge replacement and puts the body's selection back where it was.
     void keepingSelection(const std::function<void()> &replace);
 
+    const ReportHandOver m_handOver;
     std::unique_ptr<ReportSession> m_session;
     bool m_modified = false;
     bool m_loading = true;

@@ -2,6 +2,7 @@
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Settings.h"
 #include "platform/core/Logging.h"
 #include "platform/core/MsgBox.h"
@@ -469,7 +470,7 @@ void frmOptions::Form_Load()
     Combo2->setCurrentIndex(SettingNumber(NbEtiquette, readForDialog(NbEtiquette)) - 1);
     Option2[SettingNumber(FormatEtiquette, readForDialog(FormatEtiquette)) == 0 ? 0 : 1]->setChecked(true);
 
-    if (IsViewerEdition) {
+    if (Startup().IsViewerEdition) {
         Frame2->setEnabled(false);
         Check3->hide();
     }

@@ -61,15 +61,17 @@ bool rowPrinted(const DataControl &images)
 }
 } // namespace
 
-void FrmDicomViewer::ShowModal(QWidget *owner)
+void FrmDicomViewer::ShowModal(ViewerHandOver &handOver, QWidget *owner)
 {
-    FrmDicomViewer viewer(owner);
+    FrmDicomViewer viewer(handOver, owner);
     if (viewer.Form_Load())
         viewer.exec();
+    handOver = viewer.HandOver();
 }
 
-FrmDicomViewer::FrmDicomViewer(QWidget *owner)
+FrmDicomViewer::FrmDicomViewer(const ViewerHandOver &handOver, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_handOver(handOver)
 {
     setObjectName(QStringLiteral("FrmDicomViewer"));
     setWindowTitle(kTitle);
@@ -286,15 +288,15 @@ bool FrmDicomViewer::Form_Load()
 {
     m_loaded = true;
     ModalWindowOpen = true;
-    ImagePrinted = false;
-    if (!ViewerImagePath.isEmpty()) {
+    m_handOver.ImagePrinted = false;
+    if (!m_handOver.ViewerImagePath.isEmpty()) {
         FramePrinted->hide();
         ChargerImage();
     } else {
-        ImageStep = 0;
+        m_handOver.ImageStep = 0;
         LoadImageFromSeries();
     }
-    if (ImageStep == kSingleImageStep) {
+    if (m_handOver.ImageStep == kSingleImageStep) {
         Button9->hide();
         Button10->hide();
     }
@@ -321,13 +323,13 @@ void FrmDicomViewer::ChargerImage()
     Slider1->Tag = QStringLiteral("Fit");
     ezDICOMX1->setFocus();
     ezDICOMX1->SetBeforeLoadFlag(false);
-    ezDICOMX1->SetImageFileName(Paths::ToNative(ViewerImagePath));
+    ezDICOMX1->SetImageFileName(Paths::ToNative(m_handOver.ViewerImagePath));
     ezDICOMX1->SetAfterLoadFlag(false);
     ezDICOMX1->SetGreyPolarity(-1);
     ezDICOMX1->SetFitToWindow(true);
-    ImagePrinted = false;
-    Label2->setText(ViewerTitleLine(ViewerPatientName, ViewerExamDate));
-    Tell(m_sidecar.Load(m_drawing.Graphics, ViewerImagePath));
+    m_handOver.ImagePrinted = false;
+    Label2->setText(ViewerTitleLine(m_handOver.ViewerPatientName, m_handOver.ViewerExamDate));
+    Tell(m_sidecar.Load(m_drawing.Graphics, m_handOver.ViewerImagePath));
     RedrawAllGraphics();
     Slider1->setValue(ezDICOMX1->Zoom());
     Slider1->setEnabled(false);
@@ -339,23 +341,23 @@ void FrmDicomViewer::LoadImageFromSeries()
 {
     WindowSystem::SetPointer(Qt::WaitCursor);
     VelLine1->show();
-    DataControl *images = SeriesList;
-    if (ImagePrinted && images) {
+    DataControl *images = m_handOver.SeriesList;
+    if (m_handOver.ImagePrinted && images) {
         if (!RecordPrint(*images))
             MsgBox::Show(PrintNotRecordedText(images->Value(QStringLiteral("ObjectFile")).toString()),
                          QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
-        ImagePrinted = false;
+        m_handOver.ImagePrinted = false;
     }
     if (!images || images->RecordCount() == 0) {
         // Nothing to walk: the viewer closes at once.
-        ImageStep = 0;
+        m_handOver.ImageStep = 0;
         WindowSystem::SetPointer(Qt::ArrowCursor);
         Unload();
         return;
     }
-    if (ImageStep == 0)
+    if (m_handOver.ImageStep == 0)
         images->MoveFirst();
-    else if (ImageStep > 0)
+    else if (m_handOver.ImageStep > 0)
         images->MoveNext();
     else
         images->MovePrevious();
@@ -365,14 +367,14 @@ void FrmDicomViewer::LoadImageFromSeries()
                                              QStringLiteral("\r\nVoules vous revisionner les clichés ?"),
                                          kTitle, MsgBox::Question, MsgBox::YesNo, this, false, MsgBox::AnswerNo);
         if (answer != MsgBox::AnswerYes) {
-            ImageStep = 0;
+            m_handOver.ImageStep = 0;
             WindowSystem::SetPointer(Qt::ArrowCursor);
             Unload();
             return;
         }
         images->MoveFirst();
     }
-    if (images->BOF() && ImageStep != 0) {
+    if (images->BOF() && m_handOver.ImageStep != 0) {
         MsgBox::Show(QStringLiteral("   Vous-êtes à la première image de la série.     "), kTitle, MsgBox::Information,
                      MsgBox::Ok, this);
         images->MoveFirst();
@@ -380,7 +382,7 @@ void FrmDicomViewer::LoadImageFromSeries()
 
     WindowSystem::SetPointer(Qt::WaitCursor);
     DoEventsLoop(kEventBurst);
-    HandOverImageRow(*images);
+    HandOverImageRow(*images, m_handOver);
     Label4->setText(rowPrinted(*images) ? QStringLiteral("Oui") : QStringLiteral("Non"));
     ChargerImage();
     WindowSystem::SetPointer(Qt::ArrowCursor);
@@ -395,7 +397,7 @@ void FrmDicomViewer::Step(int step)
     m_drawing.ResetPlacement();
     VelLine1->hide();
     HideAllGraphics();
-    ImageStep = step;
+    m_handOver.ImageStep = step;
     LoadImageFromSeries();
 }
 
@@ -416,7 +418,7 @@ void FrmDicomViewer::Button4_Click()
 
 void FrmDicomViewer::QuitViewer()
 {
-    ImageStep = 0;
+    m_handOver.ImageStep = 0;
     Unload();
 }
 
@@ -526,7 +528,7 @@ void FrmDicomViewer::Form_Unload()
     SaveOverlay();
     m_drawing.ResetPlacement();
     WindowSystem::SetPointer(Qt::ArrowCursor);
-    ViewerImagePath.clear();
+    m_handOver.ViewerImagePath.clear();
     ModalWindowOpen = false;
 }
 
@@ -547,7 +549,7 @@ void FrmDicomViewer::done(int result)
 
 void FrmDicomViewer::SaveOverlay()
 {
-    Tell(m_sidecar.Save(m_drawing.Graphics, ViewerImagePath));
+    Tell(m_sidecar.Save(m_drawing.Graphics, m_handOver.ViewerImagePath));
 }
 
 void FrmDicomViewer::Tell(const QString &message)

@@ -37,15 +37,15 @@ class FrmDicomViewer : public QDialog, private OverlayHandles
 {
     Q_OBJECT
 public:
-    // The image rows walked in examination mode (the main window's ConnExamen), set by the console
-    // before it opens the viewer on the whole examination.
-    static inline DataControl *SeriesList = nullptr;
+    // Opens a viewer on handOver and returns when it has closed, handOver then holding what the
+    // viewer left in it (its step, whether the image on screen was printed).
+    static void ShowModal(ViewerHandOver &handOver, QWidget *owner);
 
-    // Opens a viewer on the hand-over variables and returns when it has closed.
-    static void ShowModal(QWidget *owner);
-
-    explicit FrmDicomViewer(QWidget *owner = nullptr);
+    // The viewer works on its own copy of handOver (HandOver()).
+    explicit FrmDicomViewer(const ViewerHandOver &handOver, QWidget *owner = nullptr);
     ~FrmDicomViewer() override;
+    const ViewerHandOver &HandOver() const { return m_handOver; }
+    ViewerHandOver &HandOver() { return m_handOver; }
 
     // Opening: loads the first image. False when the viewer has already closed again (an
     // examination without images), in which case it must not be shown.
@@ -243,6 +243,7 @@ private:
     void Tell(const QString &message);
     void Unload();
 
+    ViewerHandOver m_handOver;
     SidecarKeeper m_sidecar;
     DrawingState m_drawing;
     std::set<qint16> m_abandoned; // slots of figures given up half placed on the image on screen

@@ -4,7 +4,6 @@
 
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
-#include "shared/core/Globals.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/PrintStep.h"
 #include "shared/core/Settings.h"
@@ -19,9 +18,9 @@
 #include <QLabel>
 
 namespace {
-QString headerText()
+QString headerText(const ViewerHandOver &handOver)
 {
-    return PrintHeaderTextOf(Settings().PrintHeader, ViewerPatientName, ViewerExamDate);
+    return PrintHeaderTextOf(Settings().PrintHeader, handOver.ViewerPatientName, handOver.ViewerExamDate);
 }
 } // namespace
 
@@ -45,8 +44,8 @@ void FrmDicomViewer::PrintImage()
             PicturePrint = ezDICOMX1->RenderedImage();
     }
     // Only a page actually printed counts as a print of the image.
-    if (PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), Settings().ImagePrinterName, this)) {
-        ImagePrinted = true;
+    if (PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(m_handOver), Settings().ImagePrinterName, this)) {
+        m_handOver.ImagePrinted = true;
         Label4->setText(QStringLiteral("Oui"));
         FramePrinted->show();
     }
@@ -82,7 +81,7 @@ void FrmDicomViewer::PrintScreen()
     // Neither folder could take the file: the capture still prints.
     if (PicturePrint.isNull())
         PicturePrint = canvas->Image;
-    PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(), Settings().ImagePrinterName, this);
+    PrintPictureStep(VelPrintPicture1, PicturePrint, headerText(m_handOver), Settings().ImagePrinterName, this);
 
     frmGrab::Unload();
     SetNotTopmost(this);

@@ -1,5 +1,6 @@
 // The arrival watch and the lists of the first page: name and date filling, the notice, the survey
 // tick over the three lists, the searches, and ticks while the server keeps writing.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestConsole.h"
 #include "TestDatabase.h"
@@ -9,7 +10,6 @@
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
@@ -189,6 +189,7 @@ class TestArrival : public QObject
     std::unique_ptr<PacsSim::Server> m_server;
     // The main window's data controls.
     std::unique_ptr<DataControl> Conn, DataIdentities, NotBurned, ByName, ByDate;
+    int SeriesToBurnCount = 0; // kept from one tick to the next, as the main window keeps it
 
     // An upgraded server database, empty or with the rows stored by the caller afterwards; it becomes
     // ConquestDbPath.
@@ -205,7 +206,8 @@ class TestArrival : public QObject
     }
     SurveyTick tick()
     {
-        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, [this] { return HasSeriesToBurn(*Conn, *NotBurned); });
+        return SurveyTick(*NotBurned, *ByName, *ByDate, *Conn, *DataIdentities, SeriesToBurnCount,
+                          [this](int &count) { return HasSeriesToBurn(*Conn, *NotBurned, count); });
     }
     bool setName(QString *error = nullptr) { return SetName(*Conn, *DataIdentities, error); }
 
@@ -670,7 +672,7 @@ private Q_SLOTS:
         QFETCH(bool, replaceFile);
         QFETCH(bool, viewer);
         newDatabase();
-        const auto edition = TestSupport::ScopedValue(IsViewerEdition, viewer);
+        const TestSupport::ScopedStartup edition([&](StartupConstants &s) { s.IsViewerEdition = viewer; });
         const PacsSim::ImageSpec first = Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("21.1"), 1);
         const PacsSim::ImageSpec second = Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("21.2"), 1);
         store(first);

@@ -9,7 +9,6 @@
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"

@@ -1,5 +1,6 @@
 // The CD command of the main window (button "Graver l'examen sur CD-ROM" and F12 on page 2): the
 // question, the preparation, the burning window writing a disc image, the burned mark and the labels.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMainWindow.h"
 #include "TestCd.h"
@@ -8,7 +9,6 @@
 #include "console/frmMain.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "shared/frmOptions.h"
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <optional>
 
 class TestBurnCommand : public QObject, MainWindowFixture
 {
@@ -119,22 +120,22 @@ private Q_SLOTS:
             QCOMPARE(m_boxes[1].defaultButton, MsgBox::AnswerNo);
             QVERIFY2(m_boxes[1].text.contains(QStringLiteral("compter l'examen comme gravé")), qPrintable(m_boxes[1].text));
         }
-        QCOMPARE(BurnCompleted, burned);
+        QCOMPARE(m_window->Exam.BurnCompleted, burned);
         QCOMPARE(seriesBurned(), burned);
         QCOMPARE(capture.documents.size(), labels);
         for (const PrintCapture::Document &d : capture.documents)
             QCOMPARE(d.printer, QStringLiteral("Etiquettes"));
         QVERIFY(ui().KeyPreview);
         QVERIFY(!frmWaitLoad::IsLoaded());
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(m_window->ShownPage(), 2);
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
         // The tick at the end refreshed the not-burned list.
         QCOMPARE(ui().ConnPatientNotBurned.FindFirst(QStringLiteral("SeriesInst"), m_series), !burned);
 
         for (const QString &entry : {QStringLiteral("Index.htm"), QStringLiteral("DICOMDIR"), QStringLiteral("DICOM/00000001"),
                                      QStringLiteral("DICOM/00000003"), QStringLiteral("JPG/00000003.jpeg"), QStringLiteral("00000003.jpg")})
-            QVERIFY2(QFile::exists(BurnStagingPath + QLatin1Char('/') + entry), qPrintable(entry));
+            QVERIFY2(QFile::exists(Startup().BurnStagingPath + QLatin1Char('/') + entry), qPrintable(entry));
         const QStringList isos = QDir(m_isoFolder).entryList({QStringLiteral("*.iso")}, QDir::Files);
         QCOMPARE(isos.size(), write ? 1 : 0);
     }
@@ -169,8 +170,8 @@ private Q_SLOTS:
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("- image n° 3 (%1) : le fichier est illisible ou endommagé").arg(m_images[2].objectFile)),
                  qPrintable(text));
-        QCOMPARE(DicomValue(BurnStagingPath + QStringLiteral("/DICOM/00000001"), DCM_SOPInstanceUID), m_images[1].sopUid);
-        QVERIFY(!QFile::exists(BurnStagingPath + QStringLiteral("/DICOM/00000002")));
+        QCOMPARE(DicomValue(Startup().BurnStagingPath + QStringLiteral("/DICOM/00000001"), DCM_SOPInstanceUID), m_images[1].sopUid);
+        QVERIFY(!QFile::exists(Startup().BurnStagingPath + QStringLiteral("/DICOM/00000002")));
         QVERIFY(!seriesBurned());
     }
 
@@ -193,9 +194,9 @@ private Q_SLOTS:
 
     void failedPreparationTellsAndKeepsTheExaminationOpen()
     {
-        const QString staging = BurnStagingPath;
         writeBytes(m_dir.filePath(QStringLiteral("a-file")), "not a folder");
-        BurnStagingPath = m_dir.filePath(QStringLiteral("a-file/ToBurn.tmp"));
+        std::optional<TestSupport::ScopedStartup> staging;
+        staging.emplace([&](StartupConstants &s) { s.BurnStagingPath = m_dir.filePath(QStringLiteral("a-file/ToBurn.tmp")); });
         Settings().LabelAutoPrint = true;
         bool windowOpened = false;
         whenModal<frmNero>([&](frmNero *window) {
@@ -203,17 +204,17 @@ private Q_SLOTS:
             window->CloseButton->click();
         });
         m_window->Button10_Click();
-        BurnStagingPath = staging;
+        staging.reset();
         QCOMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1].title, QStringLiteral("Gravure"));
         QVERIFY2(m_boxes[1].text.contains(QStringLiteral("ne peut pas être vidé ou écrit")), qPrintable(m_boxes[1].text));
         QVERIFY(!windowOpened);
         QVERIFY(!seriesBurned());
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
         QCOMPARE(m_window->ShownPage(), 2);
         QVERIFY(ui().KeyPreview);
         QVERIFY(!frmWaitLoad::IsLoaded());
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 };
 

@@ -6,7 +6,6 @@
 #include "documents/core/DiscBurner.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -201,15 +200,14 @@ private Q_SLOTS:
     {
         qputenv("FAKE_DISC", "blank");
         qputenv("FAKE_MODE", "ok");
-        BurnCompleted = false;
         bool burnClicked = false;
         whenModal<frmNero>([&](frmNero *window) {
             burnClicked = window->BurnButton->isEnabled();
             window->BurnButton->click();
         });
-        frmNero::ShowModal(m_folder);
+        const bool burned = frmNero::ShowModal(m_folder);
         QVERIFY(burnClicked);
-        QVERIFY(BurnCompleted);
+        QVERIFY(burned);
     }
 };
 

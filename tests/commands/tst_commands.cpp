@@ -1,5 +1,6 @@
 // The examination commands: burned marks, deleting an examination or an image with their files, the
 // updater and the help; the tools window's day list, viewer and printed mark; the print window.
+#include "TestStartup.h"
 #include "OrdinaryUser.h"
 #include "TestMainWindow.h"
 #include "TestSupport.h"
@@ -75,7 +76,7 @@ class TestCommands : public QObject, MainWindowFixture
     {
         m_window->SelectTab(1);
         QVERIFY(openSeries(series));
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
     }
 
     QString companion(const QString &image, const QString &suffix) const
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {other}).toInt(), 1);
         if (kind == QStringLiteral("no") || !refusal.isEmpty()) {
             // Nothing changed: the examination is still open, with every row and file.
-            QVERIFY(ExamOpen);
+            QVERIFY(m_window->Exam.ExamOpen);
             QCOMPARE(m_window->ShownPage(), 2);
             QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 1);
             QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(),
@@ -259,8 +260,8 @@ private Q_SLOTS:
                 QVERIFY2(m_boxes.last().text.contains(named), qPrintable(m_boxes.last().text));
             return;
         }
-        QVERIFY(!ExamOpen);
-        QVERIFY(CurrentSeriesInst.isEmpty());
+        QVERIFY(!m_window->Exam.ExamOpen);
+        QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), 0);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 0);
@@ -287,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
         m_window->Button23_Click();
         QCOMPARE(lock.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
         QCOMPARE(m_boxes.size(), 2);
         QVERIFY2(m_boxes.last().text.contains(QStringLiteral("rien n'a été supprimé")), qPrintable(m_boxes.last().text));
         for (const PacsSim::StoredImage &image : m_images)
@@ -426,11 +427,11 @@ private Q_SLOTS:
     {
         const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
         open(series);
-        ui().seams.OpenViewer = [this](QWidget *) {
-            QCOMPARE(ImageStep, 0);
-            QVERIFY(ViewerImagePath.isEmpty());
+        ui().seams.OpenViewer = [this](QWidget *, ViewerHandOver &handOver) {
+            QCOMPARE(handOver.ImageStep, 0);
+            QVERIFY(handOver.ViewerImagePath.isEmpty());
             ui().ConnExamen.setAbsolutePosition(2);
-            ImagePrinted = true;
+            handOver.ImagePrinted = true;
         };
         m_window->Button15_Click();
         RawDb db(m_server->dbPath());
@@ -526,10 +527,10 @@ private Q_SLOTS:
 
             // The viewer on one image: its date, one image, the print recorded.
             QStringList dates;
-            ui().seams.OpenViewer = [&dates](QWidget *) {
-                dates << ViewerExamDate;
-                QCOMPARE(ImageStep, kSingleImageStep);
-                ImagePrinted = dates.size() == 1;
+            ui().seams.OpenViewer = [&dates](QWidget *, ViewerHandOver &handOver) {
+                dates << handOver.ViewerExamDate;
+                QCOMPARE(handOver.ImageStep, kSingleImageStep);
+                handOver.ImagePrinted = dates.size() == 1;
             };
             tools->Conn.setAbsolutePosition(1);
             tools->Button3_Click();
@@ -563,7 +564,7 @@ private Q_SLOTS:
         m_window->Button1_Click();
         QVERIFY(checked);
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
                  QDate::currentDate().toString(Qt::ISODate));
     }
@@ -578,7 +579,7 @@ private Q_SLOTS:
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")), SQLITE_OK);
         frmUtils tools(m_window.get());
         QCOMPARE(tools.Conn.RecordCount(), 1);
-        ui().seams.OpenViewer = [](QWidget *) { ImagePrinted = true; };
+        ui().seams.OpenViewer = [](QWidget *, ViewerHandOver &handOver) { handOver.ImagePrinted = true; };
         tools.Conn.setAbsolutePosition(0);
         tools.Button3_Click();
         QCOMPARE(m_boxes.size(), 1);
@@ -597,7 +598,7 @@ private Q_SLOTS:
         m_window->Button7_Click();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'image nouvelle à imprimer"));
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
 
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = 0 WHERE ImageNumbe = '1'")), SQLITE_OK);
         int listed = -1;
@@ -609,7 +610,7 @@ private Q_SLOTS:
         });
         m_window->Button7_Click();
         QCOMPARE(listed, 1);
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 
     // The tray menu's "Outils..." opens the tools window; its print button, with an image waiting,
@@ -633,7 +634,7 @@ private Q_SLOTS:
         QCOMPARE(listed, 1);
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 };
 

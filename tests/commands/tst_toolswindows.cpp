@@ -9,7 +9,6 @@
 #include "console/frmUtils.h"
 #include "platform/DataGrid.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 
 #include <QAbstractItemView>

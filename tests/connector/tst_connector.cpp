@@ -6,7 +6,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/WaitNotice.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
@@ -50,6 +49,7 @@ class TestConnector : public QObject
     std::unique_ptr<PacsSim::Server> m_server;
     DataControl m_conn; // the caller's scratch query
     DataControl m_notBurned;
+    int SeriesToBurnCount = 0; // the count the burn check leaves to its caller
     QStringList m_notices; // what the export told its wait box
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -386,39 +386,39 @@ private Q_SLOTS:
     {
         // A list never loaded counts no rows.
         SeriesToBurnCount = 5;
-        QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         QCOMPARE(SeriesToBurnCount, 0);
         QCOMPARE(m_notBurned.recordSource(), QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
 
         storeSeries(QStringLiteral("1.2.840.8"), 2);
         QVERIFY(m_notBurned.Refresh()); // the caller's refresh
-        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         QCOMPARE(SeriesToBurnCount, 1);
 
         // A new examination arrives: the list shows it only after the caller refreshes.
         storeSeries(QStringLiteral("1.2.840.9"), 1);
-        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         QCOMPARE(SeriesToBurnCount, 1);
         QCOMPARE(m_notBurned.RecordCount(), 1);
         QVERIFY(m_notBurned.Refresh());
         QCOMPARE(m_notBurned.RecordCount(), 2);
         m_notBurned.MoveLast();
         QCOMPARE(m_notBurned.Value(QStringLiteral("SeriesInst")).toString(), QStringLiteral("1.2.840.9"));
-        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         QCOMPARE(SeriesToBurnCount, 2);
 
         // Burned series leave the list at its next refresh.
         execute(QStringLiteral("UPDATE DICOMSeries SET Burned = -1"));
         QVERIFY(m_notBurned.Refresh());
-        QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         QCOMPARE(SeriesToBurnCount, 0);
 
         // A database error answers no and keeps the last count.
         execute(QStringLiteral("UPDATE DICOMSeries SET Burned = 0"));
         QVERIFY(m_notBurned.Refresh());
-        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         Settings().ConquestDbPath = path(QStringLiteral("missing.db"));
-        QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned));
+        QVERIFY(!HasSeriesToBurn(m_conn, m_notBurned, SeriesToBurnCount));
         QCOMPARE(SeriesToBurnCount, 2);
         // The failure stays on the caller's query, where the survey tick looks for a lock.
         QVERIFY(!m_conn.lastError().isEmpty());

@@ -1,5 +1,6 @@
 // The open examination: opening from a list, thumbnails, the viewer on one image with its print
 // record, and closing.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMainWindow.h"
 
@@ -10,7 +11,6 @@
 #include "platform/core/Paths.h"
 #include "platform/PictureBox.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
@@ -61,8 +61,8 @@ private Q_SLOTS:
         open(series);
         QCOMPARE(waitText, QStringLiteral("Veuillez patienter :  Réceptions des images en cours..."));
         QVERIFY(m_boxes.isEmpty());
-        QVERIFY(ExamOpen);
-        QCOMPARE(CurrentSeriesInst, series);
+        QVERIFY(m_window->Exam.ExamOpen);
+        QCOMPARE(m_window->Exam.CurrentSeriesInst, series);
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(ui().TimerSurvey.Interval(), 0);
         QCOMPARE(ui().ConnExamen.RecordCount(), 20);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         m_window->Button8_Click(list);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(m_window->ShownPage(), 2);
-        QCOMPARE(CurrentSeriesInst, series);
+        QCOMPARE(m_window->Exam.CurrentSeriesInst, series);
         QCOMPARE(ui().ConnExamen.RecordCount(), 3);
         QCOMPARE(ui().NomPatient->text(), QStringLiteral("MARTIN LEA"));
         QCOMPARE(ui().DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         key(Qt::Key_Return);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(m_window->ShownPage(), 2);
-        QCOMPARE(CurrentSeriesInst, expected);
+        QCOMPARE(m_window->Exam.CurrentSeriesInst, expected);
         if (steps == QLatin1String("type"))
             QVERIFY(ui().NomPatient->text().startsWith(QStringLiteral("GAR")));
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].text, QStringLiteral("Cet examen ne contient pas d'images"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDicom"));
         QCOMPARE(m_window->ShownPage(), 1);
-        QVERIFY(ExamOpen); // the earlier examination stays open
+        QVERIFY(m_window->Exam.ExamOpen); // the earlier examination stays open
         QCOMPARE(ui().ConnExamen.RecordCount(), 0);
         QVERIFY(ui().Thumbnail[0]->HasPicture());
     }
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].text, "La base de données n'a pas pu être lue : l'examen ne peut pas être ouvert.\n\n" + reason);
         QCOMPARE(m_boxes[0].icon, MsgBox::Exclamation);
         QCOMPARE(m_window->ShownPage(), 1);
-        QVERIFY(!ExamOpen);
+        QVERIFY(!m_window->Exam.ExamOpen);
         QVERIFY(!ui().Thumbnail[0]->HasPicture());
     }
 
@@ -313,16 +313,17 @@ private Q_SLOTS:
         QVERIFY(ui().ConnExamen.FindFirst(QStringLiteral("SOPInstanc"), m_images[1].sopUid));
         QString shownPath;
         int step = 0;
-        TestSupport::ScopedValue viewer(ui().seams.OpenViewer, std::function<void(QWidget *)>([&](QWidget *) {
-                                            shownPath = ViewerImagePath;
-                                            step = ImageStep;
-                                            ImagePrinted = printed;
+        TestSupport::ScopedValue viewer(ui().seams.OpenViewer,
+                                        std::function<void(QWidget *, ViewerHandOver &)>([&](QWidget *, ViewerHandOver &handOver) {
+                                            shownPath = handOver.ViewerImagePath;
+                                            step = handOver.ImageStep;
+                                            handOver.ImagePrinted = printed;
                                         }));
         m_window->TDBGrid1_DblClick(3);
         QCOMPARE(step, kSingleImageStep);
         QCOMPARE(Paths::ToNative(shownPath), Paths::ToNative(m_server->imageDir() + m_images[1].objectFile));
-        QCOMPARE(ViewerExamDate, QStringLiteral("03/11/2024"));
-        QCOMPARE(ViewerPatientName, QStringLiteral("DURAND PAUL"));
+        QCOMPARE(m_window->Viewer.ViewerExamDate, QStringLiteral("03/11/2024"));
+        QCOMPARE(m_window->Viewer.ViewerPatientName, QStringLiteral("DURAND PAUL"));
         QVERIFY(!frmWLOK::IsLoaded());
         QCOMPARE(ui().ConnExamen.Value(QStringLiteral("SOPInstanc")).toString(), m_images[1].sopUid);
         const bool recorded = printed && !refused;
@@ -351,8 +352,8 @@ private Q_SLOTS:
         m_window->Thumbnail_Click(10);
         QCOMPARE(ui().ConnExamen.AbsolutePosition(), 2);
         QString shownPath;
-        TestSupport::ScopedValue viewer(ui().seams.OpenViewer,
-                                        std::function<void(QWidget *)>([&](QWidget *) { shownPath = ViewerImagePath; }));
+        TestSupport::ScopedValue viewer(ui().seams.OpenViewer, std::function<void(QWidget *, ViewerHandOver &)>(
+                                                                 [&](QWidget *, ViewerHandOver &handOver) { shownPath = handOver.ViewerImagePath; }));
         m_window->Thumbnail_DblClick(10);
         QVERIFY(shownPath.endsWith(m_images[2].objectFile));
         m_window->Thumbnail_DblClick(0);
@@ -374,12 +375,27 @@ private Q_SLOTS:
             QTest::keyClick(m_window.get(), Qt::Key_Escape);
         else
             m_window->Button3_Click();
-        QVERIFY(!ExamOpen);
-        QVERIFY(CurrentSeriesInst.isEmpty());
+        QVERIFY(!m_window->Exam.ExamOpen);
+        QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
-        QCOMPARE(ui().TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
         m_window->SelectTab(2);
         QCOMPARE(m_window->ShownPage(), 1); // refused without an open examination
+    }
+
+    // The examination belongs to its main window: a console started after one that was left with an
+    // examination open has none, and refuses page 2.
+    void nextConsoleHasNoExamination()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        QVERIFY(openSeries(series));
+        QVERIFY(m_window->Exam.ExamOpen);
+        stopConsole();
+        QVERIFY(startConsole());
+        QVERIFY(!m_window->Exam.ExamOpen);
+        QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
+        m_window->SelectTab(2);
+        QCOMPARE(m_window->ShownPage(), 1);
     }
 
     void viewerDate_data()

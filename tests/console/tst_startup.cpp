@@ -1,4 +1,5 @@
 // Start-up of the console: single instance, first start, database failures, pages and the layout rule.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "MainWindowAccess.h"
 #include "TestConsole.h"
@@ -54,8 +55,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings.emplace();
-        ExamOpen = false;
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
     }
 
     // Runs first: another process holds the program's lock.
@@ -137,10 +137,10 @@ private Q_SLOTS:
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(inside(w).TimerSurvey.Interval(), 6000);
         QCOMPARE(inside(w).TimerDay.Interval(), 60000);
-        QCOMPARE(CurrentDay, QDate::currentDate());
-        QVERIFY(QDir(BurnStagingPath).exists());
-        QVERIFY(QDir(DicomStagingPath).exists());
-        QVERIFY(BurnStagingPath.startsWith(Paths::AppDataFolder()));
+        QCOMPARE(w.Exam.CurrentDay, QDate::currentDate());
+        QVERIFY(QDir(Startup().BurnStagingPath).exists());
+        QVERIFY(QDir(Startup().DicomStagingPath).exists());
+        QVERIFY(Startup().BurnStagingPath.startsWith(Paths::AppDataFolder()));
 
         // A second start reads the stored settings and asks for nothing.
         bool settingsOpened = false;
@@ -229,13 +229,13 @@ private Q_SLOTS:
         QCOMPARE(inside(w).TimerSurvey.Interval(), 6000);
 
         // With an examination open, tab 2 shows page 2 and stops the survey; Esc goes back.
-        ExamOpen = true;
+        w.Exam.ExamOpen = true;
         inside(w).VeltTab1->setCurrentIndex(1);
         QCOMPARE(w.ShownPage(), 2);
         QCOMPARE(inside(w).TimerSurvey.Interval(), 0);
         w.show();
         QTest::keyClick(inside(w).VeltTab1, Qt::Key_Escape);
-        QVERIFY(!ExamOpen);
+        QVERIFY(!w.Exam.ExamOpen);
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(boxes.size(), 1);
     }
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(inside(full).LogoViewer->isHidden());
         frmMain viewer(true);
         QVERIFY(viewer.Form_Load());
-        QVERIFY(IsViewerEdition);
+        QVERIFY(Startup().IsViewerEdition);
         QVERIFY(!inside(viewer).LogoViewer->isHidden());
         QCOMPARE(inside(viewer).LogoViewer->text(), QStringLiteral("Viewer"));
     }

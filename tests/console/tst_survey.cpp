@@ -8,7 +8,6 @@
 #include "platform/core/Database.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 

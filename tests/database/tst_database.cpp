@@ -1,4 +1,5 @@
 // The server's database as the console sees it: schema upgrade, connections and data controls.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestDatabase.h"
 #include "OrdinaryUser.h"
@@ -9,7 +10,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/ServerActivity.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 
@@ -108,7 +108,7 @@ private Q_SLOTS:
         m_dir = new QTemporaryDir;
         m_boxes.Listen();
         OpenSettingsOnDatabaseFailure = nullptr;
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
     }
     void cleanup()
     {
@@ -214,7 +214,7 @@ private Q_SLOTS:
     {
         const QString dbPath = serverDatabase();
         Settings().ConquestDbPath = dbPath;
-        IsViewerEdition = true;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
         QVERIFY(InitConquestDatabase());
         QVERIFY(m_boxes.isEmpty());
         RawDb db(dbPath);

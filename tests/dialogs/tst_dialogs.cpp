@@ -1,4 +1,5 @@
 // The settings copies, the settings dialog, the wait boxes and the About box, driven through their widgets.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 
@@ -143,8 +144,8 @@ private Q_SLOTS:
     {
         clearStore();
         m_settings.emplace();
-        DefaultPrinterName = QStringLiteral("Imprimante Test");
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Imprimante Test"); });
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         ModalWindowOpen = false;
         m_fileRequests.clear();
         m_chosenFile.reset();
@@ -316,7 +317,7 @@ private Q_SLOTS:
         QFETCH(QStringList, installed);
         QFETCH(QString, hint);
         const QString shown;
-        DefaultPrinterName.clear();
+        TestSupport::ChangeStartup([](StartupConstants &s) { s.DefaultPrinterName.clear(); });
         Printers::TestSeams().InstalledNames = [installed] { return installed; };
         frmOptions dialog;
         dialog.show();
@@ -698,7 +699,7 @@ private Q_SLOTS:
             {"Print", "EtiquetteAutoPrint", "1"},
         };
         store(labels);
-        IsViewerEdition = true;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
         frmOptions dialog;
         QVERIFY(dialog.Check3->isHidden());
         QVERIFY(!dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
@@ -934,7 +935,7 @@ private Q_SLOTS:
         QFETCH(bool, viewer);
         QFETCH(QString, title);
         QFETCH(QString, description);
-        IsViewerEdition = viewer;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = viewer; });
         frmAbout box;
         QVERIFY(ModalWindowOpen);
         QCOMPARE(box.lblTitle->text(), title);

@@ -1,4 +1,5 @@
 // The main window's controls, the viewer-edition reduction, the keys, the data grid and the popup menu.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "MainWindowAccess.h"
 #include "TestConsole.h"
@@ -150,9 +151,8 @@ private Q_SLOTS:
     void init()
     {
         m_settings.emplace();
-        ExamOpen = false;
         ModalWindowOpen = false;
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         SystemTray::TestSeams().EndProgram = [] {};
     }
 
@@ -294,7 +294,7 @@ private Q_SLOTS:
 
         // Two rows of seven, left to right, inside the pictures' frame.
         w->show();
-        ExamOpen = true;
+        w->Exam.ExamOpen = true;
         w->SelectTab(2);
         QCOMPARE(w->ShownPage(), 2);
         QApplication::processEvents();
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QTest::keyClick(target, Qt::Key_Return);
         QVERIFY(spy.count > 0);
         QCOMPARE(w->ShownPage(), 1);
-        QVERIFY(!ExamOpen);
+        QVERIFY(!w->Exam.ExamOpen);
     }
 
     // A date picked with the keyboard lists the days between the calendars, as a click does.
@@ -631,7 +631,7 @@ private Q_SLOTS:
         // answered other than Yes, ends it).
         BoxRecorder boxes;
         w->show();
-        ExamOpen = true;
+        w->Exam.ExamOpen = true;
         w->SelectTab(2);
         KeySpy spy(inside(*w).TDBGrid1[3], Qt::Key_F12);
         QTest::keyClick(inside(*w).TDBGrid1[3], Qt::Key_F12);
@@ -679,7 +679,7 @@ private Q_SLOTS:
         inside(*w).Button8[2]->setVisible(notBurnedRows);
         w->show();
         if (page == 2)
-            ExamOpen = true;
+            w->Exam.ExamOpen = true;
         w->SelectTab(page);
         QCOMPARE(w->ShownPage(), page);
 
@@ -878,7 +878,7 @@ private Q_SLOTS:
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();
-        ExamOpen = true;
+        w->Exam.ExamOpen = true;
         w->SelectTab(2);
         QCOMPARE(inside(*w).TimerSurvey.Interval(), 0);
         inside(*w).TimerSurvey.SetInterval(1234); // whatever runs before, the command stops it
@@ -905,7 +905,7 @@ private Q_SLOTS:
         QCOMPARE(intervalDuring, 0);
         QVERIFY(modalFlagDuring);
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(inside(*w).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(w->ShownPage(), 2);
     }
 
@@ -920,7 +920,7 @@ private Q_SLOTS:
         SystemTray::Instance()->mnuTitle->trigger();
         QVERIFY(!(w->windowState() & Qt::WindowMinimized));
         QVERIFY(w->isVisible());
-        QCOMPARE(inside(*w).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(*w).TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 
     void trayHandler_data()

@@ -10,7 +10,6 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DrawingState.h"

@@ -11,7 +11,6 @@
 #include "platform/PrintTarget.h"
 #include "platform/Printers.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/ezDICOMX.h"
@@ -143,7 +142,7 @@ private Q_SLOTS:
             QCOMPARE(shown.width() > shown.height(), sizes[image].width() > sizes[image].height());
         }
         if (!printed.isEmpty())
-            QVERIFY(ViewerImagePath.endsWith(m_images[printed.back().digitValue() - 1].objectFile));
+            QVERIFY(m_window->Viewer.ViewerImagePath.endsWith(m_images[printed.back().digitValue() - 1].objectFile));
 
         // Printed rows carry today's date; the others keep what they had.
         for (int i = 0; i < sizes.size(); ++i) {
@@ -183,8 +182,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Patient: DURAND PAUL"), QStringLiteral("Date de l'examen: 01/01/2024")}));
         QCOMPARE(PdfPages::textLines(capture.documents[2].pdf), QStringList{});
         QCOMPARE(PdfPages::embedded(capture.documents[2].pdf).size(), 1);
-        QCOMPARE(ViewerPatientName, QString());
-        QCOMPARE(ViewerExamDate, QString());
+        QCOMPARE(m_window->Viewer.ViewerPatientName, QString());
+        QCOMPARE(m_window->Viewer.ViewerExamDate, QString());
     }
 
     // The page carries the image exactly as the image control renders it: grey levels as the file

@@ -1,10 +1,10 @@
 #pragma once
 // Driving the report editor in tests: what runs once it is shown, and making a window active so
 // that its shortcuts work.
+#include "TestStartup.h"
 #include "documents/core/TemplateFolder.h"
 #include "documents/frmWord.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 
 #include <QApplication>
@@ -15,12 +15,13 @@
 #include <memory>
 
 // What every editor test starts from: a throw-away program folder (its "entete.rtf" and templates), a
-// folder for the reports, the full edition and the merge values of a known patient; finish() hands
-// back what the editor's hooks and the message boxes held.
+// folder for the reports, the full edition and a fresh hand-over with the merge values of a known
+// patient; finish() hands back what the editor's hooks and the message boxes held.
 struct EditorTestFolders
 {
     std::unique_ptr<QTemporaryDir> program;
     QTemporaryDir reports;
+    ReportHandOver report; // what the test gives the editor
 
     QString programFile(const QString &name) const { return program->path() + QLatin1Char('/') + name; }
 
@@ -28,18 +29,19 @@ struct EditorTestFolders
     {
         program = std::make_unique<QTemporaryDir>();
         TemplateFolder::TestSeams().ProgramFolder = program->path();
-        IsViewerEdition = false;
-        TemplateMode = false;
-        FillMergeFields(false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"), QDate(2026, 1, 7));
-        MergeValues[1] = QStringLiteral("DURAND");
-        MergeValues[2] = QStringLiteral("Marie");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
+        report = ReportHandOver();
+        FillMergeFields(report.MergeValues, false, nullptr, QStringLiteral("02/01/2026"), QStringLiteral("Dr Martin"),
+                        QDate(2026, 1, 7));
+        report.MergeValues[1] = QStringLiteral("DURAND");
+        report.MergeValues[2] = QStringLiteral("Marie");
         frmWord::TestSeams() = {};
     }
     static void finish()
     {
         MsgBox::SetHandler({});
         TemplateFolder::TestSeams() = {};
-        IsViewerEdition = false;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         frmWord::TestSeams() = {};
     }
 };
@@ -63,7 +65,7 @@ inline bool activate(QWidget *w)
     return QTest::qWaitForWindowActive(w);
 }
 
-// Loads the editor on ReportFile and shows it at a size that holds a whole header and ruler; false
+// Loads the editor on its hand-over's ReportFile and shows it at a size that holds a whole header and ruler; false
 // when it does not load or show.
 inline bool loadAndShow(frmWord &w)
 {

@@ -1,6 +1,7 @@
 // The report editor as a secretary uses it all day, driven through its window: nothing typed is lost
 // to Esc, what it saves opens again, every picture prints or the print is refused with its reason,
 // the keys and the template chooser work as expected, and the window fits the screen.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 #include "EditorTest.h"
@@ -17,7 +18,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/WindowSystem.h"
 #include "platform/Printers.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 #include "shared/core/Settings.h"
 
@@ -99,6 +99,8 @@ class TestEditorWork : public QObject
     std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     EditorTestFolders m_folders;
     QTemporaryDir &m_reports = m_folders.reports;
+    // The hand-over the editors of a test are given, fresh for each test.
+    QString &ReportFile = m_folders.report.ReportFile;
     BoxRecorder m_boxes;
 
     QString program(const QString &name) const { return m_folders.programFile(name); }
@@ -132,7 +134,7 @@ private Q_SLOTS:
             m_boxes.answer = MsgBox::AnswerNo;
             w->close();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QCOMPARE(focused, QStringLiteral("TXTextControl1"));
         QCOMPARE(typed, QStringLiteral("Bonjour Examen"));
     }
@@ -162,7 +164,7 @@ private Q_SLOTS:
             m_boxes.answer = MsgBox::AnswerNo;
             w->mnuQuit->trigger();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QVERIFY(openAfterEsc);
         QVERIFY(openAfterCancel);
         QCOMPARE(textAfterCancel, QStringLiteral("Ancien et nouveau"));
@@ -179,7 +181,7 @@ private Q_SLOTS:
         MsgBox::SetHandler({});
         MsgBox::UseDialogs();
         ReportFile = m_reports.filePath(QStringLiteral("esc-box.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QTest::keyClicks(w.TXTextControl1, QStringLiteral("Texte tape"));
         QString question;
@@ -237,7 +239,7 @@ private Q_SLOTS:
         // Through the button bar.
         QStringList byButton;
         {
-            frmWord w;
+            frmWord w(m_folders.report);
             QVERIFY(loadAndShow(w));
             selectSecondWord(w);
             w.findChild<QAction *>(button)->trigger();
@@ -246,7 +248,7 @@ private Q_SLOTS:
         }
         QVERIFY(byButton != QStringList(13, QStringLiteral("---")));
         // Through the key.
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QVERIFY(activate(&w));
         w.TXTextControl1->setFocus();
@@ -265,7 +267,7 @@ private Q_SLOTS:
         writeBytes(program(QStringLiteral("CR/Echo.rtf")),
                    rtfOf(QStringLiteral("#pg #pn #pp, née le #pd, sexe #ps, vue le #de par #me le #dj.")));
         ReportFile = m_reports.filePath(QStringLiteral("undo.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QVERIFY(activate(&w));
         w.TXTextControl1->setFocus();
@@ -298,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(program(QStringLiteral("CR"))));
         writeBytes(program(QStringLiteral("CR/note.txt")), "Note");
         ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QString folder, fileName, title;
         whenModal<QFileDialog>([&](QFileDialog *dialog) {
@@ -342,7 +344,7 @@ private Q_SLOTS:
         writeBytes(path, bytes);
         frmWord::TestSeams().ChooseTextFile = [path](QWidget *) { return path; };
         ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         w.mnuTexte->trigger();
         QCOMPARE(bodyText(w), inserted);
@@ -372,7 +374,7 @@ private Q_SLOTS:
         QTest::keyClick(chooser.List1, Qt::Key_Return);
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
-        QCOMPARE(ReportFile, program(QStringLiteral("CR/Genou.rtf")));
+        QCOMPARE(chooser.ReportFile, program(QStringLiteral("CR/Genou.rtf")));
     }
 
     // The editor's frame, title bar included, stays inside the screen's free area.
@@ -422,7 +424,7 @@ private Q_SLOTS:
             client = w->geometry();
             w->close();
         });
-        frmWord::ShowModal(&main);
+        frmWord::ShowModal(m_folders.report, &main);
         QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
         QCOMPARE(outer.top(), 28);
         QCOMPARE(outer.width(), 1366);
@@ -438,7 +440,7 @@ private Q_SLOTS:
             rtf += (i > 1 ? "\\page Page" : "Page") + QByteArray::number(i) + "\\par Ligne\\par ";
         ReportFile = m_reports.filePath(QStringLiteral("long.rtf"));
         writeBytes(ReportFile, rtf + "}");
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         PagedTextEdit *pages = w.TXTextControl1;
         QCOMPARE(pages->PageCount(), 5000);
@@ -462,7 +464,7 @@ private Q_SLOTS:
         const QByteArray first = jpegPicture(64, 48, 17 * 1024 * 1024);
         const QByteArray second = jpegPicture(48, 64, 17 * 1024 * 1024 + 7);
         {
-            frmWord w;
+            frmWord w(m_folders.report);
             QVERIFY(loadAndShow(w));
             QTextCursor c = w.TXTextControl1->textCursor();
             c.insertText(QStringLiteral("Avant "));
@@ -475,7 +477,7 @@ private Q_SLOTS:
             QVERIFY(!w.isVisible());
         }
         QVERIFY(QFileInfo(ReportFile).size() <= Rtf::Limits().maxInputBytes);
-        frmWord again;
+        frmWord again(m_folders.report);
         QVERIFY(again.Form_Load(nullptr));
         const QTextDocument *body = again.TXTextControl1->document();
         QCOMPARE(body->toPlainText().remove(QChar::ObjectReplacementCharacter), QStringLiteral("Avant  entre  après"));
@@ -492,7 +494,7 @@ private Q_SLOTS:
         ReportFile = m_reports.filePath(QStringLiteral("huge.rtf"));
         const QByteArray stored = rtfOf(QStringLiteral("Ancien"));
         writeBytes(ReportFile, stored);
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QTextCursor c = w.TXTextControl1->textCursor();
         insertPicture(c, jpegPicture(64, 48, Rtf::Limits().maxPictureBytes + 1), 80, 60);
@@ -527,7 +529,7 @@ private Q_SLOTS:
             text = bodyText(*w);
             w->close();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QCOMPARE(text, QStringLiteral("Avant  après"));
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes[0].text.contains(QStringLiteral("Une partie du document n'a pas pu être lue")), qPrintable(m_boxes[0].text));
@@ -536,7 +538,7 @@ private Q_SLOTS:
         writeBytes(program(QStringLiteral("CR/deep.rtf")), "{\\rtf1 A" + QByteArray(300, '{') + "x" + QByteArray(300, '}') + "B}");
         frmWord::TestSeams().ChooseTextFile = [this](QWidget *) { return program(QStringLiteral("CR/deep.rtf")); };
         ReportFile = m_reports.filePath(QStringLiteral("receives.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         w.mnuTexte->trigger();
         QCOMPARE(bodyText(w), QStringLiteral("AB"));
@@ -551,9 +553,9 @@ private Q_SLOTS:
     {
         PrintCapture capture({QStringLiteral("Laser")});
         Settings().ReportPrinterName = QStringLiteral("Laser");
-        DefaultPrinterName = QStringLiteral("Laser");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         ReportFile = m_reports.filePath(QStringLiteral("photo.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QTextCursor c = w.TXTextControl1->textCursor();
         c.insertText(QStringLiteral("Photo : "));

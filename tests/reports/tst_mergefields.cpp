@@ -3,7 +3,6 @@
 #include "TestConsole.h"
 
 #include "platform/core/DataControl.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 
 class TestMergeFields : public QObject
@@ -30,7 +29,9 @@ class TestMergeFields : public QObject
         QCOMPARE(control.RecordCount(), 1);
     }
 
-    static QStringList slots(int from, int to)
+    MergeSlots MergeValues; // what the fills under test write into
+
+    QStringList slots(int from, int to) const
     {
         QStringList out;
         for (int i = from; i <= to; ++i)
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         DataControl patient;
         storePatient(patient, name, sex, birth);
-        FillMergeFields(false, &patient, QStringLiteral("02/01/2026"), QStringLiteral("DR^HOUSE"), QDate(2026, 1, 7));
+        FillMergeFields(MergeValues, false, &patient, QStringLiteral("02/01/2026"), QStringLiteral("DR^HOUSE"), QDate(2026, 1, 7));
         QCOMPARE(slots(1, 5), expected);
         QCOMPARE(slots(6, 8), (QStringList{"02/01/2026", "DR HOUSE", "07/01/2026"}));
         QCOMPARE(MergeValues[0], QString());
@@ -90,14 +91,14 @@ private Q_SLOTS:
         patient.setDatabaseName(m_server->dbPath());
         patient.setRecordSource(QStringLiteral("SELECT * FROM DICOMPatients WHERE PatientID = ?"), {QStringLiteral("none")});
         QVERIFY(patient.Refresh());
-        FillMergeFields(false, &patient, QStringLiteral("02/01/2026"), QString(), QDate(2026, 1, 7));
+        FillMergeFields(MergeValues, false, &patient, QStringLiteral("02/01/2026"), QString(), QDate(2026, 1, 7));
         QCOMPARE(slots(1, 8), (QStringList{"", "", "", "", "", "02/01/2026", "", "07/01/2026"}));
         // No control at all, and a control whose query failed: the same.
-        FillMergeFields(false, nullptr, QStringLiteral("x"), QStringLiteral("y"), QDate(2026, 1, 7));
+        FillMergeFields(MergeValues, false, nullptr, QStringLiteral("x"), QStringLiteral("y"), QDate(2026, 1, 7));
         QCOMPARE(slots(1, 8), (QStringList{"", "", "", "", "", "x", "y", "07/01/2026"}));
         patient.setRecordSource(QStringLiteral("SELECT nothing FROM nowhere"));
         QVERIFY(!patient.Refresh());
-        FillMergeFields(false, &patient, QString(), QString(), QDate(2026, 1, 7));
+        FillMergeFields(MergeValues, false, &patient, QString(), QString(), QDate(2026, 1, 7));
         QCOMPARE(MergeValues[8], QStringLiteral("07/01/2026"));
     }
 
@@ -106,10 +107,10 @@ private Q_SLOTS:
         DataControl patient;
         storePatient(patient, "DURAND^MARIE", QStringLiteral("F"), QStringLiteral("19650304"));
         MergeValues[0] = QStringLiteral("kept");
-        FillMergeFields(true, &patient, QStringLiteral("02/01/2026"), QStringLiteral("DR"));
+        FillMergeFields(MergeValues, true, &patient, QStringLiteral("02/01/2026"), QStringLiteral("DR"));
         QCOMPARE(slots(0, 8), (QStringList{"kept", "#pn ", "#pp", "#pd ", "#pg ", "#ps ", "#de ", "#me ", "#dj "}));
         QCOMPARE(slots(9, 15), QStringList(7, QString()));
-        FillMergeFields(true, nullptr, QString(), QString());
+        FillMergeFields(MergeValues, true, nullptr, QString(), QString());
         QCOMPARE(MergeValues[2], QStringLiteral("#pp"));
     }
 };

@@ -1,5 +1,6 @@
 // The report commands of the main window on a server database: the open examination's report from
 // opening to printing, the report header, the templates, and report paths that would leave their folder.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "EditorTest.h"
 #include "TestMainWindow.h"
@@ -15,7 +16,6 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/Printers.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 
 #include <QLabel>
@@ -45,7 +45,7 @@ class TestReportCommands : public QObject, MainWindowFixture
     void open(const QString &series)
     {
         QVERIFY(openSeries(series));
-        QVERIFY(ExamOpen);
+        QVERIFY(m_window->Exam.ExamOpen);
     }
 
     QString program(const QString &name) const { return m_program->path() + QLatin1Char('/') + name; }
@@ -65,9 +65,6 @@ private Q_SLOTS:
     {
         m_program = std::make_unique<QTemporaryDir>();
         TemplateFolder::TestSeams().ProgramFolder = m_program->path();
-        TemplateMode = false;
-        for (QString &v : MergeValues)
-            v.clear();
         frmWord::TestSeams().OnShown = {};
         QVERIFY(startConsole());
     }
@@ -94,7 +91,7 @@ private Q_SLOTS:
         onEditor([&](frmWord *w) {
             shown = true;
             QCOMPARE(w->windowTitle(), QStringLiteral("Editer un compte-rendu... HÉLÈNE LÉVY"));
-            QCOMPARE(Paths::ToNative(ReportFile), expectedFile);
+            QCOMPARE(Paths::ToNative(w->HandOver().ReportFile), expectedFile);
             // Over the main window, below its tab strip: the editor's frame, title bar included.
             QCOMPARE(w->frameGeometry().top(), m_window->geometry().top() + ui().VeltTab1->height());
             QCOMPARE(w->frameGeometry().width(), m_window->width());
@@ -110,7 +107,7 @@ private Q_SLOTS:
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
         QVERIFY(QFile::exists(expectedFile));
         QCOMPARE(QDir(QFileInfo(expectedFile).absolutePath()).entryList({QStringLiteral("*.rtf")}), QStringList{series + QStringLiteral(".rtf")});
-        QVERIFY(!TemplateMode);
+        QVERIFY(!m_window->Report.TemplateMode);
 
         // LibreOffice reads the saved report to the same text, and prints it with the page header.
         {
@@ -133,7 +130,7 @@ private Q_SLOTS:
         int pages = 0;
         PrintCapture capture({QStringLiteral("Laser")});
         Printers::Select(QStringLiteral("Laser"));
-        DefaultPrinterName = QStringLiteral("Laser");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         Settings().ReportPrinterName = QStringLiteral("Reports");
         onEditor([&](frmWord *w) {
             reopened = w->TXTextControl1->toPlainText();
@@ -176,9 +173,9 @@ private Q_SLOTS:
         });
         m_window->Button12_Click();
         QVERIFY(shown);
-        QCOMPARE(MergeValues[1], QString());
-        QCOMPARE(MergeValues[7], QStringLiteral("Dr Martin"));
-        QCOMPARE(MergeValues[8], QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(m_window->Report.MergeValues[1], QString());
+        QCOMPARE(m_window->Report.MergeValues[7], QStringLiteral("Dr Martin"));
+        QCOMPARE(m_window->Report.MergeValues[8], QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     // Rows whose values would put the report outside the image folder are refused.
@@ -217,11 +214,11 @@ private Q_SLOTS:
         open(series);
         onEditor([](frmWord *w) { w->close(); });
         m_window->Button12_Click();
-        QCOMPARE(MergeValues[1], QStringLiteral("DURAND"));
+        QCOMPARE(m_window->Report.MergeValues[1], QStringLiteral("DURAND"));
         QString edited;
         bool hasHeader = true;
         onEditor([&](frmWord *w) {
-            edited = ReportFile;
+            edited = w->HandOver().ReportFile;
             hasHeader = !w->Session().doc.header()->isEmpty();
             w->TXTextControl1->setFocus();
             QVERIFY(activate(w));
@@ -232,7 +229,7 @@ private Q_SLOTS:
         m_window->Button19_Click();
         QCOMPARE(edited, program(QStringLiteral("entete.rtf")));
         QVERIFY(!hasHeader); // the header document is edited in the body, without a page header
-        QVERIFY(!TemplateMode);
+        QVERIFY(!m_window->Report.TemplateMode);
         ReportDocument saved;
         QVERIFY(Rtf::Read(readBytes(program(QStringLiteral("entete.rtf"))), saved).ok);
         QCOMPARE(saved.body()->toPlainText(), QStringLiteral("Mon cabinetDURAND"));
@@ -241,7 +238,7 @@ private Q_SLOTS:
     void templateCommand()
     {
         // Cancelled: no editor, the hand-over as it was.
-        MergeValues[1] = QStringLiteral("DURAND");
+        m_window->Report.MergeValues[1] = QStringLiteral("DURAND");
         bool shown = false;
         onEditor([&](frmWord *w) {
             shown = true;
@@ -250,8 +247,8 @@ private Q_SLOTS:
         whenModal<frmTTSelect>([](frmTTSelect *chooser) { QTest::mouseClick(chooser->Command2, Qt::LeftButton); });
         m_window->Button20_Click();
         QVERIFY(!shown);
-        QVERIFY(!TemplateMode);
-        QCOMPARE(MergeValues[1], QStringLiteral("DURAND"));
+        QVERIFY(!m_window->Report.TemplateMode);
+        QCOMPARE(m_window->Report.MergeValues[1], QStringLiteral("DURAND"));
         QVERIFY(QFileInfo(program(QStringLiteral("CR"))).isDir()); // made on first use
 
         // A new template: codes inserted as codes, caption with the file name.
@@ -269,11 +266,41 @@ private Q_SLOTS:
             QTest::mouseClick(chooser->Command1, Qt::LeftButton);
         });
         m_window->Button20_Click();
-        QVERIFY(TemplateMode);
+        QVERIFY(m_window->Report.TemplateMode);
         QCOMPARE(caption, QStringLiteral("Editer un compte-rendu...Genoudroit.rtf"));
         ReportDocument saved;
         QVERIFY(Rtf::Read(readBytes(program(QStringLiteral("CR/Genoudroit.rtf"))), saved).ok);
         QCOMPARE(saved.body()->toPlainText(), QStringLiteral("Nom : #pn "));
+    }
+
+    // The hand-over belongs to its main window: a template edited in one console leaves a console
+    // started afterwards editing the header as a report, with no patient's values.
+    void nextConsoleStartsWithItsOwnHandOver()
+    {
+        QString caption;
+        onEditor([&](frmWord *w) {
+            caption = w->windowTitle();
+            w->close();
+        });
+        whenModal<frmTTSelect>([](frmTTSelect *chooser) {
+            QTest::keyClicks(chooser->Text1, QStringLiteral("Genou"));
+            QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+        });
+        m_window->Button20_Click();
+        QCOMPARE(caption, QStringLiteral("Editer un compte-rendu...Genou.rtf"));
+
+        stopConsole();
+        QVERIFY(startConsole());
+        caption.clear();
+        QString firstSlot = QStringLiteral("unset");
+        onEditor([&](frmWord *w) {
+            caption = w->windowTitle();
+            firstSlot = w->HandOver().MergeValues[1];
+            w->close();
+        });
+        m_window->Button19_Click();
+        QCOMPARE(caption, QStringLiteral("Editer un compte-rendu...  "));
+        QCOMPARE(firstSlot, QString()); // not the template's code
     }
 };
 

@@ -1,6 +1,7 @@
 // The report editor driven through its window: opening with the page header, merge fields, templates,
 // saving in place, closing, printing on the report printer, the viewer edition, and its tools (ruler,
 // find and replace, paragraph and tab-stop dialogs).
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 #include "EditorTest.h"
@@ -17,7 +18,6 @@
 #include "documents/frmWord.h"
 #include "platform/core/MsgBox.h"
 #include "platform/Printers.h"
-#include "shared/core/Globals.h"
 #include "shared/core/MergeFields.h"
 #include "shared/core/Settings.h"
 
@@ -64,6 +64,10 @@ class TestReportEditor : public QObject
     std::optional<SettingsOwner> m_settings; // each test's own, made in init()
     EditorTestFolders m_folders;
     QTemporaryDir &m_reports = m_folders.reports;
+    // The hand-over the editors of a test are given, fresh for each test.
+    QString &ReportFile = m_folders.report.ReportFile;
+    bool &TemplateMode = m_folders.report.TemplateMode;
+    MergeSlots &MergeValues = m_folders.report.MergeValues;
     BoxRecorder m_boxes;
 
     QString program(const QString &name) const { return m_folders.programFile(name); }
@@ -158,7 +162,7 @@ private Q_SLOTS:
             writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("Cabinet de radiologie")));
         const QString folder = fileName == QLatin1String("entete.rtf") ? m_folders.program->path() : m_reports.path();
         ReportFile = folder + QLatin1Char('/') + fileName;
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QCOMPARE(w.Session().doc.header()->toPlainText(), header);
         QCOMPARE(bodyText(w), fileName == QLatin1String("entete.rtf") ? QStringLiteral("Cabinet de radiologie") : QString());
@@ -174,7 +178,7 @@ private Q_SLOTS:
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("Nouvelle entête")));
         ReportFile = m_reports.filePath(QStringLiteral("stored.rtf"));
         writeBytes(ReportFile, rtfOf(QStringLiteral("Compte-rendu de #pn"), QStringLiteral("Ancienne entête")));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QCOMPARE(bodyText(w), QStringLiteral("Compte-rendu de #pn")); // not replaced on opening
         QCOMPARE(w.Session().doc.header()->toPlainText(), QStringLiteral("Ancienne entête")); // kept as stored
@@ -190,7 +194,7 @@ private Q_SLOTS:
             shown = true;
             w->close();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QVERIFY(!shown);
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes[0].text.contains(QStringLiteral("broken.rtf")));
@@ -213,7 +217,7 @@ private Q_SLOTS:
         c.insertText(QStringLiteral(" Cabinet"));
         writeBytes(program(QStringLiteral("entete.rtf")), Rtf::Write(header));
         ReportFile = m_reports.filePath(QStringLiteral("logo.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         const QRect area = w.TXTextControl1->HeaderRect(0).toAlignedRect();
         QVERIFY(area.height() >= 50);
@@ -234,7 +238,7 @@ private Q_SLOTS:
             header = w->Session().doc.header()->toPlainText();
             w->close();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QCOMPARE(header, QStringLiteral("     "));
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes[0].text.contains(QStringLiteral("entete.rtf")));
@@ -260,7 +264,7 @@ private Q_SLOTS:
         MergeValues[1] = family;
         MergeValues[2] = given;
         ReportFile = m_reports.filePath(QStringLiteral("Echo.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QCOMPARE(w.windowTitle(), caption);
     }
@@ -268,7 +272,7 @@ private Q_SLOTS:
     void menusAsDesigned()
     {
         ReportFile = m_reports.filePath(QStringLiteral("menus.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QStringList captions;
         for (QAction *menu : w.MenuBar->actions()) {
@@ -313,7 +317,7 @@ private Q_SLOTS:
             QCOMPARE(ReportFile, m_reports.filePath(QStringLiteral("saved.rtf"))); // given back after the chooser
             w->mnuSave->trigger();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
         ReportDocument saved;
         QVERIFY(Rtf::Read(readBytes(ReportFile), saved).ok);
@@ -326,17 +330,17 @@ private Q_SLOTS:
             QCOMPARE(bodyText(*w), QStringLiteral("Début. Féminin\nPatiente Md DURAND Marie, sexe Féminin."));
             w->mnuQuit->trigger();
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QVERIFY(m_boxes.isEmpty());
     }
 
     void templateModeKeepsCodes()
     {
-        FillMergeFields(true, nullptr, QString(), QString());
+        FillMergeFields(MergeValues, true, nullptr, QString(), QString());
         TemplateMode = true;
         writeBytes(program(QStringLiteral("CR/Base.rtf")), rtfOf(QStringLiteral("Nom #pn")));
         ReportFile = program(QStringLiteral("CR/New.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QVERIFY(activate(&w));
         w.TXTextControl1->setFocus();
@@ -376,7 +380,7 @@ private Q_SLOTS:
             writeBytes(path, bytes);
         frmWord::TestSeams().ChooseTextFile = [path](QWidget *) { return path; };
         ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         w.mnuTexte->trigger();
@@ -391,7 +395,7 @@ private Q_SLOTS:
     void courrierTypeCancelledOrMissing()
     {
         ReportFile = m_reports.filePath(QStringLiteral("r.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         QTest::keyClicks(w.TXTextControl1, QStringLiteral("abc"));
@@ -432,7 +436,7 @@ private Q_SLOTS:
             QTest::keyClicks(w->TXTextControl1, QStringLiteral(" et nouveau"));
             QTest::mouseClick(w->Button2, Qt::LeftButton);
         });
-        frmWord::ShowModal(nullptr);
+        frmWord::ShowModal(m_folders.report, nullptr);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Le contenu du compte-rendu a changé. Voulez-vous le sauvegarder ?"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("VeltDICOM"));
@@ -453,7 +457,7 @@ private Q_SLOTS:
         getrlimit(RLIMIT_FSIZE, &before);
         rlimit small = before;
         small.rlim_cur = 4096;
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         w.TXTextControl1->moveCursor(QTextCursor::End);
@@ -482,11 +486,11 @@ private Q_SLOTS:
 
     void viewerEditionIsReadOnly()
     {
-        IsViewerEdition = true;
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
         ReportFile = m_reports.filePath(QStringLiteral("viewer.rtf"));
         writeBytes(ReportFile, rtfOf(QStringLiteral("Texte stocké")));
         const QByteArray stored = readBytes(ReportFile);
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QVERIFY(activate(&w));
         QVERIFY(!w.mnuSave->isEnabled());
@@ -527,7 +531,7 @@ private Q_SLOTS:
         QFETCH(QString, printedOn);
         PrintCapture capture(installed);
         Printers::Select(QStringLiteral("Labels")); // current before printing; the start-up one is "Laser"
-        DefaultPrinterName = QStringLiteral("Laser");
+        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         Settings().ReportPrinterName = reportPrinter;
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("EnteteCabinet")));
         ReportFile = m_reports.filePath(QStringLiteral("print.rtf"));
@@ -535,7 +539,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 300; ++i)
             lines.append(QStringLiteral("Ligne%1").arg(i));
         writeBytes(ReportFile, rtfOf(lines.join(QLatin1Char('\n'))));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         const int pages = ReportLayout::PageCount(w.Session().doc);
         QVERIFY(pages >= 3);
@@ -556,7 +560,7 @@ private Q_SLOTS:
     {
         Printers::TestSeams().InstalledNames = [] { return QStringList(); };
         ReportFile = m_reports.filePath(QStringLiteral("noprinter.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         w.mnuPrint->trigger();
@@ -570,7 +574,7 @@ private Q_SLOTS:
     void rulerSetsIndentsAndTabs()
     {
         ReportFile = m_reports.filePath(QStringLiteral("ruler.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         QTest::keyClicks(w.TXTextControl1, QStringLiteral("Un paragraphe"));
         TextRuler *ruler = w.TXRuler1;
@@ -596,7 +600,7 @@ private Q_SLOTS:
     void findReplaceAndFormatDialogs()
     {
         ReportFile = m_reports.filePath(QStringLiteral("dialogs.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         QVERIFY(activate(&w));
         w.TXTextControl1->setPlainText(QStringLiteral("foie normal. Rate normale. NORMAL"));
@@ -699,7 +703,7 @@ private Q_SLOTS:
         writeBytes(program(QStringLiteral("entete.rtf")), Rtf::Write(letterhead));
         {
             ReportFile = m_reports.filePath(QStringLiteral("new.rtf"));
-            frmWord w;
+            frmWord w(m_folders.report);
             QVERIFY(w.Form_Load(nullptr));
             QCOMPARE(w.Session().doc.header()->toPlainText(), QStringLiteral("Cabinet"));
             QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("\uFFFC 12 rue des Écoles — page \uFFFC"));
@@ -714,7 +718,7 @@ private Q_SLOTS:
         {
             ReportFile = m_reports.filePath(QStringLiteral("own.rtf"));
             writeBytes(ReportFile, "{\\rtf1{\\footer Pied du compte-rendu\\par}Texte\\par}");
-            frmWord w;
+            frmWord w(m_folders.report);
             QVERIFY(w.Form_Load(nullptr));
             QCOMPARE(w.Session().doc.footer()->toPlainText(), QStringLiteral("Pied du compte-rendu"));
             m_boxes.answer = MsgBox::AnswerNo;
@@ -731,7 +735,7 @@ private Q_SLOTS:
                          "{\\footer\\pard\\qc\\fs40 Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} sur {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}"
                          "Premi\\'e8re page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\page Deuxi\\'e8me\\page Troisi\\'e8me\\par}";
         writeBytes(ReportFile, rtf);
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         PagedTextEdit *pages = w.TXTextControl1;
         QCOMPARE(pages->PageCount(), 3);
@@ -799,7 +803,7 @@ private Q_SLOTS:
         ReportFile = m_reports.filePath(QStringLiteral("firstpage.rtf"));
         writeBytes(ReportFile, "{\\rtf1\\ansi\\sectd\\titlepg{\\header Suite\\par}{\\footer Page \\chpgn\\par}"
                                "{\\headerf Lettre\\par Adresse\\par}{\\footerf Agr\\'e9\\'e9\\par}Un\\page Deux\\par}");
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
         PagedTextEdit *pages = w.TXTextControl1;
         QCOMPARE(pages->PageCount(), 2);
@@ -841,7 +845,7 @@ private Q_SLOTS:
         PrintCapture capture({QStringLiteral("Couleur")});
         ReportFile = m_reports.filePath(QStringLiteral("colour.rtf"));
         writeBytes(ReportFile, "{\\rtf1\\ansi{\\colortbl;\\red220\\green0\\blue0;}\\fs96\\cf1 ROUGE ROUGE\\par}");
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.mnuPrint->trigger();
         QVERIFY(m_boxes.isEmpty());
@@ -860,7 +864,7 @@ private Q_SLOTS:
     {
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("Cabinet")));
         ReportFile = m_reports.filePath(QStringLiteral("header.rtf"));
-        frmWord w;
+        frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.resize(1000, 800);
         w.show();

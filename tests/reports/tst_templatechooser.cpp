@@ -6,7 +6,6 @@
 #include "documents/core/TemplateFolder.h"
 #include "documents/frmTTSelect.h"
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -36,7 +35,6 @@ private Q_SLOTS:
         m_program = std::make_unique<QTemporaryDir>();
         TemplateFolder::TestSeams().ProgramFolder = m_program->path();
         m_boxes.Listen(MsgBox::AnswerYes);
-        ReportFile = QStringLiteral("before");
     }
     void cleanup()
     {
@@ -49,7 +47,7 @@ private Q_SLOTS:
         frmTTSelect dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Choisisser un texte-type...."));
         QVERIFY(QFileInfo(cr()).isDir());
-        QCOMPARE(ReportFile, QString());
+        QCOMPARE(dlg.ReportFile, QString());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QCOMPARE(dlg.List1->count(), 0);
@@ -59,8 +57,8 @@ private Q_SLOTS:
         dlg.Text1->insert(QStringLiteral("ïde"));
         QTest::keyClick(dlg.Text1, Qt::Key_Return); // "Ok" is the default button
         QVERIFY(!dlg.isVisible());
-        QCOMPARE(ReportFile, cr(QStringLiteral("Echo thyroïde.rtf")));
-        QVERIFY(!QFile::exists(ReportFile));
+        QCOMPARE(dlg.ReportFile, cr(QStringLiteral("Echo thyroïde.rtf")));
+        QVERIFY(!QFile::exists(dlg.ReportFile));
     }
 
     void emptyNameAndCancelChooseNothing()
@@ -70,7 +68,7 @@ private Q_SLOTS:
             frmTTSelect dlg;
             dlg.show();
             QTest::mouseClick(dlg.Command1, Qt::LeftButton);
-            QCOMPARE(ReportFile, QString());
+            QCOMPARE(dlg.ReportFile, QString());
             QVERIFY(!dlg.isVisible());
         }
         {
@@ -79,7 +77,7 @@ private Q_SLOTS:
             QTRY_VERIFY(dlg.List1->hasFocus());
             QTest::keyClicks(dlg.Text1, QStringLiteral("a"));
             QTest::mouseClick(dlg.Command2, Qt::LeftButton);
-            QCOMPARE(ReportFile, QString());
+            QCOMPARE(dlg.ReportFile, QString());
             QCOMPARE(dlg.result(), int(QDialog::Rejected));
         }
     }
@@ -117,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(dlg.Text1->text(), clicked);
         QTest::mouseDClick(dlg.List1->viewport(), Qt::LeftButton, {}, r.center());
         QVERIFY(!dlg.isVisible());
-        QCOMPARE(ReportFile, cr(chosenFile));
+        QCOMPARE(dlg.ReportFile, cr(chosenFile));
     }
 
     void forbiddenCharactersAreDropped_data()
@@ -142,8 +140,8 @@ private Q_SLOTS:
         dlg.Text1->paste();
         QCOMPARE(dlg.Text1->text(), kept);
         QTest::mouseClick(dlg.Command1, Qt::LeftButton);
-        QCOMPARE(ReportFile, cr(kept + QStringLiteral(".rtf")));
-        QVERIFY(TemplateFolder(m_program->path()).Holds(ReportFile));
+        QCOMPARE(dlg.ReportFile, cr(kept + QStringLiteral(".rtf")));
+        QVERIFY(TemplateFolder(m_program->path()).Holds(dlg.ReportFile));
     }
 
     void escapeDeletes_data()
@@ -185,7 +183,7 @@ private Q_SLOTS:
         const bool reloaded = asked && answer == MsgBox::AnswerYes;
         QCOMPARE(dlg.Text1->text(), reloaded ? QString() : name);
         QCOMPARE(shown(dlg), deleted ? QStringList({"Echo"}) : QStringList({"Echo", "Echo"}));
-        QCOMPARE(ReportFile, QString());
+        QCOMPARE(dlg.ReportFile, QString());
         // "&Supprimer" clicked does the same as Esc.
         if (!name.isEmpty() && !reloaded) {
             m_boxes.answer = MsgBox::AnswerNo;

@@ -67,21 +67,24 @@ class TestViewer : public QObject, MainWindowFixture
     }
 
     // The viewer on the whole examination, as the console's command hands it over, shown modelessly.
-    std::unique_ptr<FrmDicomViewer> examViewer()
+    // printedBefore: the hand-over still says printed, as an earlier viewing left it.
+    std::unique_ptr<FrmDicomViewer> examViewer(bool printedBefore = false)
     {
-        ViewerImagePath.clear();
-        ImageStep = 0;
-        FrmDicomViewer::SeriesList = &ui().ConnExamen;
-        auto viewer = std::make_unique<FrmDicomViewer>(m_window.get());
+        ViewerHandOver handOver;
+        handOver.ImageStep = 0;
+        handOver.ImagePrinted = printedBefore;
+        handOver.SeriesList = &ui().ConnExamen;
+        auto viewer = std::make_unique<FrmDicomViewer>(handOver, m_window.get());
         viewer->Form_Load();
         settle(viewer.get());
         return viewer;
     }
 
     // The viewer on one image of the examination; null when it does not become active.
-    std::unique_ptr<FrmDicomViewer> singleViewer(const QString &path, const QString &name = {}, const QString &date = {})
+    std::unique_ptr<FrmDicomViewer> singleViewer(const QString &path, const QString &name = {}, const QString &date = {},
+                                                 bool printedBefore = false)
     {
-        return OpenViewerOn(path, m_window.get(), name, date);
+        return OpenViewerOn(path, m_window.get(), name, date, {}, printedBefore);
     }
 
     // Shows the viewer and lets it take its size and run its activation.
@@ -102,13 +105,11 @@ class TestViewer : public QObject, MainWindowFixture
 private Q_SLOTS:
     void init()
     {
-        ImagePrinted = false;
         QVERIFY(startConsole());
     }
     void cleanup()
     {
         stopConsole();
-        FrmDicomViewer::SeriesList = nullptr;
     }
 
     // The title line and the hand-over, in both modes.
@@ -146,8 +147,8 @@ private Q_SLOTS:
         {
             auto v = examViewer();
             QCOMPARE(v->Label2->text(), title);
-            QCOMPARE(ViewerPatientName, name);
-            QCOMPARE(ViewerExamDate, date);
+            QCOMPARE(v->HandOver().ViewerPatientName, name);
+            QCOMPARE(v->HandOver().ViewerExamDate, date);
             QCOMPARE(v->Label1->text(), QStringLiteral("  VeltDicom Viewer"));
             QVERIFY(!v->FramePrinted->isHidden());
             QVERIFY(!v->Button9->isHidden());
@@ -168,11 +169,10 @@ private Q_SLOTS:
         openExam(2);
         ui().ConnExamen.MoveLast();
         frmWLOK::Load()->show();
-        ImagePrinted = true; // left over from an earlier viewing
-        auto v = singleViewer(m_images[1].filePath);
+        auto v = singleViewer(m_images[1].filePath, {}, {}, true); // printed, as an earlier viewing left it
         QVERIFY(v);
         QVERIFY(ModalWindowOpen);
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         QTRY_VERIFY(!frmWLOK::IsLoaded()); // closed when the viewer became active
         QVERIFY(v->Button9->isHidden());
         QVERIFY(v->Button10->isHidden());
@@ -191,8 +191,8 @@ private Q_SLOTS:
         v->Button4->click();
         QVERIFY(v->IsUnloaded());
         QVERIFY(v->isHidden());
-        QCOMPARE(ImageStep, 0);
-        QVERIFY(ViewerImagePath.isEmpty());
+        QCOMPARE(v->HandOver().ImageStep, 0);
+        QVERIFY(v->HandOver().ViewerImagePath.isEmpty());
         QVERIFY(!ModalWindowOpen);
         QCOMPARE(readBytes(sidecar(1)), QByteArray(8200, '\0'));
         QVERIFY(!QFile::exists(sidecar(0)));
@@ -203,14 +203,13 @@ private Q_SLOTS:
     {
         DataControl empty;
         for (DataControl *list : {&empty, static_cast<DataControl *>(nullptr)}) {
-            FrmDicomViewer::SeriesList = list;
-            ViewerImagePath.clear();
-            ImageStep = 0;
-            FrmDicomViewer v;
+            ViewerHandOver handOver;
+            handOver.SeriesList = list;
+            FrmDicomViewer v(handOver);
             QVERIFY(!v.Form_Load());
             QVERIFY(v.IsUnloaded());
             QVERIFY(!ModalWindowOpen);
-            QCOMPARE(ImageStep, 0);
+            QCOMPARE(v.HandOver().ImageStep, 0);
         }
         QVERIFY(m_boxes.isEmpty());
     }
@@ -224,7 +223,7 @@ private Q_SLOTS:
         auto v = examViewer();
         QVERIFY(showing(*v, 0));
         QCOMPARE(row(), 0);
-        QCOMPARE(ImageStep, 0);
+        QCOMPARE(v->HandOver().ImageStep, 0);
         QVERIFY(v->VelLine1->Segment(1, 1).has_value());
 
         QTest::keyClick(v->ezDICOMX1, Qt::Key_Right);
@@ -234,10 +233,10 @@ private Q_SLOTS:
         QCOMPARE(v->VelLine1->SegmentCount(), 0); // the previous image's figures left the screen
         v->Button10->click();
         QVERIFY(showing(*v, 2));
-        QCOMPARE(ImageStep, 1);
+        QCOMPARE(v->HandOver().ImageStep, 1);
         QTest::keyClick(v->ezDICOMX1, Qt::Key_Left);
         QVERIFY(showing(*v, 1));
-        QCOMPARE(ImageStep, -1);
+        QCOMPARE(v->HandOver().ImageStep, -1);
         v->Button9->click();
         QVERIFY(showing(*v, 0));
         QVERIFY(m_boxes.isEmpty());
@@ -270,7 +269,7 @@ private Q_SLOTS:
         auto v = examViewer();
         v->Button10->click();
         QVERIFY(showing(*v, 1));
-        ImagePrinted = true; // the last image is printed
+        v->HandOver().ImagePrinted = true; // the last image is printed
         m_boxes.answers << (again ? MsgBox::AnswerYes : MsgBox::AnswerNo);
         v->Button10->click();
         QCOMPARE(m_boxes.texts(), QStringList{kLastImage});
@@ -280,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
         QCOMPARE(printRecord(1), printedToday());
         QCOMPARE(printRecord(0).value(0).toInt(), 0);
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         if (again) {
             QVERIFY(!v->IsUnloaded());
             QCOMPARE(row(), 0);
@@ -289,9 +288,9 @@ private Q_SLOTS:
         } else {
             QVERIFY(v->IsUnloaded());
             QVERIFY(v->isHidden());
-            QCOMPARE(ImageStep, 0);
+            QCOMPARE(v->HandOver().ImageStep, 0);
             QVERIFY(ui().ConnExamen.EOF_());
-            QVERIFY(ViewerImagePath.isEmpty());
+            QVERIFY(v->HandOver().ViewerImagePath.isEmpty());
             QVERIFY(!ModalWindowOpen);
         }
     }
@@ -308,7 +307,7 @@ private Q_SLOTS:
         openExam(2);
         auto v = examViewer();
         v->Button10->click();
-        ImageStep = 1;
+        v->HandOver().ImageStep = 1;
         m_boxes.answers << (quit ? MsgBox::AnswerYes : MsgBox::AnswerNo);
         QTest::keyClick(v->ezDICOMX1, Qt::Key_Escape);
         QCOMPARE(m_boxes.texts(), QStringList{kQuit});
@@ -317,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].buttons, MsgBox::YesNo);
         QCOMPARE(v->IsUnloaded(), quit);
         QCOMPARE(v->isVisible(), !quit); // the key itself closes nothing
-        QCOMPARE(ImageStep, quit ? 0 : 1);
+        QCOMPARE(v->HandOver().ImageStep, quit ? 0 : 1);
         QCOMPARE(row(), 1);
         QVERIFY(showing(*v, 1));
     }
@@ -331,16 +330,15 @@ private Q_SLOTS:
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET Printed = -1 WHERE SOPInstanc = ?"), {m_images[1].sopUid}),
                  SQLITE_OK);
         QVERIFY(ui().ConnExamen.Refresh());
-        ImagePrinted = true; // an earlier single-image viewing printed: nothing is recorded for it
-        auto v = examViewer();
+        auto v = examViewer(true); // an earlier single-image viewing printed: nothing is recorded for it
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE PrintDate IS NOT NULL")).toInt(), 0);
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
 
-        ImagePrinted = true;
+        v->HandOver().ImagePrinted = true;
         v->Button10->click();
         QCOMPARE(printRecord(0), printedToday());
         QCOMPARE(v->Label4->text(), QStringLiteral("Oui"));
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         v->Button10->click();
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
         QVERIFY(printRecord(1).value(1).isNull()); // left without a print: its row is untouched
@@ -528,7 +526,7 @@ private Q_SLOTS:
         QCOMPARE(row(), 1);
         QVERIFY(!v->ezDICOMX1->IsImageLoaded());
         QVERIFY(!v->ezDICOMX1->LoadError().isEmpty());
-        QCOMPARE(v->Label2->text(), ViewerTitleLine(ViewerPatientName, ViewerExamDate));
+        QCOMPARE(v->Label2->text(), ViewerTitleLine(v->HandOver().ViewerPatientName, v->HandOver().ViewerExamDate));
         QCOMPARE(v->VelLine1->LabelOf(1)->Text, QStringLiteral("3 mm"));
         v->Button10->click();
         QVERIFY(showing(*v, 2));
@@ -606,7 +604,7 @@ private Q_SLOTS:
             if (navigation)
                 v->Button10->click();
             shown = v->ezDICOMX1->ImageFileName();
-            ImagePrinted = true; // printed before closing
+            v->HandOver().ImagePrinted = true; // printed before closing
             v->Button4->click();
         });
         if (opener == QLatin1String("Button15")) {
@@ -626,13 +624,13 @@ private Q_SLOTS:
         QCOMPARE(navigation, walks);
         QVERIFY(shown.endsWith(m_images[recorded].objectFile));
         QVERIFY(!ModalWindowOpen);
-        QCOMPARE(ImageStep, 0);
-        QVERIFY(ViewerImagePath.isEmpty());
+        QCOMPARE(m_window->Viewer.ImageStep, 0);
+        QVERIFY(m_window->Viewer.ViewerImagePath.isEmpty());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(printRecord(i).value(0).toInt(), i == recorded ? -1 : 0);
         QCOMPARE(row(), walks ? 0 : recorded);
         QVERIFY(m_boxes.isEmpty());
-        QVERIFY(FrmDicomViewer::SeriesList == nullptr);
+        QVERIFY(m_window->Viewer.SeriesList == nullptr);
     }
 };
 

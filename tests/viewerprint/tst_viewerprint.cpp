@@ -12,7 +12,6 @@
 #include "platform/core/Paths.h"
 #include "platform/Printers.h"
 #include "platform/core/SettingsStore.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DrawingState.h"
@@ -111,7 +110,6 @@ class TestViewerPrint : public QObject, MainWindowFixture
 private Q_SLOTS:
     void init()
     {
-        ImagePrinted = false;
         QVERIFY(startConsole());
         Settings().PrintHeader.clear();
         Settings().ImagePrinterName = kPrinter;
@@ -122,7 +120,6 @@ private Q_SLOTS:
     void cleanup()
     {
         stopConsole();
-        FrmDicomViewer::SeriesList = nullptr;
         Printers::TestSeams().InstalledNames = {};
         frmGrab::Unload();
     }
@@ -216,7 +213,7 @@ private Q_SLOTS:
 
         QVERIFY(panelWhilePrinting);
         QVERIFY(v->Picture5->isHidden());
-        QVERIFY(ImagePrinted);
+        QVERIFY(v->HandOver().ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Oui"));
         QVERIFY(v->FramePrinted->isVisible());
         QVERIFY(m_boxes.isEmpty());
@@ -274,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(QImage(file).size(), v->ezDICOMX1->size() - QSize(21, 21));
         QCOMPARE(PdfPages::firstEmbeddedImage(capture.documents[1].pdf).size(), v->ezDICOMX1->size() - QSize(21, 21));
 
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
         QVERIFY(v->FramePrinted->isHidden());
         QVERIFY(v->Picture5->isHidden());
@@ -451,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(indicator, QStringLiteral("Non"));
         QVERIFY(panelHidden);
         QVERIFY(frameHidden);
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!m_window->Viewer.ImagePrinted);
         QCOMPARE(printRecord(1), notPrinted());
     }
 
@@ -467,7 +464,7 @@ private Q_SLOTS:
         v->Button7->click();
         QVERIFY(capture.documents.isEmpty());
         QCOMPARE(m_boxes.texts(), QStringList{PicturePrinter::NoPictureText()});
-        QVERIFY(!ImagePrinted);
+        QVERIFY(!v->HandOver().ImagePrinted);
         QCOMPARE(v->Label4->text(), QStringLiteral("Non"));
     }
 

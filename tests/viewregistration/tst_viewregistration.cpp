@@ -4,7 +4,6 @@
 #include "TestViewer.h"
 
 #include "platform/core/MsgBox.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "tools/pacssim/PacsSim.h"
 #include "viewer/core/DrawingState.h"

@@ -1,5 +1,6 @@
 // The worklist send: the line and its file, the prefill from the server's patient row, the form with
 // its practitioner list, and the command of page 1 with the confirmation box and the survey after it.
+#include "TestStartup.h"
 #include "TestSupport.h"
 #include "MainWindowAccess.h"
 #include "TestConsole.h"
@@ -14,7 +15,6 @@
 #include "platform/core/Database.h"
 #include "platform/core/MsgBox.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "tools/pacssim/PacsSim.h"
@@ -734,7 +734,7 @@ private Q_SLOTS:
         frmMain window(false);
         QVERIFY(window.Form_Load());
         window.show();
-        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), Startup().SurveyInterval);
         bool opened = false;
         QTimer guard; // closes the form, should it open
         guard.setInterval(20);
@@ -752,7 +752,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].icon, MsgBox::Critical);
         QTest::qWait(100);
         QVERIFY(!opened);
-        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 
     void commandSendsTheSearchedPatient()
@@ -815,7 +815,7 @@ private Q_SLOTS:
         QCOMPARE(counterRow(WorkList::kPatientCounter), QString()); // the patient had an identifier
         QCOMPARE(window.LastWorklistPractitioner(), QStringLiteral("Dr Martin"));
         // The survey runs again and has ticked once, at once.
-        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(inside(window).Label1->text(), QStringLiteral("Réception des données en cours..."));
 
         // The next form opens on the practitioner chosen in this one, not on the list's first name.
@@ -843,7 +843,7 @@ private Q_SLOTS:
         });
         window.Button18_Click();
         QCOMPARE(family, QString());
-        QCOMPARE(inside(window).TimerSurvey.Interval(), SurveyInterval);
+        QCOMPARE(inside(window).TimerSurvey.Interval(), Startup().SurveyInterval);
         QVERIFY(filesIn(m_netpix).isEmpty());
     }
 };

@@ -5,7 +5,7 @@
 #include "platform/core/Logging.h"
 #include "platform/core/ServerActivity.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 
@@ -377,12 +377,14 @@ ArrivalNotice ComputeArrivalNotice(int n, int c, int old)
 }
 
 SurveyTick::SurveyTick(DataControl &ConnPatientNotBurned, DataControl &ConnPatientSeries, DataControl &ConnSeriesData,
-                       DataControl &Conn, DataControl &DataIdentities, std::function<bool()> hasSeriesToBurn)
+                       DataControl &Conn, DataControl &DataIdentities, int &SeriesToBurnCount,
+                       std::function<bool(int &SeriesToBurnCount)> hasSeriesToBurn)
     : m_notBurned(ConnPatientNotBurned),
       m_byName(ConnPatientSeries),
       m_byDate(ConnSeriesData),
       m_conn(Conn),
       m_identities(DataIdentities),
+      m_seriesToBurnCount(SeriesToBurnCount),
       m_hasSeriesToBurn(std::move(hasSeriesToBurn))
 {
 }
@@ -401,7 +403,7 @@ SurveyTickResult SurveyTick::Run()
 SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
 {
     SurveyTickResult result;
-    result.old = SeriesToBurnCount;
+    result.old = m_seriesToBurnCount;
     *restart = false;
     // The survey gives way to the server: a database held locked longer than a moment skips the tick.
     Database::ShortBusyTimeout shortWait(Settings().ConquestDbPath, kSurveyBusyTimeoutMs);
@@ -414,7 +416,7 @@ SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
         const QStringList missing = MissingConsoleSchema(Settings().ConquestDbPath);
         if (missing.isEmpty())
             return false;
-        if (!IsViewerEdition && mayRestore) {
+        if (!Startup().IsViewerEdition && mayRestore) {
             const ConquestDatabaseResult upgrade = OpenConquestDatabase(Settings().ConquestDbPath, false);
             if (upgrade.ok && MissingConsoleSchema(Settings().ConquestDbPath).isEmpty()) {
                 qCInfo(lcConsole, "the console's columns were missing from the server's database: put back");
@@ -449,7 +451,7 @@ SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
     }
 
     if (m_hasSeriesToBurn) {
-        const bool toBurn = m_hasSeriesToBurn();
+        const bool toBurn = m_hasSeriesToBurn(m_seriesToBurnCount);
         if (busy(m_conn.lastError()))
             return result;
         if (toBurn) {
@@ -477,7 +479,7 @@ SurveyTickResult SurveyTick::RunOnce(bool mayRestore, bool *restart)
     }
 
     result.n = m_notBurned.RecordCount();
-    result.c = SeriesToBurnCount;
+    result.c = m_seriesToBurnCount;
     result.notBurnedHasRows = m_notBurned.RecordCount() > 0;
     result.byNameHasRows = m_byName.RecordCount() > 0;
     result.byDateHasRows = m_byDate.RecordCount() > 0;

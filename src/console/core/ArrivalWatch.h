@@ -93,8 +93,11 @@ constexpr int kSurveyGapWaitMs = 300;
 class SurveyTick
 {
 public:
+    // SeriesToBurnCount: the count of the burn check, kept by the caller from one tick to the next;
+    // hasSeriesToBurn runs the check and leaves its count there.
     SurveyTick(DataControl &ConnPatientNotBurned, DataControl &ConnPatientSeries, DataControl &ConnSeriesData,
-               DataControl &Conn, DataControl &DataIdentities, std::function<bool()> hasSeriesToBurn);
+               DataControl &Conn, DataControl &DataIdentities, int &SeriesToBurnCount,
+               std::function<bool(int &SeriesToBurnCount)> hasSeriesToBurn);
 
     SurveyTickResult Run();
 
@@ -107,5 +110,6 @@ private:
     DataControl &m_byDate;
     DataControl &m_conn;
     DataControl &m_identities;
-    std::function<bool()> m_hasSeriesToBurn;
+    int &m_seriesToBurnCount;
+    std::function<bool(int &SeriesToBurnCount)> m_hasSeriesToBurn;
 };

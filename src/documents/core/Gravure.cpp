@@ -8,7 +8,7 @@
 #include "platform/core/WaitNotice.h"
 #include "shared/core/API.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/OperationFichier.h"
 #include "shared/core/Settings.h"
@@ -836,8 +836,8 @@ BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCapt
     request.patientCaption = patientCaption;
     request.dateCaption = dateCaption;
     request.programFolder = Paths::ProgramFolder();
-    request.burnFolder = BurnStagingPath;
-    request.dicomFolder = DicomStagingPath;
+    request.burnFolder = Startup().BurnStagingPath;
+    request.dicomFolder = Startup().DicomStagingPath;
 
     WaitNotice::Show(QStringLiteral("Préparation des fichiers pour la gravure. Merci de patienter..."));
     BurnFolderBuilder builder(request);

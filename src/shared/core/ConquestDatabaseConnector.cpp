@@ -11,7 +11,7 @@
 #include "platform/core/ProcessPool.h"
 #include "platform/core/ServerActivity.h"
 #include "shared/core/API.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/Settings.h"
 #include "shared/core/ShellFunctions.h"
@@ -370,7 +370,7 @@ QStringList MissingConsoleSchema(const QString &path, QString *error)
 
 bool InitConquestDatabase()
 {
-    const ConquestDatabaseResult result = OpenConquestDatabase(Settings().ConquestDbPath, IsViewerEdition);
+    const ConquestDatabaseResult result = OpenConquestDatabase(Settings().ConquestDbPath, Startup().IsViewerEdition);
     if (result.ok)
         return true;
     MsgBox::Show(QStringLiteral("Impossible d'ouvrir la base de données du PACS :\n\n") + SqlFailureText::InFrench(result.error),
@@ -562,7 +562,7 @@ ImagesToPrint HasImagesToPrint()
     return result;
 }
 
-bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned)
+bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned, int &SeriesToBurnCount)
 {
     // Whether a row waits is all the answer needs: one row, found by the index on Burned, however
     // large the backlog.

@@ -48,7 +48,7 @@ ImagesToPrint HasImagesToPrint();
 // The pending-image check runs on conn, the caller's scratch query, so that a database error (a lock held
 // by the server) stays in conn.lastError() for the caller to see. On a database error returns false and
 // leaves SeriesToBurnCount as it was.
-bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned);
+bool HasSeriesToBurn(DataControl &conn, DataControl &notBurned, int &SeriesToBurnCount);
 
 // Makes the JPEG companions of every image of the series that lacks them (not exported yet, or
 // marked exported but with a companion gone), running the two converters on many images at once

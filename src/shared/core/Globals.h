@@ -1,37 +1,4 @@
 #pragma once
-// Module-level state the console's windows share: the edition flag, console state and hand-over variables.
-#include <QDate>
-#include <QString>
-#include <array>
+// The flag the console's windows share: one of its modal windows is loaded.
 
-// Edition flag: set once at start-up from the build-time switch (true in the viewer edition).
-inline bool IsViewerEdition = false;
-
-// Device name of the printer current when the program started.
-inline QString DefaultPrinterName;
-
-// Console state.
-constexpr int kSurveyIntervalMs = 6000; // the survey timer's period while it runs
-inline int SurveyInterval = kSurveyIntervalMs; // survey timer period, ms
 inline bool ModalWindowOpen = false; // the viewer, About box, settings dialog or tools window is loaded
-inline int SeriesToBurnCount = 0;    // not-burned count of the last burn check
-inline QString BurnStagingPath;      // "c:\ToBurn.tmp", mapped to its Linux place
-inline QString DicomStagingPath;     // "c:\DCM", mapped to its Linux place
-inline bool ExamOpen = false;        // an examination is open on page 2
-inline QString CurrentSeriesInst;    // SeriesInst of the examination open or being opened
-inline QDate CurrentDay;             // the day the calendars were last set to
-inline bool BurnCompleted = false;   // the CD was burned (or its disc image written and counted as burned)
-
-// Viewer hand-over.
-inline QString ViewerImagePath;  // full path of the image to show; empty: browse the open examination
-// ImageStep for a viewer on one image, with no walk through a series.
-constexpr int kSingleImageStep = 99999;
-inline int ImageStep = 0;        // 0 first, 1 next, -1 previous, kSingleImageStep single image
-inline QString ViewerPatientName;
-inline QString ViewerExamDate;   // DD/MM/YYYY
-inline bool ImagePrinted = false;
-
-// Report hand-over.
-inline QString ReportFile;
-inline bool TemplateMode = false;
-inline std::array<QString, 16> MergeValues; // slots 0 to 15; 1 to 8 carry the merge values

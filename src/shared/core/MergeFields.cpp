@@ -1,7 +1,6 @@
 #include "shared/core/MergeFields.h"
 
 #include "platform/core/DataControl.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Misc.h"
 
 #include <QStringList>
@@ -23,8 +22,8 @@ const std::array<QString, 9> &MergeCodes()
     return codes;
 }
 
-void FillMergeFields(bool templateMode, const DataControl *patient, const QString &examDate, const QString &physician,
-                     const QDate &today)
+void FillMergeFields(MergeSlots &MergeValues, bool templateMode, const DataControl *patient, const QString &examDate,
+                     const QString &physician, const QDate &today)
 {
     if (templateMode) {
         for (int slot = 1; slot <= 8; ++slot)

@@ -8,6 +8,9 @@
 
 class DataControl;
 
+// The slots of the merge values: 0 to 15, of which 1 to 8 carry the values.
+using MergeSlots = std::array<QString, 16>;
+
 // The eight merge codes of slots 1 to 8, as a template holds them (a blank after all but "#pp").
 const std::array<QString, 9> &MergeCodes();
 
@@ -15,5 +18,5 @@ const std::array<QString, 9> &MergeCodes();
 // arguments are not looked at. Report mode: every slot is emptied, then the patient's names, birth
 // date, form of address and sex come from the current row of patient (when given and not empty),
 // slot 6 gets examDate, slot 7 physician and slot 8 today's date (DD/MM/YYYY).
-void FillMergeFields(bool templateMode, const DataControl *patient, const QString &examDate, const QString &physician,
-                     const QDate &today = QDate::currentDate());
+void FillMergeFields(MergeSlots &MergeValues, bool templateMode, const DataControl *patient, const QString &examDate,
+                     const QString &physician, const QDate &today = QDate::currentDate());

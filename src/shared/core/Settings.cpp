@@ -1,5 +1,5 @@
 #include "shared/core/Settings.h"
-#include "shared/core/Globals.h"
+#include "shared/core/StartupConstants.h"
 #include "platform/core/SettingsStore.h"
 
 #include <QRegularExpression>
@@ -48,7 +48,7 @@ qint16 ToSmallInt(const QString &text)
 QString SettingDefault(const StoredSetting &setting)
 {
     if (setting.defaultIsStartupPrinter)
-        return DefaultPrinterName;
+        return Startup().DefaultPrinterName;
     return QString::fromLatin1(setting.defaultValue);
 }
 

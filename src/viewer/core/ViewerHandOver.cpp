@@ -4,7 +4,6 @@
 
 #include "platform/core/DataControl.h"
 #include "shared/core/API.h"
-#include "shared/core/Globals.h"
 #include "shared/core/Settings.h"
 #include "viewer/core/Mesures.h"
 
@@ -28,12 +27,12 @@ QString ViewerTitleLine(const QString &patientName, const QString &examDate)
     return line;
 }
 
-void HandOverImageRow(const DataControl &images)
+void HandOverImageRow(const DataControl &images, ViewerHandOver &handOver)
 {
-    ViewerExamDate = ViewerDateOf(images.Value(QStringLiteral("AcqDate")).toString(),
-                                  images.Value(QStringLiteral("ImageDate")).toString());
-    ViewerPatientName = images.Value(QStringLiteral("PatientName")).toString();
-    ViewerImagePath = AddBackslash(Settings().ConquestImageDir) + images.Value(QStringLiteral("ObjectFile")).toString();
+    handOver.ViewerExamDate = ViewerDateOf(images.Value(QStringLiteral("AcqDate")).toString(),
+                                           images.Value(QStringLiteral("ImageDate")).toString());
+    handOver.ViewerPatientName = images.Value(QStringLiteral("PatientName")).toString();
+    handOver.ViewerImagePath = AddBackslash(Settings().ConquestImageDir) + images.Value(QStringLiteral("ObjectFile")).toString();
 }
 
 bool RecordPrint(DataControl &images)

@@ -7,6 +7,22 @@
 class DataControl;
 class GraphicsArray;
 
+// ImageStep for a viewer on one image, with no walk through a series.
+constexpr int kSingleImageStep = 99999;
+
+// What a window hands to the viewer when it opens it, and reads back when it closes (the step the
+// viewer ended on, whether the image on screen was printed).
+struct ViewerHandOver
+{
+    QString ViewerImagePath; // full path of the image to show; empty: walk SeriesList
+    int ImageStep = 0;       // 0 first, 1 next, -1 previous, kSingleImageStep single image
+    QString ViewerPatientName;
+    QString ViewerExamDate; // DD/MM/YYYY
+    bool ImagePrinted = false;
+    // The image rows walked in examination mode (the main window's ConnExamen); not owned.
+    DataControl *SeriesList = nullptr;
+};
+
 // The examination date handed to the viewer: AcqDate when it is not empty, else ImageDate, each a
 // server date of eight digits, year first; rewritten as DD/MM/YYYY ("" when both are empty).
 QString ViewerDateOf(const QString &acqDate, const QString &imageDate);
@@ -15,8 +31,8 @@ QString ViewerDateOf(const QString &acqDate, const QString &imageDate);
 // when its value is not empty.
 QString ViewerTitleLine(const QString &patientName, const QString &examDate);
 
-// Sets ViewerExamDate, ViewerPatientName and ViewerImagePath from the current image row.
-void HandOverImageRow(const DataControl &images);
+// Sets ViewerExamDate, ViewerPatientName and ViewerImagePath of handOver from the current image row.
+void HandOverImageRow(const DataControl &images, ViewerHandOver &handOver);
 
 // Records a print on the current image row: Printed True and today's PrintDate, saved, the row
 // staying current. False when the list stands on no row or the row cannot be saved (the edit is
