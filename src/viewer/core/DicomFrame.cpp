@@ -128,29 +128,13 @@ int DicomFrame::DecodeCount()
 
 std::unique_ptr<DicomFrame> DicomFrame::Load(const QString &path, QString *error)
 {
-    FirstFrame decoded;
-    const std::string reason = LoadFirstFrame(QFile::encodeName(path).constData(), &decoded);
+    std::unique_ptr<DicomFrame> frame(new DicomFrame);
+    const std::string reason = LoadFirstFrame(QFile::encodeName(path).constData(), &frame->m_frame);
     if (!reason.empty()) {
         if (error)
             *error = QString::fromStdString(reason);
         return {};
     }
-    std::unique_ptr<DicomFrame> frame(new DicomFrame);
-    frame->m_file = std::move(decoded.File);
-    frame->m_image = std::move(decoded.Image);
-    frame->m_values = decoded.Values;
-    frame->m_representation = decoded.Representation;
-    frame->m_rgb = std::move(decoded.Rgb);
-    frame->m_width = decoded.Width;
-    frame->m_height = decoded.Height;
-    frame->m_colour = decoded.Colour;
-    frame->m_monochrome1 = decoded.Monochrome1;
-    frame->m_windowCentre = decoded.WindowCentre;
-    frame->m_windowWidth = decoded.WindowWidth;
-    frame->m_minValue = decoded.MinValue;
-    frame->m_maxValue = decoded.MaxValue;
-    frame->m_spacingRow = decoded.SpacingRow;
-    frame->m_spacingColumn = decoded.SpacingColumn;
     return frame;
 }
 
@@ -158,20 +142,20 @@ int64_t DicomFrame::Value(int x, int y) const
 {
     if (!Contains(x, y))
         return 0;
-    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x);
-    if (m_colour) {
-        const size_t plane = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-        return qGray(m_rgb[index], m_rgb[plane + index], m_rgb[2 * plane + index]);
+    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(m_frame.Width) + static_cast<size_t>(x);
+    if (m_frame.Colour) {
+        const size_t plane = static_cast<size_t>(m_frame.Width) * static_cast<size_t>(m_frame.Height);
+        return qGray(m_frame.Rgb[index], m_frame.Rgb[plane + index], m_frame.Rgb[2 * plane + index]);
     }
     int64_t value = 0;
-    WithGreyValues(m_values, m_representation, [&](const auto *data) { value = static_cast<int64_t>(data[index]); });
+    WithGreyValues(m_frame.Values, m_frame.Representation, [&](const auto *data) { value = static_cast<int64_t>(data[index]); });
     return value;
 }
 
 RegionStatistics DicomFrame::Statistics(const QRect &area) const
 {
     RegionStatistics result;
-    result.Area = area.normalized().intersected(QRect(0, 0, m_width, m_height));
+    result.Area = area.normalized().intersected(QRect(0, 0, m_frame.Width, m_frame.Height));
     if (result.Area.isEmpty())
         return result;
     const QRect &r = result.Area;
@@ -202,7 +186,7 @@ RegionStatistics DicomFrame::Statistics(const QRect &area) const
 
 bool DicomFrame::FitsInt32() const
 {
-    return m_minValue >= std::numeric_limits<int32_t>::min() && m_maxValue <= std::numeric_limits<int32_t>::max();
+    return m_frame.MinValue >= std::numeric_limits<int32_t>::min() && m_frame.MaxValue <= std::numeric_limits<int32_t>::max();
 }
 
 void DicomFrame::Resample(int plane, const SampleAxis &columns, const SampleAxis &rows, int32_t *out) const
@@ -218,18 +202,18 @@ void DicomFrame::Resample(int plane, const SampleAxis &columns, const SampleAxis
 template <typename Out>
 void DicomFrame::ResampleInto(int plane, const SampleAxis &columns, const SampleAxis &rows, Out *out) const
 {
-    if (m_colour) {
-        const size_t size = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-        ResampleValues(m_rgb.data() + size * static_cast<size_t>(std::clamp(plane, 0, 2)), m_width, columns, rows, out);
+    if (m_frame.Colour) {
+        const size_t size = static_cast<size_t>(m_frame.Width) * static_cast<size_t>(m_frame.Height);
+        ResampleValues(m_frame.Rgb.data() + size * static_cast<size_t>(std::clamp(plane, 0, 2)), m_frame.Width, columns, rows, out);
         return;
     }
-    WithGreyValues(m_values, m_representation,
-               [&](const auto *data) { ResampleValues(data, m_width, columns, rows, out); });
+    WithGreyValues(m_frame.Values, m_frame.Representation,
+               [&](const auto *data) { ResampleValues(data, m_frame.Width, columns, rows, out); });
 }
 
 QString DicomFrame::DumpText() const
 {
     std::ostringstream text;
-    m_file->print(text, DCMTypes::PF_shortenLongTagValues);
+    m_frame.File->print(text, DCMTypes::PF_shortenLongTagValues);
     return DecodeDump(text.str());
 }

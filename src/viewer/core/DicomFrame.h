@@ -1,14 +1,13 @@
 #pragma once
 // The first frame of a DICOM file, decoded once: modality values of a grey image, or the RGB planes of a colour one.
+#include "viewer/frame/FirstFrame.h"
+
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class DcmFileFormat;
-class DicomImage;
 
 // Mean, standard deviation, minimum and maximum of the values inside a rectangle of pixels.
 struct RegionStatistics {
@@ -41,26 +40,26 @@ public:
     // How many files have been decoded in this process so far.
     static int DecodeCount();
 
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    bool IsColour() const { return m_colour; }
-    bool IsMonochrome1() const { return m_monochrome1; }
+    int Width() const { return m_frame.Width; }
+    int Height() const { return m_frame.Height; }
+    bool IsColour() const { return m_frame.Colour; }
+    bool IsMonochrome1() const { return m_frame.Monochrome1; }
     // 1 for a grey image, 3 (R, G, B) for a colour one.
-    int PlaneCount() const { return m_colour ? 3 : 1; }
+    int PlaneCount() const { return m_frame.Colour ? 3 : 1; }
 
     // The first display: the file's first window, else one over the pixel range (modality units).
-    double InitialWindowCentre() const { return m_windowCentre; }
-    double InitialWindowWidth() const { return m_windowWidth; }
+    double InitialWindowCentre() const { return m_frame.WindowCentre; }
+    double InitialWindowWidth() const { return m_frame.WindowWidth; }
     // Range of the values of the frame (modality values, or 0..255 per colour plane); every value read from the
     // frame lies within it.
-    int64_t MinValue() const { return m_minValue; }
-    int64_t MaxValue() const { return m_maxValue; }
+    int64_t MinValue() const { return m_frame.MinValue; }
+    int64_t MaxValue() const { return m_frame.MaxValue; }
 
     // mm between rows (Y) and between columns (X); 0 when the file gives neither Pixel Spacing nor Imager Pixel Spacing.
-    double PixelSpacingRow() const { return m_spacingRow; }
-    double PixelSpacingColumn() const { return m_spacingColumn; }
+    double PixelSpacingRow() const { return m_frame.SpacingRow; }
+    double PixelSpacingColumn() const { return m_frame.SpacingColumn; }
 
-    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_frame.Width && y < m_frame.Height; }
     // Modality value of a grey pixel (rescale applied), luminance of a colour one; 0 outside the image.
     int64_t Value(int x, int y) const;
     RegionStatistics Statistics(const QRect &area) const;
@@ -80,19 +79,5 @@ private:
     template <typename Out>
     void ResampleInto(int plane, const SampleAxis &columns, const SampleAxis &rows, Out *out) const;
 
-    std::unique_ptr<DcmFileFormat> m_file;
-    std::unique_ptr<DicomImage> m_image; // grey images: owns the modality values
-    const void *m_values = nullptr;      // grey images: m_width x m_height values of type m_representation
-    int m_representation = 0;            // EP_Representation
-    std::vector<uint8_t> m_rgb;          // colour images: planes R, G, B of m_width x m_height bytes
-    int m_width = 0;
-    int m_height = 0;
-    bool m_colour = false;
-    bool m_monochrome1 = false;
-    double m_windowCentre = 0;
-    double m_windowWidth = 1;
-    int64_t m_minValue = 0;
-    int64_t m_maxValue = 0;
-    double m_spacingRow = 0;
-    double m_spacingColumn = 0;
+    FirstFrame m_frame; // the decoded first frame, its values, window and range
 };
