@@ -102,7 +102,7 @@ void SystemTray::PopupMenuOnTrayRightClick(double x)
 {
     // The message number arrives as the X coordinate, in twips; halves round to even.
     const long message = std::lrint(x / WindowSystem::kTwipsPerPixel);
-    if (message == 516 && !ModalWindowOpen)
+    if (message == 516 && !ModalWindowOpen())
         PopupMenu(QCursor::pos());
 }
 

@@ -174,7 +174,7 @@ QString frmAbout::ProgramInformation()
 
 void frmAbout::Form_Load()
 {
-    ModalWindowOpen = true;
+    m_modalMark.Set(true);
     lblVersion->setText(VersionText());
     lblTitle->setText(QStringLiteral("VeltDICOM"));
     if (Startup().IsViewerEdition) {
@@ -188,7 +188,7 @@ void frmAbout::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    ModalWindowOpen = false;
+    m_modalMark.Set(false);
 }
 
 void frmAbout::done(int result)

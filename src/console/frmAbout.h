@@ -1,5 +1,7 @@
 #pragma once
 // The About box: product title, version and description; also the start-up splash.
+#include "shared/core/Globals.h"
+
 #include <QDialog>
 #include <array>
 
@@ -56,4 +58,5 @@ private:
     void Form_Load();
     void Form_Unload();
     bool m_unloaded = false;
+    ModalWindowMark m_modalMark; // loaded: the tray menu stays closed
 };

@@ -161,14 +161,14 @@ frmUtils::frmUtils(QWidget *parent)
 frmUtils::~frmUtils()
 {
     TDBGrid1->setDataControl(nullptr);
-    ModalWindowOpen = false;
+    m_modalMark.Set(false);
     if (frmMain *main = frmMain::Instance())
         SetTopmost(main);
 }
 
 void frmUtils::Form_Load()
 {
-    ModalWindowOpen = true;
+    m_modalMark.Set(true);
     const QDate today = QDate::currentDate();
     if (CalendarVB1->selectedDate() == today)
         ListImagesOfChosenDay(); // no date change to report: load the day all the same

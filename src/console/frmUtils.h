@@ -1,6 +1,7 @@
 #pragma once
 // The tools window: a day's images, whatever their examination, to view and reprint one again in the
 // viewer and turn its printed mark over; the settings, the About box and the print window from it.
+#include "shared/core/Globals.h"
 #include "platform/core/DataControl.h"
 
 #include <QDate>
@@ -65,6 +66,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    ModalWindowMark m_modalMark; // loaded: the tray menu stays closed
     void ListImagesOfChosenDay();
     void ViewSelectedImage();     // in the viewer; its print is recorded on its row
     void TogglePrintedMark(int column);

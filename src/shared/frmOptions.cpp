@@ -439,7 +439,7 @@ QWidget *frmOptions::buildPlacementPage()
 void frmOptions::Form_Load()
 {
     ShowSelectedPage();
-    ModalWindowOpen = true;
+    m_modalMark.Set(true);
     Combo1[3]->setCurrentIndex(Combo1[3]->findText(QStringLiteral("Fuji NetPix")));
 
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -481,7 +481,7 @@ void frmOptions::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    ModalWindowOpen = false;
+    m_modalMark.Set(false);
 }
 
 void frmOptions::done(int result)

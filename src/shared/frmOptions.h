@@ -1,5 +1,7 @@
 #pragma once
 // The settings dialog "Configuration...": edits every stored setting, writes them back and reloads the copies.
+#include "shared/core/Globals.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QStringList>
@@ -118,4 +120,5 @@ private:
     QFrame *m_tabBody = nullptr;
     int m_lastCheck3State = 0;
     bool m_unloaded = false;
+    ModalWindowMark m_modalMark; // loaded: the tray menu stays closed
 };

@@ -287,7 +287,7 @@ void FrmDicomViewer::addPictureButtons(QWidget *parent, std::initializer_list<Pi
 bool FrmDicomViewer::Form_Load()
 {
     m_loaded = true;
-    ModalWindowOpen = true;
+    m_modalMark.Set(true);
     m_handOver.ImagePrinted = false;
     if (!m_handOver.ViewerImagePath.isEmpty()) {
         FramePrinted->hide();
@@ -529,7 +529,7 @@ void FrmDicomViewer::Form_Unload()
     m_drawing.ResetPlacement();
     WindowSystem::SetPointer(Qt::ArrowCursor);
     m_handOver.ViewerImagePath.clear();
-    ModalWindowOpen = false;
+    m_modalMark.Set(false);
 }
 
 void FrmDicomViewer::Unload()

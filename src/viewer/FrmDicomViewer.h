@@ -1,5 +1,6 @@
 #pragma once
 // The modal image viewer: one DICOM image at a time with its overlay, alone or walking the open examination.
+#include "shared/core/Globals.h"
 #include "platform/PicturePrinter.h"
 #include "viewer/core/DrawingState.h"
 #include "viewer/core/OverlayDrawing.h"
@@ -249,6 +250,7 @@ private:
     std::set<qint16> m_abandoned; // slots of figures given up half placed on the image on screen
     bool m_loaded = false;
     bool m_unloaded = false;
+    ModalWindowMark m_modalMark; // loaded: the tray menu stays closed
     const QEvent *m_seenKey = nullptr;
     QEvent::Type m_seenType = QEvent::None;
 };

@@ -10,6 +10,7 @@
 #include "console/frmDeleteImage.h"
 #include "console/frmMain.h"
 #include "console/frmPrint.h"
+#include "console/frmAbout.h"
 #include "console/frmUtils.h"
 #include "platform/DataGrid.h"
 #include "platform/core/MsgBox.h"
@@ -516,7 +517,7 @@ private Q_SLOTS:
 
         bool checked = false;
         whenModal<frmUtils>([&](frmUtils *tools) {
-            QVERIFY(ModalWindowOpen);
+            QVERIFY(ModalWindowOpen());
             QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(tools->Conn.RecordCount(), 3);
             QCOMPARE(tools->Conn.ValueAt(0, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
@@ -541,6 +542,17 @@ private Q_SLOTS:
             QCOMPARE(dates.at(1), QStringLiteral("20/05/2007"));
             QVERIFY(tools->Picture1->isHidden());
 
+            // The About box over the tools window: closing it leaves the tools window counted as loaded,
+            // so the tray menu stays closed until the tools window goes too.
+            bool aboutSeen = false;
+            whenModal<frmAbout>([&](frmAbout *about) {
+                aboutSeen = ModalWindowOpen();
+                about->Button2->click();
+            });
+            tools->Button4_Click();
+            QVERIFY(aboutSeen);
+            QVERIFY(ModalWindowOpen());
+
             // The printed mark turned over twice.
             tools->Conn.setAbsolutePosition(0);
             tools->TDBGrid1_ButtonClick(2);
@@ -563,7 +575,7 @@ private Q_SLOTS:
         });
         m_window->Button1_Click();
         QVERIFY(checked);
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
         QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
                  QDate::currentDate().toString(Qt::ISODate));
@@ -633,7 +645,7 @@ private Q_SLOTS:
         QVERIFY(toolsShown);
         QCOMPARE(listed, 1);
         QVERIFY(m_boxes.isEmpty());
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
         QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 };

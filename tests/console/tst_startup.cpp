@@ -360,11 +360,11 @@ private Q_SLOTS:
         QCOMPARE(splashesDuringDialog, 0);
         QVERIFY(w.SplashShown());
         QCOMPARE(visibleAbouts(), 1);
-        QVERIFY(ModalWindowOpen); // the About box is loaded
+        QVERIFY(ModalWindowOpen()); // the About box is loaded
         QTRY_VERIFY_WITH_TIMEOUT(!w.SplashShown(), TestSupport::kGenerousWaitMs);
         QVERIFY(clock.elapsed() >= 3000);
         QCOMPARE(visibleAbouts(), 0);
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
     }
 
     void minimisingSetsTheTaskbarCaption()

@@ -146,7 +146,6 @@ private Q_SLOTS:
         m_settings.emplace();
         TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Imprimante Test"); });
         TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
-        ModalWindowOpen = false;
         m_fileRequests.clear();
         m_chosenFile.reset();
         m_boxes.Listen();
@@ -241,7 +240,7 @@ private Q_SLOTS:
     {
         {
             frmOptions dialog;
-            QVERIFY(ModalWindowOpen);
+            QVERIFY(ModalWindowOpen());
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Configuration..."));
             QCOMPARE(dialog.size(), QSize(560, 328));
 
@@ -283,9 +282,9 @@ private Q_SLOTS:
 
             dialog.cmdOK->click();
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
-            QVERIFY(!ModalWindowOpen);
+            QVERIFY(!ModalWindowOpen());
         }
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
 
         for (const auto &v : kFirstRunSave)
             QVERIFY2(stored(v.section, v.key) == v.value, qPrintable(v.key + " = " + stored(v.section, v.key)));
@@ -401,7 +400,7 @@ private Q_SLOTS:
         for (const auto &v : kCustomStore)
             QVERIFY2(stored(v.section, v.key) == v.value, qPrintable(v.key + " = " + stored(v.section, v.key)));
         QVERIFY(dialog.result() != int(QDialog::Accepted)); // Apply leaves the dialog open
-        QVERIFY(ModalWindowOpen);
+        QVERIFY(ModalWindowOpen());
         QCOMPARE(Settings().ConquestImageDir, QStringLiteral("E:\\images\\"));
         QCOMPARE(Settings().PrintInverse, true);
         QCOMPARE(Settings().LabelPrinterName, QStringLiteral("Ancienne imprimante"));
@@ -827,7 +826,7 @@ private Q_SLOTS:
             dialog.cmdCancel->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
         QCOMPARE(stored("Print", "Entete"), QStringLiteral("Applied header"));
         QCOMPARE(stored("Conquest", "ConquestPath"), QStringLiteral("C:\\Conquest\\dbase\\conquestpacs_s.mdb"));
         QCOMPARE(stored("Print", "Inverse"), QStringLiteral("2"));
@@ -937,7 +936,7 @@ private Q_SLOTS:
         QFETCH(QString, description);
         TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = viewer; });
         frmAbout box;
-        QVERIFY(ModalWindowOpen);
+        QVERIFY(ModalWindowOpen());
         QCOMPARE(box.lblTitle->text(), title);
         QCOMPARE(box.lblDescription[0]->text(), description);
         QCOMPARE(box.Label1->text(), QStringLiteral("   A propos...."));
@@ -962,7 +961,7 @@ private Q_SLOTS:
         QVERIFY(box.isVisible());
         box.Button2->click();
         QVERIFY(!box.isVisible());
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
     }
 
     // Opened by the user: the program's information at its foot, not the start-up's message, whole;
@@ -981,7 +980,7 @@ private Q_SLOTS:
         });
         frmAbout::ShowModal();
         QVERIFY(checked);
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
     }
 
     // A message's own lines break where the message breaks them, at any font size: the first line of
@@ -1018,18 +1017,18 @@ private Q_SLOTS:
     {
         auto *splash = new frmAbout;
         splash->show();
-        QVERIFY(ModalWindowOpen);
+        QVERIFY(ModalWindowOpen());
         delete splash;
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
 
         QTimer::singleShot(0, [] {
             auto *box = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
             QVERIFY(box);
-            QVERIFY(ModalWindowOpen);
+            QVERIFY(ModalWindowOpen());
             box->Button2->click();
         });
         frmAbout::ShowModal();
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
     }
 
     void systemInformationUnavailable()

@@ -151,7 +151,6 @@ private Q_SLOTS:
     void init()
     {
         m_settings.emplace();
-        ModalWindowOpen = false;
         TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
         SystemTray::TestSeams().EndProgram = [] {};
     }
@@ -888,7 +887,7 @@ private Q_SLOTS:
         whenModal<QDialog>([&](QDialog *dlg) {
             seen = true;
             intervalDuring = inside(*w).TimerSurvey.Interval();
-            modalFlagDuring = ModalWindowOpen;
+            modalFlagDuring = ModalWindowOpen();
             if (auto *box = qobject_cast<frmAbout *>(dlg))
                 box->Button2->click();
             else if (auto *options = qobject_cast<frmOptions *>(dlg))
@@ -904,7 +903,7 @@ private Q_SLOTS:
         QVERIFY(seen);
         QCOMPARE(intervalDuring, 0);
         QVERIFY(modalFlagDuring);
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
         QCOMPARE(inside(*w).TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(w->ShownPage(), 2);
     }
@@ -942,7 +941,8 @@ private Q_SLOTS:
         QFETCH(bool, pops);
         SystemTray *tray = SystemTray::Instance();
         tray->mnuSystray->hide();
-        ModalWindowOpen = modalOpen;
+        ModalWindowMark modal;
+        modal.Set(modalOpen);
         tray->Form_MouseMove(0, 0, x);
         QCOMPARE(tray->mnuSystray->isVisible(), pops);
     }
@@ -1003,7 +1003,7 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
         QVERIFY(!SystemTray::IsLoaded());
         QTRY_VERIFY(aboutAlive.isNull());
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
     }
 };
 

@@ -171,7 +171,7 @@ private Q_SLOTS:
         frmWLOK::Load()->show();
         auto v = singleViewer(m_images[1].filePath, {}, {}, true); // printed, as an earlier viewing left it
         QVERIFY(v);
-        QVERIFY(ModalWindowOpen);
+        QVERIFY(ModalWindowOpen());
         QVERIFY(!v->HandOver().ImagePrinted);
         QTRY_VERIFY(!frmWLOK::IsLoaded()); // closed when the viewer became active
         QVERIFY(v->Button9->isHidden());
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(v->isHidden());
         QCOMPARE(v->HandOver().ImageStep, 0);
         QVERIFY(v->HandOver().ViewerImagePath.isEmpty());
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
         QCOMPARE(readBytes(sidecar(1)), QByteArray(8200, '\0'));
         QVERIFY(!QFile::exists(sidecar(0)));
     }
@@ -208,7 +208,7 @@ private Q_SLOTS:
             FrmDicomViewer v(handOver);
             QVERIFY(!v.Form_Load());
             QVERIFY(v.IsUnloaded());
-            QVERIFY(!ModalWindowOpen);
+            QVERIFY(!ModalWindowOpen());
             QCOMPARE(v.HandOver().ImageStep, 0);
         }
         QVERIFY(m_boxes.isEmpty());
@@ -284,14 +284,14 @@ private Q_SLOTS:
             QVERIFY(!v->IsUnloaded());
             QCOMPARE(row(), 0);
             QVERIFY(showing(*v, 0));
-            QVERIFY(ModalWindowOpen);
+            QVERIFY(ModalWindowOpen());
         } else {
             QVERIFY(v->IsUnloaded());
             QVERIFY(v->isHidden());
             QCOMPARE(v->HandOver().ImageStep, 0);
             QVERIFY(ui().ConnExamen.EOF_());
             QVERIFY(v->HandOver().ViewerImagePath.isEmpty());
-            QVERIFY(!ModalWindowOpen);
+            QVERIFY(!ModalWindowOpen());
         }
     }
 
@@ -597,7 +597,7 @@ private Q_SLOTS:
         QString shown;
         whenModal<FrmDicomViewer>([&](FrmDicomViewer *v) {
             const bool active = QTest::qWaitForWindowActive(v);
-            modal = active && ModalWindowOpen;
+            modal = active && ModalWindowOpen();
             // Activation closes the wait box right after the window becomes active.
             waitBoxGone = QTest::qWaitFor([] { return !frmWLOK::IsLoaded(); }, TestSupport::kGenerousWaitMs);
             navigation = !v->Button10->isHidden();
@@ -623,7 +623,7 @@ private Q_SLOTS:
         QVERIFY(waitBoxGone);
         QCOMPARE(navigation, walks);
         QVERIFY(shown.endsWith(m_images[recorded].objectFile));
-        QVERIFY(!ModalWindowOpen);
+        QVERIFY(!ModalWindowOpen());
         QCOMPARE(m_window->Viewer.ImageStep, 0);
         QVERIFY(m_window->Viewer.ViewerImagePath.isEmpty());
         for (int i = 0; i < 3; ++i)
