@@ -135,8 +135,8 @@ void frmWord::buildMenus()
 
     mnuEdit = MenuBar->addMenu(QStringLiteral("&Edition"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("Annuler"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("Rétablir"), QKeySequence(Qt::CTRL | Qt::Key_Y));
     mnuEdit->addSeparator();
     mnuCut = item(mnuEdit, "mnuCut", QStringLiteral("Couper"), QKeySequence(Qt::CTRL | Qt::Key_X));
     mnuCopy = item(mnuEdit, "mnuCopy", QStringLiteral("Copier"), QKeySequence(Qt::CTRL | Qt::Key_C));
