@@ -291,7 +291,9 @@ private Q_SLOTS:
         QCOMPARE(lock.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
         QVERIFY(m_window->Exam.ExamOpen);
         QCOMPARE(m_boxes.size(), 2);
-        QVERIFY2(m_boxes.last().text.contains(QStringLiteral("rien n'a été supprimé")), qPrintable(m_boxes.last().text));
+        // The database's reason in French, as everywhere the console tells it.
+        QCOMPARE(m_boxes.last().text, QStringLiteral("La base de données n'a pas pu être modifiée, rien n'a été supprimé :\n"
+                                                     "La base de données est verrouillée par un autre programme."));
         for (const PacsSim::StoredImage &image : m_images)
             QVERIFY(QFile::exists(image.filePath));
         QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages")).toInt(), 2);
@@ -421,6 +423,21 @@ private Q_SLOTS:
         m_window->SelectTab(1);
         m_window->TimerSurvey_Timer();
         QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 0);
+    }
+
+    // The open examination's row gone from the database (the server rebuilt it meanwhile): marking it
+    // burned says so in French.
+    void markingAnExaminationWhoseRowIsGone()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        open(series);
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMSeries WHERE SeriesInst = ?"), {series}), SQLITE_OK);
+        m_window->Button11_Click();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].icon, MsgBox::Critical);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Le dossier n'a pas pu être marqué comme gravé :\n"
+                                                 "L'enregistrement n'existe plus dans la base de données : un autre programme l'a supprimé."));
     }
 
     // Browsing the examination: the image on screen when the viewer closes after a print is recorded.
