@@ -7,6 +7,7 @@
 #include "documents/TextRuler.h"
 #include "documents/core/TxFormat.h"
 #include "documents/frmTTSelect.h"
+#include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/WindowSystem.h"
@@ -670,6 +671,7 @@ void frmWord::InsertTextFile()
                            QStringLiteral("Format RTF (*.rtf);;Texte (*.txt);;Tous (*.*)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly, true);
+        FileDialogs::FitToContent(dialog);
         if (!m_proposedTextFile.isEmpty())
             dialog.selectFile(m_proposedTextFile);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

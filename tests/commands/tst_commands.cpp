@@ -21,7 +21,9 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDirIterator>
+#include <QFontDatabase>
 #include <QPushButton>
+#include <QStyle>
 #include "platform/PictureBox.h"
 #include <QLabel>
 #include <QToolButton>
@@ -333,6 +335,23 @@ private Q_SLOTS:
             question.close();
         QVERIFY(!question.isVisible());
         QCOMPARE(question.DeleteImageConfirmed(), confirmed);
+    }
+
+    // The question's window holds its title whole, beside the icon and buttons of a title bar (its
+    // letters bold, as many window managers draw them), and its question, on a 1366x768 screen.
+    void deleteQuestionShowsItsTitleWhole()
+    {
+        frmDeleteImage question(m_dir.filePath(QStringLiteral("no such copy.jpeg")));
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleFont.setBold(true);
+        const int titleBar = QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("Supprimer l'image sélectionnée..."))
+                             + 4 * question.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &question);
+        QCOMPARE(question.windowTitle(), QStringLiteral("Supprimer l'image sélectionnée..."));
+        QVERIFY2(question.width() >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(question.width()).arg(titleBar)));
+        QVERIFY(question.frameGeometry().width() <= 1366 && question.frameGeometry().height() <= 728);
+        QVERIFY(question.Question->height() >= question.Question->heightForWidth(question.Question->width()));
     }
 
     // Deleting the selected image: the question shows its JPEG copy; Yes deletes the row and its files
