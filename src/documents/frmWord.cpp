@@ -359,11 +359,22 @@ void frmWord::mergeFormat(const QTextCharFormat &format)
 {
     QTextEdit *editor = ActiveEditor();
     QTextCursor cursor = editor->textCursor();
-    if (!cursor.hasSelection())
+    // Nothing selected: the word the cursor stands inside takes the format, as in a word processor.
+    // At a word's end (where the typing is) only what is typed next does: a word just typed keeps
+    // its underline when Ctrl+U turns the underline off after it.
+    if (!cursor.hasSelection() && InsideWord(cursor))
         cursor.select(QTextCursor::WordUnderCursor);
     cursor.mergeCharFormat(format);
     editor->mergeCurrentCharFormat(format);
     editor->setFocus();
+}
+
+bool frmWord::InsideWord(const QTextCursor &cursor)
+{
+    const QString text = cursor.block().text();
+    const int at = cursor.positionInBlock();
+    const auto letter = [&text](int i) { return i >= 0 && i < text.size() && text.at(i).isLetterOrNumber(); };
+    return letter(at - 1) && letter(at);
 }
 
 void frmWord::showFormat()
