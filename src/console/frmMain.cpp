@@ -39,6 +39,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -127,6 +128,7 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
         std::fflush(nullptr);
         std::_Exit(0);
     };
+    m_seams.EndProgram = [] { QCoreApplication::exit(0); };
     m_seams.OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     m_seams.ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     m_seams.OpenViewer = [](QWidget *owner, ViewerHandOver &handOver) { FrmDicomViewer::ShowModal(handOver, owner); };
@@ -164,11 +166,6 @@ void frmMain::OpenSettingsOver(QWidget *owner)
 {
     if (m_seams.OpenSettingsDialog)
         m_seams.OpenSettingsDialog(owner);
-}
-
-void frmMain::SetSurveyInterval(int interval)
-{
-    TimerSurvey.SetInterval(interval);
 }
 
 void frmMain::SetStatusText(const QString &text)
@@ -737,9 +734,66 @@ int frmMain::listInUse() const
     return list >= 0 ? list : m_lastListUsed;
 }
 
+SystemTray *frmMain::Tray()
+{
+    if (m_tray)
+        return m_tray;
+    m_tray = new SystemTray(this);
+    connect(m_tray, &SystemTray::ShowWindowChosen, this, [this] { RunWithSurveyStopped([this] { ShowFromTray(); }); });
+    connect(m_tray, &SystemTray::HelpChosen, this, &frmMain::OpenHelp);
+    connect(m_tray, &SystemTray::ToolsWindowChosen, this, [this] { RunWithSurveyStopped([this] { OpenToolsWindow(); }); });
+    connect(m_tray, &SystemTray::SettingsChosen, this, [this] { RunWithSurveyStopped([this] { frmOptions::ShowModal(this); }); });
+    connect(m_tray, &SystemTray::AboutChosen, this, [this] { RunWithSurveyStopped([this] { frmAbout::ShowModal(this); }); });
+    connect(m_tray, &SystemTray::QuitChosen, this, &frmMain::QuitProgram);
+    return m_tray;
+}
+
+void frmMain::UnloadTray()
+{
+    if (!m_tray)
+        return;
+    SystemTray *tray = m_tray;
+    m_tray = nullptr;
+    tray->mnuSystray->hide();
+    // A command of the menu may be running: the window goes once it has returned.
+    tray->deleteLater();
+}
+
+void frmMain::RunWithSurveyStopped(const std::function<void()> &command)
+{
+    TimerSurvey.SetInterval(0);
+    command();
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
+}
+
+void frmMain::ShowFromTray()
+{
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    show();
+}
+
+void frmMain::QuitProgram()
+{
+    // Every window of the program, in this order; a window that is not loaded is skipped.
+    static const char *const order[] = {"FrmDicomViewer", "frmAbout", "frmOptions", "frmUtils", "frmPrint", "frmMain"};
+    for (const char *className : order) {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windows.append(w);
+        for (const QPointer<QWidget> &w : windows) {
+            if (w && qstrcmp(w->metaObject()->className(), className) == 0)
+                w->close();
+        }
+    }
+    DoEventsLoop(kEventBurst);
+    UnloadTray();
+    if (m_seams.EndProgram)
+        m_seams.EndProgram();
+}
+
 void frmMain::PopupSystrayMenu()
 {
-    SystemTray::Instance()->PopupMenu(QCursor::pos());
+    Tray()->PopupMenu(QCursor::pos());
 }
 
 void frmMain::PopupSystrayMenuOnRightButton(Qt::MouseButton button)
@@ -871,7 +925,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::Form_Unload()
 {
-    SystemTray::Unload();
+    UnloadTray();
     frmGrab::Unload();
 }
 

@@ -641,7 +641,7 @@ private Q_SLOTS:
             });
             tools->Button7->click();
         });
-        SystemTray::Instance()->mnuOutils->trigger();
+        ui().Tray()->mnuOutils->trigger();
         QVERIFY(toolsShown);
         QCOMPARE(listed, 1);
         QVERIFY(m_boxes.isEmpty());
