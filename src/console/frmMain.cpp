@@ -9,6 +9,7 @@
 #include "console/frmAbout.h"
 #include "console/core/frmMainIcons.h"
 #include "platform/core/ConsoleColours.h"
+#include "platform/core/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
 #include "platform/core/MsgBox.h"
@@ -411,7 +412,7 @@ bool frmMain::Form_Load()
     // 14.
     ShowPage(1);
     // 15.
-    Exam.CurrentDay = QDate::currentDate();
+    Exam.CurrentDay = Clock::Today();
     // 16. Both calendars on today, which lists today's series.
     SetCalendarsToToday();
     // 17. The not-burned list's open button follows the list.
@@ -614,7 +615,7 @@ void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QStrin
 
 void frmMain::SetCalendarsToToday()
 {
-    const QDate today = QDate::fromString(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+    const QDate today = QDate::fromString(Clock::Today().toString(QStringLiteral("dd/MM/yyyy")),
                                           QStringLiteral("dd/MM/yyyy"));
     {
         const QSignalBlocker from(CalendarVB1[0]), to(CalendarVB1[1]); // one query for both
@@ -632,7 +633,7 @@ void frmMain::TimerDay_Timer()
 
 void frmMain::FollowDayChange()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::Today();
     if (today == Exam.CurrentDay)
         return;
     SetCalendarsToToday();

@@ -439,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(db.column(QStringLiteral("SELECT Printed FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur"), {series}),
                  (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1")}));
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
-                 QDate::currentDate().toString(Qt::ISODate));
+                 TestSupport::TestDay().toString(Qt::ISODate));
         QCOMPARE(ui().ConnExamen.AbsolutePosition(), 0);
     }
 
@@ -518,7 +518,7 @@ private Q_SLOTS:
         bool checked = false;
         whenModal<frmUtils>([&](frmUtils *tools) {
             QVERIFY(ModalWindowOpen());
-            QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du ") + TestSupport::TestDay().toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(tools->Conn.RecordCount(), 3);
             QCOMPARE(tools->Conn.ValueAt(0, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
             QCOMPARE(tools->Conn.ValueAt(1, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
@@ -578,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(!ModalWindowOpen());
         QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
-                 QDate::currentDate().toString(Qt::ISODate));
+                 TestSupport::TestDay().toString(Qt::ISODate));
     }
 
     // The tools window's print record refused by the database: the user is told, nothing is recorded.

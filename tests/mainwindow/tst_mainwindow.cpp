@@ -282,8 +282,8 @@ private Q_SLOTS:
         for (const char *name : {"Button8(1)", "LogoViewer", "Picture2",
                                  "Button9", "Button16", "Button17", "Label2(10)", "Label2(11)", "VScroll1"})
             QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name))->isHidden(), name);
-        QCOMPARE(inside(*w).CalendarVB1[0]->selectedDate(), QDate::currentDate());
-        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).CalendarVB1[0]->selectedDate(), TestSupport::TestDay());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), TestSupport::TestDay());
 
         // Two rows of seven, left to right, inside the pictures' frame.
         w->show();
@@ -441,12 +441,12 @@ private Q_SLOTS:
         QVERIFY(days);
         days->setFocus();
         QTest::keyClick(days, Qt::Key_Left); // "Au" on yesterday: nothing between today and yesterday
-        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate().addDays(-1));
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), TestSupport::TestDay().addDays(-1));
         QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 0);
         QVERIFY(inside(*w).Button8[0]->isHidden());
         QTest::keyClick(days, Qt::Key_Right);
         QTest::keyClick(days, Qt::Key_Return);
-        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), TestSupport::TestDay());
         QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 1);
         QVERIFY(!inside(*w).Button8[0]->isHidden());
         QCOMPARE(w->ShownPage(), 1);
