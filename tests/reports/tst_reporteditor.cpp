@@ -558,13 +558,13 @@ private Q_SLOTS:
 
     void noPrinterIsTold()
     {
-        Printers::TestSeams().InstalledNames = [] { return QStringList(); };
+        TestSupport::ScopedValue none(Printers::TestSeams().InstalledNames,
+                                      std::function<QStringList()>([] { return QStringList(); }));
         ReportFile = m_reports.filePath(QStringLiteral("noprinter.rtf"));
         frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         w.mnuPrint->trigger();
-        Printers::TestSeams().InstalledNames = {};
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'imprimante sur votre station."));
         QVERIFY(w.isVisible());
