@@ -130,7 +130,7 @@ private Q_SLOTS:
         int pages = 0;
         PrintCapture capture({QStringLiteral("Laser")});
         Printers::Select(QStringLiteral("Laser"));
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
+        const TestSupport::ScopedStartup printer([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         Settings().ReportPrinterName = QStringLiteral("Reports");
         onEditor([&](frmWord *w) {
             reopened = w->TXTextControl1->toPlainText();
