@@ -244,6 +244,39 @@ private Q_SLOTS:
         QVERIFY(!page.contains(QStringLiteral("<!--Image")));
     }
 
+    // Each start of the converter costs about as much as converting ten images: a small disc's images
+    // go to it several at a time as a large disc's do, each image once, however many cores there are.
+    void smallDiscConvertedInFewRuns_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("one core") << 1;
+        QTest::newRow("eight cores") << 8;
+        QTest::newRow("sixty-four cores") << 64;
+    }
+    void smallDiscConvertedInFewRuns()
+    {
+        QFETCH(int, jobs);
+        QStringList paths;
+        const QVector<BurnImageRow> rows = storeSynthetic(20, &paths);
+        const QString folder = programFolder();
+        const QString log = folder + QStringLiteral("/runs.log");
+        const QString converter = folder + QStringLiteral("/fuji2dcm.sys");
+        QFile::remove(converter);
+        writeBytes(converter, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
+                                  .arg(log, BuiltProgram(QStringLiteral("fuji2dcm.sys")))
+                                  .toUtf8());
+        QVERIFY(QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        BurnRequest r = request(rows, folder);
+        r.jobs = jobs;
+        const BurnResult result = BurnFolderBuilder(r).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(result.imagesOnDisc, 20);
+        const QStringList runs = QString::fromUtf8(readBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(runs.size() <= 4, qPrintable(QStringLiteral("%1 runs").arg(runs.size())));
+        for (const QString &path : std::as_const(paths))
+            QCOMPARE(runs.join(QLatin1Char('\n')).count(QStringLiteral("-I %1 ").arg(path)), 1);
+    }
+
     void imagesLeftOutKeepTheNumbersFollowing()
     {
         QStringList paths;

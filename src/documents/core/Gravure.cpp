@@ -457,21 +457,25 @@ bool BurnFolderBuilder::AddImageToBurn(const QString &serverFile)
     return true;
 }
 
-// Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking a
-// few images in turn (its start-up costs more than converting a small image); the worker that ran it
-// then puts the JPEG companions of the images it wrote on the CD, under the conversion's name. Rounds go
-// on while the CD has room: each converts as many new images, in order, as the CD can still take, so the
-// CD gets the first images that convert. An image that a run which failed as a whole did not write is
-// tried once more alone in the next round, so that one image that stops a run does not take the others
-// of its run with it.
+// Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking
+// several images in turn: its start-up (loading the DICOM dictionary) costs about as much as converting
+// ten images, so a run takes at least kMinImagesPerRun of them, on a small disc as on a large one, and a
+// large disc is cut into about three runs per core, so that the cores finish together. The worker that
+// ran it then puts the JPEG companions of the images it wrote on the CD, under the conversion's name.
+// Rounds go on while the CD has room: each converts as many new images, in order, as the CD can still
+// take, so the CD gets the first images that convert. An image that a run which failed as a whole did
+// not write is tried once more alone in the next round, so that one image that stops a run does not take
+// the others of its run with it.
 struct BurnFolderBuilder::Conversions {
     Conversions(const QString &conversionFolder, int candidateCount, int jobCount)
         : folder(conversionFolder), total(candidateCount), jobs(jobCount),
-          chunk(std::clamp(std::min(candidateCount, kMaxImagesOnDisc) / (jobCount * 3), 1, 16)),
+          chunk(std::clamp(std::min(candidateCount, kMaxImagesOnDisc) / (jobCount * 3), kMinImagesPerRun, kMaxImagesPerRun)),
           ok(size_t(candidateCount), 0), timedOut(size_t(candidateCount), 0)
     {
     }
 
+    static constexpr int kMinImagesPerRun = 10;
+    static constexpr int kMaxImagesPerRun = 16; // a run's time bound grows with its images
     const QString folder; // where the conversions write, each under its ConversionName()
     const int total;      // candidates
     const int jobs;       // runs of the converter at once
@@ -486,7 +490,8 @@ struct BurnFolderBuilder::Conversions {
     bool roundsLeft() const { return converted < kMaxImagesOnDisc && (next < total || !retry.isEmpty()); }
 
     // The next round, one list of candidates per run: each candidate to try again, alone, then the new
-    // ones the CD can still take, chunk by chunk.
+    // ones the CD can still take, in runs of at most chunk images that differ by one image at most (25
+    // images in runs of 9, 8 and 8, not 10, 10 and 5: the round ends with its longest run).
     QList<QList<int>> planRound()
     {
         QList<QList<int>> runs;
@@ -494,11 +499,14 @@ struct BurnFolderBuilder::Conversions {
             runs.append(QList<int>{index});
         const int fresh = std::max(0, std::min(total - next, kMaxImagesOnDisc - converted - int(retry.size())));
         retry.clear();
-        for (int first = next; first < next + fresh; first += chunk) {
+        const int count = (fresh + chunk - 1) / chunk;
+        for (int run = 0, first = next; run < count; ++run) {
+            const int size = fresh / count + (run < fresh % count ? 1 : 0);
             QList<int> indices;
-            for (int index = first; index < std::min(next + fresh, first + chunk); ++index)
+            for (int index = first; index < first + size; ++index)
                 indices << index;
             runs.append(indices);
+            first += size;
         }
         next += fresh;
         return runs;
