@@ -775,6 +775,19 @@ QString TestHostileImages::Damaged(const QString &kind, QString *source)
         ok = WriteModifiedCopy(from(mr), path, {{DCM_Rows, {}}});
     else if (kind == QLatin1String("header cut before the pixels"))
         ok = WriteHeaderOnlyCopy(from(mr), path);
+    else if (kind == QLatin1String("grey image declared RGB"))
+        ok = WriteModifiedCopy(from(mr), path, {{DCM_PhotometricInterpretation, "RGB"}});
+    else if (kind == QLatin1String("unknown colour model"))
+        ok = WriteModifiedCopy(from(mr), path, {{DCM_PhotometricInterpretation, "XYZ"}});
+    else if (kind == QLatin1String("palette without its tables"))
+        ok = WriteModifiedCopy(from(mr), path, {{DCM_PhotometricInterpretation, "PALETTE COLOR"}});
+    else if (kind == QLatin1String("colour JPEG without PlanarConfiguration"))
+        ok = WriteModifiedCopy(from(QStringLiteral("SC_rgb_dcmtk_+eb+cy+np.dcm")), path, {{DCM_PlanarConfiguration, {}}}, kSourceSyntax);
+    // Coded data damaged inside: the decoder fills in what it cannot read.
+    else if (kind == QLatin1String("JPEG lossless with a marker amid its coded data"))
+        ok = fragments(lossless, [](PixelItems &items) { items[1].replace(items[1].size() / 2, 2, "\xff\xd0"); });
+    else if (kind == QLatin1String("96 JPEG frames, bytes changed in frame 50"))
+        ok = fragments(xa, [](PixelItems &items) { items[50].replace(items[50].size() / 2, 8, "\x12\x34\x56\x78\x9a\xbc\xde\xf0"); });
     // Compressed data far too short for the size declared.
     else if (kind == QLatin1String("JPEG lossless declared 65535 x 4096"))
         ok = WriteModifiedCopy(from(lossless), path, {{DCM_Rows, "4096"}, {DCM_Columns, "65535"}}, kSourceSyntax);
@@ -832,6 +845,17 @@ void TestHostileImages::damagedImages_data()
     row("no Rows", rowsAbsent, rowsAbsent, rowsAbsent);
     const QString noPixels = QStringLiteral("pas d'image dans ce fichier : données de pixels absentes");
     row("header cut before the pixels", noPixels, noPixels, noPixels);
+    const QString notRgb = QStringLiteral("nombre d'échantillons par pixel (1) contraire à l'interprétation photométrique RGB (3)");
+    row("grey image declared RGB", notRgb, notRgb, notRgb);
+    const QString unknownModel = QStringLiteral("interprétation photométrique inconnue (XYZ)");
+    row("unknown colour model", unknownModel, unknownModel, unknownModel);
+    const QString noPalette = QStringLiteral("attribut obligatoire absent : tables de couleurs de la palette");
+    row("palette without its tables", noPalette, noPalette, noPalette);
+    const QString noPlanar = QStringLiteral("attribut obligatoire absent : configuration planaire (PlanarConfiguration)");
+    row("colour JPEG without PlanarConfiguration", noPlanar, noPlanar, noPlanar);
+    const QString corrupt = QStringLiteral("données JPEG corrompues (");
+    row("JPEG lossless with a marker amid its coded data", corrupt, corrupt, corrupt);
+    row("96 JPEG frames, bytes changed in frame 50", same, same, corrupt);
     row("JPEG lossless declared 65535 x 4096", tooShort, QStringLiteral("plus qu'une image JPEG ne peut en avoir"), tooShort);
     row("JPEG baseline 65535 wide", tooShort, QStringLiteral("plus qu'une image JPEG ne peut en avoir"), tooShort);
     const QString dimensions = QStringLiteral("dimensions incohérentes : 512 × 400 pixels dans les données JPEG, 512 × 800 annoncés");

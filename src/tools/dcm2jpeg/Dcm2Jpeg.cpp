@@ -161,7 +161,12 @@ bool Render(const char *path, Picture &picture, std::string &error)
         return false;
     }
     // Only the first frame is decoded: the pixel data is still on disk (loaded lazily), so partial access works.
+    ImageIntegrity::DecodeWatch watch;
     DicomImage image(&file, xfer, CIF_UsePartialAccessToPixelData, 0, 1);
+    if (!watch.Damage().empty()) {
+        error = std::string("impossible de convertir ") + path + " : " + watch.Damage();
+        return false;
+    }
     if (image.getStatus() != EIS_Normal) {
         error = std::string("impossible de convertir ") + path + " : " + DicomLimits::ImageStatusInFrench(image.getStatus());
         return false;

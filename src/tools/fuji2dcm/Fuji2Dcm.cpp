@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -147,6 +148,14 @@ unsigned long long PixelBytes(DcmDataset *dataset)
         frames = 1;
     return static_cast<unsigned long long>(rows) * columns * (samples ? samples : 1) * ((bitsAllocated + 7) / 8)
            * static_cast<unsigned long long>(frames);
+}
+
+// The frames an image declares, as the decoders take them (1 when absent or not a whole number above 0).
+Sint32 FrameCount(DcmDataset *dataset)
+{
+    Sint32 frames = 1;
+    dataset->findAndGetSint32(DCM_NumberOfFrames, frames);
+    return std::max<Sint32>(frames, 1);
 }
 
 bool IsDigits(const std::string &text, size_t from, size_t count)
@@ -288,14 +297,16 @@ int Convert(const char *input, const char *target)
         return Fail(std::string("refusé : ") + input + " : " + refused);
     if (PixelBytes(dataset) > kMaxPixelBytes)
         return Fail(std::string("refusé : ") + input + " : ses pixels occupent plus de 1 Gio");
-    Sint32 frames = 1;
-    const bool framesDeclared = dataset->findAndGetSint32(DCM_NumberOfFrames, frames).good();
+    const Sint32 frames = FrameCount(dataset);
+    ImageIntegrity::DecodeWatch watch;
     status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    if (!watch.Damage().empty())
+        return Fail(std::string("refusé : ") + input + " : " + watch.Damage());
     if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit))
         return Fail(std::string("décompression impossible de ") + input + (status.bad() ? std::string(" : ") + DicomLimits::ReasonInFrench(status) : ""));
     // The decoders write as many frames as they found: the copy must hold every frame declared, whole.
-    Sint32 decoded = 1;
-    if (framesDeclared && (dataset->findAndGetSint32(DCM_NumberOfFrames, decoded).bad() || decoded != frames))
+    const Sint32 decoded = FrameCount(dataset);
+    if (decoded != frames)
         return Fail(std::string("refusé : ") + input + " : trames manquantes après décompression (" + std::to_string(decoded)
                     + " sur les " + std::to_string(frames) + " annoncées)");
     const std::string copied = ImageIntegrity::Check(dataset, EXS_LittleEndianExplicit, ImageIntegrity::Frames::Every);

@@ -88,7 +88,10 @@ std::string LoadFirstFrame(const char *path, FirstFrame *frame)
 
     // Only the first frame is decoded; the pixel data stays on disk until then.
     ++g_decodeCount;
+    ImageIntegrity::DecodeWatch watch;
     auto image = std::make_unique<DicomImage>(frame->File.get(), xfer, CIF_UsePartialAccessToPixelData, 0, 1);
+    if (!watch.Damage().empty())
+        return watch.Damage();
     if (image->getStatus() != EIS_Normal)
         return "image non décodable (" + DicomLimits::ImageStatusInFrench(image->getStatus()) + ")";
     frame->Width = static_cast<int>(image->getWidth());

@@ -6,12 +6,17 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/oflog/appender.h>
+#include <dcmtk/oflog/logger.h>
+#include <dcmtk/oflog/spi/logevent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace ImageIntegrity {
@@ -22,6 +27,9 @@ std::atomic<int64_t> &MaxFrameBytes()
     return bound;
 }
 
+namespace {
+
+// Bytes of one frame once decoded: rows x columns x samples x bytes per sample, as the attributes declare them.
 int64_t DecodedFrameBytes(DcmItem *dataset)
 {
     Uint16 rows = 0, columns = 0, samples = 1, allocated = 0;
@@ -31,8 +39,6 @@ int64_t DecodedFrameBytes(DcmItem *dataset)
     dataset->findAndGetUint16(DCM_BitsAllocated, allocated);
     return int64_t(rows) * int64_t(columns) * std::max<int64_t>(samples, 1) * std::max<int64_t>((allocated + 7) / 8, 1);
 }
-
-namespace {
 
 std::string Number(double value)
 {
@@ -48,16 +54,47 @@ std::string Count(uint64_t value)
 
 // ---- attributes ----------------------------------------------------------------------------------------------------
 
+// The colour models DCMTK's image decoder knows, as it reads them (letters and digits only, in capitals), with the
+// samples a pixel holds in each.
+struct ColourModel {
+    const char *name;
+    const char *key;
+    Uint16 samples;
+};
+
+constexpr ColourModel kColourModels[] = {
+    {"MONOCHROME1", "MONOCHROME1", 1},     {"MONOCHROME2", "MONOCHROME2", 1},
+    {"PALETTE COLOR", "PALETTECOLOR", 1},  {"RGB", "RGB", 3},
+    {"HSV", "HSV", 3},                     {"ARGB", "ARGB", 4},
+    {"CMYK", "CMYK", 4},                   {"YBR_FULL", "YBRFULL", 3},
+    {"YBR_FULL_422", "YBRFULL422", 3},     {"YBR_PARTIAL_422", "YBRPARTIAL422", 3},
+    {"YBR_PARTIAL_420", "YBRPARTIAL420", 3}, {"YBR_ICT", "YBRICT", 3},
+    {"YBR_RCT", "YBRRCT", 3},
+};
+
+const ColourModel *FindColourModel(const OFString &value)
+{
+    std::string key;
+    for (const char c : value)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const ColourModel &model : kColourModels)
+        if (key == model.key)
+            return &model;
+    return nullptr;
+}
+
 // What the decoders read of the image pixel module.
 struct Geometry {
     Uint16 rows = 0;
     Uint16 columns = 0;
-    Uint16 samples = 1;
+    Uint16 samples = 1; // as the colour model holds them
     Uint16 allocated = 0;
     Uint16 stored = 0;
     Sint32 frames = 1;
-    OFString photometric;
+    const ColourModel *model = nullptr;
     uint64_t Pixels() const { return uint64_t(rows) * columns; }
+    bool Subsampled() const { return std::strstr(model->name, "_42") != nullptr; } // 4:2:2 and 4:2:0
 };
 
 std::string Absent(const char *what, const char *keyword)
@@ -65,9 +102,46 @@ std::string Absent(const char *what, const char *keyword)
     return std::string("attribut obligatoire absent : ") + what + " (" + keyword + ")";
 }
 
+// The colour model: one the decoder knows, as many samples a pixel as it holds (the decoders of compressed data read
+// the attribute; the uncompressed grey one does not), the planar configuration of a colour image (never by plane for
+// subsampled uncompressed data), the three tables of a palette.
+std::string CheckColourModel(DcmItem *dataset, bool encapsulated, Geometry &g)
+{
+    OFString photometric;
+    if (dataset->findAndGetOFString(DCM_PhotometricInterpretation, photometric).bad() || photometric.empty())
+        return Absent("interprétation photométrique", "PhotometricInterpretation");
+    g.model = FindColourModel(photometric);
+    if (!g.model)
+        return "interprétation photométrique inconnue (" + std::string(photometric.c_str()) + ")";
+    Uint16 samples = 0;
+    const bool hasSamples = dataset->findAndGetUint16(DCM_SamplesPerPixel, samples).good();
+    if (!hasSamples && (g.model->samples > 1 || encapsulated))
+        return Absent("nombre d'échantillons par pixel", "SamplesPerPixel");
+    if (hasSamples && samples != g.model->samples && !(samples == 0 && !encapsulated && g.model->samples == 1))
+        return "nombre d'échantillons par pixel (" + Count(samples) + ") contraire à l'interprétation photométrique "
+               + g.model->name + " (" + Count(g.model->samples) + ")";
+    g.samples = g.model->samples;
+    if (g.samples > 1) {
+        Uint16 planar = 0;
+        if (dataset->findAndGetUint16(DCM_PlanarConfiguration, planar).bad())
+            return Absent("configuration planaire", "PlanarConfiguration");
+        if (planar == 1 && !encapsulated && g.Subsampled())
+            return std::string("configuration planaire par plan (PlanarConfiguration = 1) impossible en ") + g.model->name;
+    }
+    if (std::strcmp(g.model->name, "PALETTE COLOR") == 0) {
+        const DcmTagKey tables[][2] = {{DCM_RedPaletteColorLookupTableDescriptor, DCM_RedPaletteColorLookupTableData},
+                                       {DCM_GreenPaletteColorLookupTableDescriptor, DCM_GreenPaletteColorLookupTableData},
+                                       {DCM_BluePaletteColorLookupTableDescriptor, DCM_BluePaletteColorLookupTableData}};
+        for (const auto &table : tables)
+            if (!dataset->tagExistsWithValue(table[0]) || !dataset->tagExistsWithValue(table[1]))
+                return Absent("tables de couleurs de la palette", "PaletteColorLookupTable");
+    }
+    return {};
+}
+
 // The attributes without which DCMTK's image decoder refuses an image, present and consistent, in its terms: an absent
 // or zero High Bit is taken as Bits Stored - 1, as the decoder takes it.
-std::string CheckAttributes(DcmItem *dataset, Geometry &g)
+std::string CheckAttributes(DcmItem *dataset, bool encapsulated, Geometry &g)
 {
     if (dataset->findAndGetUint16(DCM_Rows, g.rows).bad())
         return Absent("nombre de lignes", "Rows");
@@ -96,13 +170,9 @@ std::string CheckAttributes(DcmItem *dataset, Geometry &g)
     Uint16 representation = 0;
     if (dataset->findAndGetUint16(DCM_PixelRepresentation, representation).bad())
         return Absent("représentation des valeurs", "PixelRepresentation");
-    if (dataset->findAndGetOFString(DCM_PhotometricInterpretation, g.photometric).bad() || g.photometric.empty())
-        return Absent("interprétation photométrique", "PhotometricInterpretation");
-    if (dataset->findAndGetUint16(DCM_SamplesPerPixel, g.samples).bad() || g.samples == 0)
-        g.samples = 1;
     if (dataset->findAndGetSint32(DCM_NumberOfFrames, g.frames).bad() || g.frames < 1)
         g.frames = 1; // as the decoders take it
-    return {};
+    return CheckColourModel(dataset, encapsulated, g);
 }
 
 // The modality values the stored values may give, through Rescale Slope and Intercept, must fit the 32-bit values the
@@ -144,9 +214,9 @@ std::string CheckRescale(DcmItem *dataset)
 std::string CheckUncompressed(DcmElement *pixels, const Geometry &g, Frames frames)
 {
     uint64_t halfSamples = 2 * uint64_t(g.samples);
-    if (g.samples == 3 && (g.photometric == "YBR_FULL_422" || g.photometric == "YBR_PARTIAL_422"))
+    if (std::strstr(g.model->name, "_422"))
         halfSamples = 4;
-    else if (g.samples == 3 && g.photometric == "YBR_PARTIAL_420")
+    else if (std::strstr(g.model->name, "_420"))
         halfSamples = 3;
     const uint64_t count = frames == Frames::Every ? uint64_t(g.frames) : 1;
     const uint64_t needed = (g.Pixels() * halfSamples * g.allocated / 2 * count + 7) / 8;
@@ -191,11 +261,23 @@ struct Bytes {
     size_t length = 0;
 };
 
-// Fragment index (1 for the first after the offset table, 0 for the table); false when it cannot be read.
-bool Fragment(DcmPixelSequence *sequence, unsigned long index, Bytes *bytes)
+// The items of encapsulated pixel data, the offset table first: walked once in order (reaching an item by its index
+// walks the list from its start).
+using Items = std::vector<DcmPixelItem *>;
+
+Items ItemsOf(DcmPixelSequence *sequence)
 {
-    DcmPixelItem *item = nullptr;
-    if (sequence->getItem(item, index).bad() || !item)
+    Items items;
+    for (DcmObject *item = sequence->nextInContainer(nullptr); item; item = sequence->nextInContainer(item))
+        items.push_back(static_cast<DcmPixelItem *>(item));
+    return items;
+}
+
+// Fragment index (1 for the first after the offset table, 0 for the table); false when it cannot be read.
+bool Fragment(const Items &items, unsigned long index, Bytes *bytes)
+{
+    DcmPixelItem *item = index < items.size() ? items[index] : nullptr;
+    if (!item)
         return false;
     *bytes = {};
     if (item->getLength() == 0)
@@ -311,12 +393,6 @@ bool EndsWithEndMarker(Bytes b)
         if (b.data[at] == 0xFF && b.data[at + 1] == 0xD9)
             return true;
     return false;
-}
-
-// Whether a frame holds a whole image.
-bool Whole(Codec codec, Bytes frame, const Geometry &g)
-{
-    return codec == Codec::Rle ? CheckRleFrame(frame, g).empty() : EndsWithEndMarker(frame);
 }
 
 // The JPEG frame header (SOFn, or SOF55 for JPEG-LS) as the decoders find it, walking the marker segments from the
@@ -454,19 +530,16 @@ struct FrameFragments {
 
 // The frames as the offset table places them, when it places each of the declared frames at the start of a fragment,
 // in order; empty otherwise.
-std::vector<FrameFragments> FramesFromOffsetTable(DcmPixelSequence *sequence, unsigned long fragments, unsigned long declared)
+std::vector<FrameFragments> FramesFromOffsetTable(const Items &items, unsigned long fragments, unsigned long declared)
 {
     Bytes table;
-    if (!Fragment(sequence, 0, &table) || table.length != 4 * uint64_t(declared))
+    if (!Fragment(items, 0, &table) || table.length != 4 * uint64_t(declared))
         return {};
     std::vector<uint64_t> starts; // where each fragment starts, counting each item's 8-byte header
     uint64_t at = 0;
     for (unsigned long i = 1; i <= fragments; ++i) {
-        DcmPixelItem *item = nullptr;
-        if (sequence->getItem(item, i).bad() || !item)
-            return {};
         starts.push_back(at);
-        at += uint64_t(item->getLength()) + 8;
+        at += uint64_t(items[i]->getLength()) + 8;
     }
     std::vector<FrameFragments> frames;
     for (unsigned long f = 0; f < declared; ++f) {
@@ -484,39 +557,30 @@ std::vector<FrameFragments> FramesFromOffsetTable(DcmPixelSequence *sequence, un
     return frames;
 }
 
-// The frames as the fragments' bytes show them: a frame goes on fragment after fragment until it is whole, or until a
-// fragment starts a new frame.
-std::vector<FrameFragments> FramesFromContent(DcmPixelSequence *sequence, unsigned long fragments, Codec codec, const Geometry &g)
+// The frames as the fragments' bytes show them: a frame goes on, fragment after fragment, until a fragment starts a
+// new one (its start marker, or an RLE header of the image's segments: bytes that coded data does not begin with).
+std::vector<FrameFragments> FramesFromContent(const Items &items, unsigned long fragments, Codec codec, const Geometry &g)
 {
     std::vector<FrameFragments> frames;
-    std::vector<Uint8> current;
     for (unsigned long i = 1; i <= fragments; ++i) {
         Bytes b;
-        if (!Fragment(sequence, i, &b))
-            b = {};
-        if (!frames.empty() && (Whole(codec, {current.data(), current.size()}, g) || StartsFrame(codec, b, g))) {
+        if (frames.empty() || (Fragment(items, i, &b) && StartsFrame(codec, b, g)))
             frames.push_back({i, i});
-            current.assign(b.data, b.data + b.length);
-        } else if (frames.empty()) {
-            frames.push_back({i, i});
-            current.assign(b.data, b.data + b.length);
-        } else {
+        else
             frames.back().last = i;
-            current.insert(current.end(), b.data, b.data + b.length);
-        }
     }
     return frames;
 }
 
 // The bytes of one frame: its fragment's own, or its fragments joined in joined.
-bool FrameBytes(DcmPixelSequence *sequence, FrameFragments f, std::vector<Uint8> &joined, Bytes *bytes)
+bool FrameBytes(const Items &items, FrameFragments f, std::vector<Uint8> &joined, Bytes *bytes)
 {
     if (f.first == f.last)
-        return Fragment(sequence, f.first, bytes);
+        return Fragment(items, f.first, bytes);
     joined.clear();
     for (unsigned long i = f.first; i <= f.last; ++i) {
         Bytes b;
-        if (!Fragment(sequence, i, &b))
+        if (!Fragment(items, i, &b))
             return false;
         joined.insert(joined.end(), b.data, b.data + b.length);
     }
@@ -525,14 +589,14 @@ bool FrameBytes(DcmPixelSequence *sequence, FrameFragments f, std::vector<Uint8>
 }
 
 // Puts each frame in one fragment, its fragments joined, behind an empty offset table.
-bool JoinFrames(DcmPixelData *pixels, E_TransferSyntax xfer, DcmPixelSequence *sequence, const std::vector<FrameFragments> &frames)
+bool JoinFrames(DcmPixelData *pixels, E_TransferSyntax xfer, const Items &items, const std::vector<FrameFragments> &frames)
 {
     auto *joined = new DcmPixelSequence(DCM_PixelSequenceTag);
     joined->insert(new DcmPixelItem(DCM_PixelItemTag));
     std::vector<Uint8> buffer;
     for (const FrameFragments &f : frames) {
         Bytes bytes;
-        if (!FrameBytes(sequence, f, buffer, &bytes)) {
+        if (!FrameBytes(items, f, buffer, &bytes)) {
             delete joined;
             return false;
         }
@@ -558,7 +622,10 @@ std::string CheckEncapsulated(DcmPixelData *pixels, E_TransferSyntax xfer, const
         return "données compressées absentes (aucun fragment)";
     if (codec == Codec::Other)
         return {}; // no decoder reads it: the callers refuse it
-    const unsigned long fragments = sequence->card() - 1;
+    const Items items = ItemsOf(sequence);
+    if (items.size() < 2)
+        return "données compressées absentes (aucun fragment)";
+    const unsigned long fragments = static_cast<unsigned long>(items.size()) - 1;
     const unsigned long declared = static_cast<unsigned long>(g.frames);
     std::vector<FrameFragments> frames;
     if (fragments == declared) {
@@ -567,9 +634,9 @@ std::string CheckEncapsulated(DcmPixelData *pixels, E_TransferSyntax xfer, const
     } else if (declared == 1) {
         frames.push_back({1, fragments});
     } else {
-        frames = FramesFromOffsetTable(sequence, fragments, declared);
+        frames = FramesFromOffsetTable(items, fragments, declared);
         if (frames.empty())
-            frames = FramesFromContent(sequence, fragments, codec, g);
+            frames = FramesFromContent(items, fragments, codec, g);
         if (frames.size() < declared)
             return "trames manquantes (" + Count(frames.size()) + " sur les " + Count(declared) + " annoncées)";
         if (frames.size() > declared && scope == Frames::Every)
@@ -579,7 +646,7 @@ std::string CheckEncapsulated(DcmPixelData *pixels, E_TransferSyntax xfer, const
     std::vector<Uint8> joined;
     for (size_t k = 0; k < checked; ++k) {
         Bytes bytes;
-        std::string reason = FrameBytes(sequence, frames[k], joined, &bytes) ? CheckFrame(codec, bytes, g)
+        std::string reason = FrameBytes(items, frames[k], joined, &bytes) ? CheckFrame(codec, bytes, g)
                                                                                : std::string("fragment illisible");
         if (!reason.empty())
             return (scope == Frames::Every && declared > 1 ? "trame " + Count(k + 1) + " sur " + Count(declared) + " : "
@@ -587,7 +654,7 @@ std::string CheckEncapsulated(DcmPixelData *pixels, E_TransferSyntax xfer, const
                    + reason;
     }
     const bool split = std::any_of(frames.begin(), frames.end(), [](FrameFragments f) { return f.first != f.last; });
-    if (split && !JoinFrames(pixels, xfer, sequence, frames))
+    if (split && !JoinFrames(pixels, xfer, items, frames))
         return "fragment illisible";
     return {};
 }
@@ -604,7 +671,72 @@ bool IsImageClass(DcmItem *dataset)
     return false;
 }
 
+// ---- what the JPEG decoders report while decoding -------------------------------------------------------------------
+
+// The damage of the DecodeWatch living innermost in this thread; null when none does.
+thread_local std::string *t_damage = nullptr;
+
+// The reports of IJG's decoders (DCMTK's JPEG libraries) that mean coded data was lost and filled in, with the damage
+// in French. Others (an unknown JFIF version, bytes skipped between segments) leave the picture whole.
+constexpr std::pair<const char *, const char *> kCorruptData[] = {
+    {"bad Huffman code", "code de Huffman invalide"},
+    {"bad arithmetic code", "code arithmétique invalide"},
+    {"premature end of data segment", "données codées interrompues avant la fin de l'image"},
+    {"Premature end of JPEG file", "fin des données prématurée"},
+    {"instead of RST", "marqueur de reprise absent"},
+    {"Inconsistent progression sequence", "progression incohérente"},
+};
+
+// The appender of DCMTK's JPEG logger: keeps the damage a decoder reports for the watch of its thread, and passes
+// errors on to the program's own appenders as before.
+class CorruptDataAppender : public dcmtk::log4cplus::Appender
+{
+public:
+    static constexpr const char *kName = "velt.corrupt-jpeg-data";
+    CorruptDataAppender() { setName(kName); }
+    ~CorruptDataAppender() override { destructorImpl(); }
+    void close() override {}
+
+protected:
+    void append(const dcmtk::log4cplus::spi::InternalLoggingEvent &event) override
+    {
+        if (event.getLogLevel() >= dcmtk::log4cplus::ERROR_LOG_LEVEL) {
+            dcmtk::log4cplus::Logger::getRoot().callAppenders(event);
+            return;
+        }
+        if (!t_damage || !t_damage->empty())
+            return;
+        const char *message = event.getMessage().c_str();
+        for (const auto &[report, damage] : kCorruptData)
+            if (std::strstr(message, report))
+                *t_damage = std::string("données JPEG corrompues (") + damage + ")";
+    }
+};
+
+// The JPEG decoders' warnings reach the appender, and only it: they are not the program's message.
+void WatchJpegDecoders()
+{
+    using namespace dcmtk::log4cplus;
+    Logger jpeg = Logger::getInstance(DCMTK_LOG4CPLUS_TEXT("dcmtk.dcmjpeg"));
+    if (!jpeg.getAppender(CorruptDataAppender::kName))
+        jpeg.addAppender(SharedAppenderPtr(new CorruptDataAppender));
+    jpeg.setAdditivity(false);
+    if (jpeg.getChainedLogLevel() > WARN_LOG_LEVEL)
+        jpeg.setLogLevel(WARN_LOG_LEVEL);
+}
+
 } // namespace
+
+DecodeWatch::DecodeWatch() : m_outer(t_damage)
+{
+    WatchJpegDecoders();
+    t_damage = &m_damage;
+}
+
+DecodeWatch::~DecodeWatch()
+{
+    t_damage = m_outer;
+}
 
 std::string Check(DcmItem *dataset, E_TransferSyntax xfer, Frames frames)
 {
@@ -615,7 +747,8 @@ std::string Check(DcmItem *dataset, E_TransferSyntax xfer, Frames frames)
         return {};
     }
     Geometry g;
-    std::string reason = CheckAttributes(dataset, g);
+    const bool encapsulated = DcmXfer(xfer).isEncapsulated();
+    std::string reason = CheckAttributes(dataset, encapsulated, g);
     if (!reason.empty())
         return reason;
     const int64_t bytes = DecodedFrameBytes(dataset);
@@ -627,7 +760,7 @@ std::string Check(DcmItem *dataset, E_TransferSyntax xfer, Frames frames)
     if (!reason.empty())
         return reason;
     auto *pixels = static_cast<DcmPixelData *>(element);
-    if (DcmXfer(xfer).isEncapsulated())
+    if (encapsulated)
         return CheckEncapsulated(pixels, xfer, g, frames);
     return CheckUncompressed(pixels, g, frames);
 }

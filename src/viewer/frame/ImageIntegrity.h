@@ -25,10 +25,6 @@ constexpr int64_t kDefaultMaxFrameBytes = int64_t(512) << 20;
 // The bound in force (the fuzz targets lower it to keep each run short).
 std::atomic<int64_t> &MaxFrameBytes();
 
-// Bytes of the first frame once decoded: rows x columns x samples x bytes per sample (0 when the size is not
-// declared).
-int64_t DecodedFrameBytes(DcmItem *dataset);
-
 // The frames that are to be decoded: the first only (the image control and the JPEG converters show it), or every one
 // (the CD copier writes them all).
 enum class Frames { First, Every };
@@ -39,5 +35,24 @@ enum class Frames { First, Every };
 // one fragment in the dataset (the offset table emptied), as every decoder reads a frame of one fragment whole. A
 // dataset without pixel data passes when it is no image (a report, a presentation state).
 std::string Check(DcmItem *dataset, E_TransferSyntax xfer, Frames frames);
+
+// Watches, while it lives, what DCMTK's JPEG decoders report in this thread of the data they decode: corrupt coded
+// data (a bad code, data broken off by a marker, a stream ending early) is filled in by the decoder without failing,
+// a picture that would be shown wrong. Made around a decoding, then asked for its Damage().
+class DecodeWatch
+{
+public:
+    DecodeWatch();
+    ~DecodeWatch();
+    DecodeWatch(const DecodeWatch &) = delete;
+    DecodeWatch &operator=(const DecodeWatch &) = delete;
+
+    // The first damage reported since the watch began, in French ("données JPEG corrompues (...)"); empty when none.
+    const std::string &Damage() const { return m_damage; }
+
+private:
+    std::string m_damage;
+    std::string *m_outer; // the watch this one stands inside, in this thread
+};
 
 } // namespace ImageIntegrity
