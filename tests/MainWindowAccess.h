@@ -1,7 +1,8 @@
 #pragma once
 // The tests' one way inside the main window (frmMain::TestAccess): the controls a user works and reads,
 // the data controls behind the lists, the timers, the picture printer and the seams in place of the
-// windows it opens. Everything else of the window stays private.
+// windows it opens, the popup menu's window. Everything else of the window stays private.
+#include "console/SystemTray.h"
 #include "console/frmMain.h"
 
 class frmMain::TestAccess
@@ -42,11 +43,16 @@ public:
         , TimerMessage(window.TimerMessage)
         , VelPrintPicture1(window.VelPrintPicture1)
         , KeyPreview(window.KeyPreview)
+        , m_window(window)
     {
     }
 
     // The viewer, the settings, the help, the delete question and the program's end, as the test wants them.
     Seams &seams;
+
+    // The popup menu's window, loaded as the window loads it on first use; whether it is loaded now.
+    SystemTray *Tray() { return m_window.Tray(); }
+    bool TrayLoaded() const { return !m_window.m_tray.isNull(); }
 
     // The lists of page 1 and the open examination.
     DataControl &ConnSeriesData;
@@ -93,6 +99,9 @@ public:
     VbTimer &TimerMessage;
     PicturePrinter &VelPrintPicture1;
     bool &KeyPreview;
+
+private:
+    frmMain &m_window;
 };
 
 // The inside of a window: inside(window).TimerSurvey.Interval() ...

@@ -5,6 +5,7 @@
 #include "TestConsole.h"
 #include "TestDatabase.h"
 #include "TestMsgBox.h"
+#include "TestSupport.h"
 
 #include "console/frmMain.h"
 
@@ -86,6 +87,6 @@ protected:
                        {m_images[image].sopUid})
             .value(0);
     }
-    static QVariantList printedToday() { return {-1, QDate::currentDate().toString(Qt::ISODate)}; }
+    static QVariantList printedToday() { return {-1, TestSupport::TestDay().toString(Qt::ISODate)}; }
     static QVariantList notPrinted() { return {0, QVariant()}; }
 };

@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #define VELT_TEST_APPLICATION QGuiApplication
 #endif
+#include "platform/core/Clock.h"
+
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +34,19 @@ inline QTemporaryDir &IsolateUserFolders()
     qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return home;
+}
+
+// The day every test runs on: the clock that the console and the server played for the tests read
+// (Clock::Today) gives it for the whole run, so that nothing a test compares changes at midnight. It is
+// far from the real day: a date taken from the system clock instead shows at once.
+inline QDate TestDay()
+{
+    return QDate(2031, 5, 14);
+}
+// Makes TestDay the clock's day; the test main does it before anything runs.
+inline void UseTestDay()
+{
+    Clock::TestSeams().Today = &TestDay;
 }
 } // namespace TestSupport
 
@@ -114,6 +130,7 @@ inline QByteArray readBytes(const QString &path)
     int main(int argc, char **argv)                                                                \
     {                                                                                              \
         TestSupport::IsolateUserFolders();                                                         \
+        TestSupport::UseTestDay();                                                                 \
         VELT_TEST_APPLICATION app(argc, argv);                                                     \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestClass tc;                                                                              \

@@ -2,6 +2,7 @@
 // and shows the query plans of the tick's statements.
 #include "console/core/ArrivalWatch.h"
 #include "console/core/SeriesLists.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "shared/core/ConquestDatabaseConnector.h"
@@ -112,7 +113,7 @@ Built BuildDatabase(const QString &path, const Shape &shape)
                          "SamplesPer, PhotoMetri, QRows, QColumns, BitsStored, ImagePat, SeriesInst, ObjectFile, DeviceName) "
                          "VALUES (?, '1.2.840.10008.5.1.4.1.1.2', ?, ?, '093101', ?, '1', 'MONOCHROME2', '512', '512', '12', "
                          "?, ?, ?, 'MAG0')");
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock::Today();
         qint64 sop = 0;
         for (int s = 0; s < shape.series; ++s) {
             const bool fresh = s >= oldSeries;
@@ -229,7 +230,7 @@ Timing TimeTicks(const Built &b, int runs)
     // As after an earlier tick: the not-burned list loaded, a day and a name searched.
     SetNotBurnedQuery(NotBurned);
     NotBurned.Refresh();
-    SearchSeriesByDate(ByDate, QDate::currentDate(), QDate::currentDate());
+    SearchSeriesByDate(ByDate, Clock::Today(), Clock::Today());
     SearchSeriesByName(ByName, QStringLiteral("dupont"));
     int seriesToBurn = 0;
     SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, seriesToBurn,

@@ -1,46 +1,12 @@
 #include "console/SystemTray.h"
-#include "console/frmAbout.h"
-#include "console/frmMain.h"
-#include "console/core/MainWindowLayout.h"
-#include "shared/core/API.h"
+#include "platform/core/WindowSystem.h"
 #include "shared/core/Globals.h"
-#include "shared/core/StartupConstants.h"
-#include "shared/frmOptions.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QPointer>
 #include <cmath>
 
-namespace {
-QPointer<SystemTray> g_tray;
-}
-
-SystemTray *SystemTray::Instance()
-{
-    if (!g_tray)
-        g_tray = new SystemTray;
-    return g_tray;
-}
-
-bool SystemTray::IsLoaded()
-{
-    return !g_tray.isNull();
-}
-
-void SystemTray::Unload()
-{
-    if (!g_tray)
-        return;
-    SystemTray *tray = g_tray;
-    g_tray = nullptr;
-    tray->mnuSystray->hide();
-    // A command of the menu may be running: the window goes once it has returned.
-    tray->deleteLater();
-}
-
-SystemTray::SystemTray() : QWidget(nullptr, Qt::Tool)
+SystemTray::SystemTray(QWidget *owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("SystemTray"));
     setWindowTitle(QStringLiteral("Corvane"));
@@ -76,18 +42,6 @@ SystemTray::SystemTray() : QWidget(nullptr, Qt::Tool)
     mnuQuit = item("mnuQuit", QStringLiteral("&Quitter..."), &SystemTray::mnuQuit_Click);
 }
 
-SystemTray::Seams &SystemTray::TestSeams()
-{
-    static Seams seams;
-    return seams;
-}
-
-SystemTray::~SystemTray()
-{
-    if (g_tray == this)
-        g_tray = nullptr;
-}
-
 void SystemTray::PopupMenu(const QPoint &globalPos)
 {
     mnuSystray->popup(globalPos);
@@ -106,15 +60,6 @@ void SystemTray::PopupMenuOnTrayRightClick(double x)
         PopupMenu(QCursor::pos());
 }
 
-void SystemTray::withSurveyStopped(const std::function<void()> &command)
-{
-    if (frmMain *main = frmMain::Instance())
-        main->SetSurveyInterval(0);
-    command();
-    if (frmMain *main = frmMain::Instance())
-        main->SetSurveyInterval(Startup().SurveyInterval);
-}
-
 void SystemTray::mnuTitle_Click()
 {
     mnuAfficher_Click();
@@ -122,55 +67,30 @@ void SystemTray::mnuTitle_Click()
 
 void SystemTray::mnuAfficher_Click()
 {
-    withSurveyStopped([] {
-        if (frmMain *main = frmMain::Instance()) {
-            main->setWindowState(main->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-            main->show();
-        }
-    });
+    Q_EMIT ShowWindowChosen();
 }
 
 void SystemTray::mnuHelp_Click()
 {
-    if (frmMain *main = frmMain::Instance())
-        main->OpenHelp();
+    Q_EMIT HelpChosen();
 }
 
 void SystemTray::mnuOutils_Click()
 {
-    withSurveyStopped([] {
-        if (frmMain *main = frmMain::Instance())
-            main->OpenToolsWindow();
-    });
+    Q_EMIT ToolsWindowChosen();
 }
 
 void SystemTray::mnuConfig_Click()
 {
-    withSurveyStopped([] { frmOptions::ShowModal(frmMain::Instance()); });
+    Q_EMIT SettingsChosen();
 }
 
 void SystemTray::mnuAbout_Click()
 {
-    withSurveyStopped([] { frmAbout::ShowModal(frmMain::Instance()); });
+    Q_EMIT AboutChosen();
 }
 
 void SystemTray::mnuQuit_Click()
 {
-    // Every window of the program, in this order; a window that is not loaded is skipped.
-    static const char *const order[] = {"FrmDicomViewer", "frmAbout", "frmOptions", "frmUtils", "frmPrint", "frmMain"};
-    for (const char *className : order) {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            windows.append(w);
-        for (const QPointer<QWidget> &w : windows) {
-            if (w && qstrcmp(w->metaObject()->className(), className) == 0)
-                w->close();
-        }
-    }
-    DoEventsLoop(kEventBurst);
-    Unload();
-    if (const Seams &seams = TestSeams(); seams.EndProgram)
-        seams.EndProgram();
-    else
-        QCoreApplication::exit(0);
+    Q_EMIT QuitChosen();
 }

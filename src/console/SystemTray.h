@@ -1,7 +1,6 @@
 #pragma once
-// Hidden window that holds the program's popup menu and runs its commands.
+// Hidden window that holds the program's popup menu and tells which of its commands the user chose.
 #include <QWidget>
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -10,11 +9,8 @@ class SystemTray : public QWidget
 {
     Q_OBJECT
 public:
-    // The window, loaded hidden on first use.
-    static SystemTray *Instance();
-    static bool IsLoaded();
-    // Unloads the window (its menu goes with it); the next Instance() loads it again.
-    static void Unload();
+    // Loaded hidden; the window that owns it answers the commands (the main window).
+    explicit SystemTray(QWidget *owner = nullptr);
 
     // Pops the menu up at a screen position, without waiting for a choice.
     void PopupMenu(const QPoint &globalPos);
@@ -31,15 +27,6 @@ public:
     void mnuAbout_Click();
     void mnuQuit_Click();
 
-    // What tests put in place of the program's own ending; a member left empty keeps the real one.
-    struct Seams {
-        // Ends the program once the quit command has closed every window.
-        std::function<void()> EndProgram;
-    };
-    // The one set of the menu's seams, kept while the window unloads and loads again (tests reset it
-    // whole with TestSeams() = {}).
-    static Seams &TestSeams();
-
     QMenu *mnuSystray = nullptr;
     QAction *mnuTitle = nullptr;
     QAction *sep10 = nullptr;
@@ -53,10 +40,15 @@ public:
     QAction *Sep2 = nullptr;
     QAction *mnuQuit = nullptr;
 
+Q_SIGNALS:
+    // The command the user chose in the menu.
+    void ShowWindowChosen();   // "VeltDicom", "Afficher ...": the main window brought back
+    void HelpChosen();         // "? Aide..."
+    void ToolsWindowChosen();  // "Outils..."
+    void SettingsChosen();     // "Configurer"
+    void AboutChosen();        // "A propos..."
+    void QuitChosen();         // "Quitter...": every window closed and the program ended
+
 private:
     void PopupMenuOnTrayRightClick(double x);
-    SystemTray();
-    ~SystemTray() override;
-    // Runs a command with the survey timer stopped, then sets the timer to the survey period.
-    void withSurveyStopped(const std::function<void()> &command);
 };

@@ -9,6 +9,7 @@
 #include "console/frmAbout.h"
 #include "console/core/frmMainIcons.h"
 #include "platform/core/ConsoleColours.h"
+#include "platform/core/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/PictureBox.h"
 #include "platform/core/MsgBox.h"
@@ -39,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -127,6 +129,7 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
         std::fflush(nullptr);
         std::_Exit(0);
     };
+    m_seams.EndProgram = [] { QCoreApplication::exit(0); };
     m_seams.OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
     m_seams.ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     m_seams.OpenViewer = [](QWidget *owner, ViewerHandOver &handOver) { FrmDicomViewer::ShowModal(handOver, owner); };
@@ -164,11 +167,6 @@ void frmMain::OpenSettingsOver(QWidget *owner)
 {
     if (m_seams.OpenSettingsDialog)
         m_seams.OpenSettingsDialog(owner);
-}
-
-void frmMain::SetSurveyInterval(int interval)
-{
-    TimerSurvey.SetInterval(interval);
 }
 
 void frmMain::SetStatusText(const QString &text)
@@ -414,7 +412,7 @@ bool frmMain::Form_Load()
     // 14.
     ShowPage(1);
     // 15.
-    Exam.CurrentDay = QDate::currentDate();
+    Exam.CurrentDay = Clock::Today();
     // 16. Both calendars on today, which lists today's series.
     SetCalendarsToToday();
     // 17. The not-burned list's open button follows the list.
@@ -617,7 +615,7 @@ void frmMain::TellMissingConsoleColumns(const QStringList &missing, const QStrin
 
 void frmMain::SetCalendarsToToday()
 {
-    const QDate today = QDate::fromString(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+    const QDate today = QDate::fromString(Clock::Today().toString(QStringLiteral("dd/MM/yyyy")),
                                           QStringLiteral("dd/MM/yyyy"));
     {
         const QSignalBlocker from(CalendarVB1[0]), to(CalendarVB1[1]); // one query for both
@@ -635,7 +633,7 @@ void frmMain::TimerDay_Timer()
 
 void frmMain::FollowDayChange()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::Today();
     if (today == Exam.CurrentDay)
         return;
     SetCalendarsToToday();
@@ -737,9 +735,66 @@ int frmMain::listInUse() const
     return list >= 0 ? list : m_lastListUsed;
 }
 
+SystemTray *frmMain::Tray()
+{
+    if (m_tray)
+        return m_tray;
+    m_tray = new SystemTray(this);
+    connect(m_tray, &SystemTray::ShowWindowChosen, this, [this] { RunWithSurveyStopped([this] { ShowFromTray(); }); });
+    connect(m_tray, &SystemTray::HelpChosen, this, &frmMain::OpenHelp);
+    connect(m_tray, &SystemTray::ToolsWindowChosen, this, [this] { RunWithSurveyStopped([this] { OpenToolsWindow(); }); });
+    connect(m_tray, &SystemTray::SettingsChosen, this, [this] { RunWithSurveyStopped([this] { frmOptions::ShowModal(this); }); });
+    connect(m_tray, &SystemTray::AboutChosen, this, [this] { RunWithSurveyStopped([this] { frmAbout::ShowModal(this); }); });
+    connect(m_tray, &SystemTray::QuitChosen, this, &frmMain::QuitProgram);
+    return m_tray;
+}
+
+void frmMain::UnloadTray()
+{
+    if (!m_tray)
+        return;
+    SystemTray *tray = m_tray;
+    m_tray = nullptr;
+    tray->mnuSystray->hide();
+    // A command of the menu may be running: the window goes once it has returned.
+    tray->deleteLater();
+}
+
+void frmMain::RunWithSurveyStopped(const std::function<void()> &command)
+{
+    TimerSurvey.SetInterval(0);
+    command();
+    TimerSurvey.SetInterval(Startup().SurveyInterval);
+}
+
+void frmMain::ShowFromTray()
+{
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    show();
+}
+
+void frmMain::QuitProgram()
+{
+    // Every window of the program, in this order; a window that is not loaded is skipped.
+    static const char *const order[] = {"FrmDicomViewer", "frmAbout", "frmOptions", "frmUtils", "frmPrint", "frmMain"};
+    for (const char *className : order) {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windows.append(w);
+        for (const QPointer<QWidget> &w : windows) {
+            if (w && qstrcmp(w->metaObject()->className(), className) == 0)
+                w->close();
+        }
+    }
+    DoEventsLoop(kEventBurst);
+    UnloadTray();
+    if (m_seams.EndProgram)
+        m_seams.EndProgram();
+}
+
 void frmMain::PopupSystrayMenu()
 {
-    SystemTray::Instance()->PopupMenu(QCursor::pos());
+    Tray()->PopupMenu(QCursor::pos());
 }
 
 void frmMain::PopupSystrayMenuOnRightButton(Qt::MouseButton button)
@@ -871,7 +926,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::Form_Unload()
 {
-    SystemTray::Unload();
+    UnloadTray();
     frmGrab::Unload();
 }
 

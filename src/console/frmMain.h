@@ -25,6 +25,7 @@ class QScrollBar;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class SystemTray;
 class ezDICOMX;
 class frmAbout;
 
@@ -118,8 +119,7 @@ public:
     void Button21_Click(); // internet updater
     void Button22_Click(); // help
     void Button23_Click(); // delete the examination
-    // The tools window and the print window (also opened from the tray menu and the tools window).
-    void OpenToolsWindow();
+    // The print window (also opened from the tools window).
     void OpenPrintWindow();
 
     // Mouse presses that open the popup menu at the pointer, and the window drag.
@@ -137,8 +137,6 @@ public:
     static QString PrintNotRecordedText(const QString &imagePath);
     // The help file in the program's folder ("Aide/index.html").
     static QString HelpFilePath();
-    // The help in its window, or the message that it was not found (F1, "Aide", the menu's "? Aide...").
-    void OpenHelp();
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
     static QString UpdaterPath();
 
@@ -146,9 +144,6 @@ public:
     // settings dialog, over owner (the tools window opens them too).
     void OpenViewerOver(QWidget *owner, ViewerHandOver &handOver);
     void OpenSettingsOver(QWidget *owner);
-    // The survey timer's period in milliseconds (0 stops it): the tray menu stops the survey while its
-    // commands run.
-    void SetSurveyInterval(int interval);
     // The status line of the hidden panel (what waits to be printed).
     void SetStatusText(const QString &text);
 
@@ -157,6 +152,8 @@ public:
     struct Seams {
         // Ends the program at once, nothing saved and no window unloaded.
         std::function<void()> EndProgramNow;
+        // Ends the program once the popup menu's quit command has closed every window.
+        std::function<void()> EndProgram;
         // The question asked before one image is deleted, its JPEG copy shown; true when the user confirmed.
         std::function<bool(QWidget *owner, const QString &jpegPath)> ShowDeleteImageConfirmation;
         // Shows a help page in the program's help window.
@@ -295,6 +292,9 @@ private:
     void SendPatientToWorklist();
     void RunInternetUpdater();
     bool RunShortcutKey(QKeyEvent *event);
+    void OpenToolsWindow();
+    // The help in its window, or the message that it was not found (F1, "Aide", the menu's "? Aide...").
+    void OpenHelp();
     void PopupSystrayMenuOnRightButton(Qt::MouseButton button);
     void DragWindow(Qt::MouseButton button); // by the strip of the hidden panel
 
@@ -323,6 +323,16 @@ private:
     QPointer<frmAbout> m_splash;
     QElapsedTimer m_splashShown;
     void PopupSystrayMenu();
+    // The popup menu's hidden window, loaded on first use, its commands answered here; unloaded with
+    // the window (Form_Unload) and by the quit command, loaded again by the next use.
+    QPointer<SystemTray> m_tray;
+    SystemTray *Tray();
+    void UnloadTray();
+    // The menu's commands: each but help and quit runs with the survey stopped, which then goes on at
+    // the survey period.
+    void RunWithSurveyStopped(const std::function<void()> &command);
+    void ShowFromTray();                 // "VeltDicom", "Afficher ...": the window restored and shown
+    void QuitProgram();                  // every window closed in order, the menu unloaded, the end
     // The focus is in an editor of page 1's lists (a calendar, its month and year boxes, the name box).
     bool focusInListEditor() const;
     // The list of page 1 (0 by date, 1 by name, 2 not burned) whose section holds widget; -1 for none.

@@ -4,6 +4,7 @@
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
 #include "console/core/frmMainIcons.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ConsoleColours.h"
 #include "platform/DataGrid.h"
 #include "platform/core/MsgBox.h"
@@ -169,7 +170,7 @@ frmUtils::~frmUtils()
 void frmUtils::Form_Load()
 {
     m_modalMark.Set(true);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::Today();
     if (CalendarVB1->selectedDate() == today)
         ListImagesOfChosenDay(); // no date change to report: load the day all the same
     else

@@ -261,7 +261,7 @@ private Q_SLOTS:
     void setNameFillsNamesAndDates()
     {
         newDatabase();
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString today = TestSupport::TestDay().toString(Qt::ISODate);
         // Trailing carets; an image and a series date of their own.
         PacsSim::ImageSpec doe = Image(QStringLiteral("P1"), "DOE^JOHN^^", QStringLiteral("1.1"), 1);
         doe.seriesDate = QStringLiteral("20241102");
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("update");
         QTest::addColumn<QStringList>("images");
         QTest::addColumn<QStringList>("series");
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString today = TestSupport::TestDay().toString(Qt::ISODate);
         QTest::newRow("image date") << QStringLiteral("UPDATE DICOMImages SET ImageDate = '20241399' WHERE ImageNumbe = '2'")
                                     << QStringList{"-1/2024-11-03", "-1/" + today, "-1/2024-11-03"}
                                     << QStringList{"ONE A/2024-11-03", "TWO B/2024-11-03"};
@@ -893,7 +893,7 @@ private Q_SLOTS:
     void ticksWhileServerWrites()
     {
         newDatabase();
-        const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        const QString date = TestSupport::TestDay().toString(QStringLiteral("yyyyMMdd"));
         RawDb db(Settings().ConquestDbPath);
         // Counts every time an image row is processed.
         QCOMPARE(db.exec(QStringLiteral("CREATE TABLE Saves (SOPInstanc TEXT)")), SQLITE_OK);
@@ -902,7 +902,7 @@ private Q_SLOTS:
                  SQLITE_OK);
 
         SetNotBurnedQuery(*NotBurned);
-        SetSeriesByDateQuery(*ByDate, QDate::currentDate(), QDate::currentDate());
+        SetSeriesByDateQuery(*ByDate, TestSupport::TestDay(), TestSupport::TestDay());
         SetSeriesByNameQuery(*ByName, QStringLiteral("reliab"));
         SurveyTick survey = tick();
         QStringList failures;
@@ -940,7 +940,7 @@ private Q_SLOTS:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QVERIFY(ticks >= 5);
 
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString today = TestSupport::TestDay().toString(Qt::ISODate);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages")).toInt(), kSeries * kImages);
         QVERIFY(skipped > 0); // the writer's long holds
         // Every row named in the end: the server commits the patient row last, so a series processed

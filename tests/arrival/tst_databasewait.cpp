@@ -121,6 +121,8 @@ private Q_SLOTS:
     void userCommandWaitsWithWaitBox()
     {
         store(QStringLiteral("14.1"));
+        // The hook the console installs at start, for this test only.
+        TestSupport::ScopedValue hook(Database::OnLongWait, Database::OnLongWait);
         ShowWaitBoxOnLongDatabaseWaits();
         auto other = std::make_unique<RawDb>(Settings().ConquestDbPath);
         QCOMPARE(other->exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
@@ -139,7 +141,6 @@ private Q_SLOTS:
         QCOMPARE(DatabaseWaitBoxText(), QString::fromUtf8("Veuillez patienter :  la base de données est occupée..."));
         QVERIFY(!frmWaitLoad::IsLoaded()); // a command's own box stays free for the command
         QTRY_VERIFY_WITH_TIMEOUT(DatabaseWaitBoxText().isEmpty(), TestSupport::kGenerousWaitMs);
-        Database::OnLongWait = nullptr;
     }
 };
 

@@ -31,7 +31,7 @@ case "$args" in
   *-commit*)
     case "$FAKE_MODE" in
       fail) echo "xorriso : FAILURE : Cannot write to the medium"; exit 5 ;;
-      slow) sleep 600 ;;
+      slow) echo "xorriso : UPDATE : Writing:          1s    1.0%   fifo 100%  buf  50%    4.0xC"; sleep 600 ;;
     esac
     echo "xorriso : UPDATE : Writing:        100s   50.0%   fifo 100%  buf  50%    4.0xC"
     echo "Writing to '/dev/sr0' completed successfully." ;;
@@ -120,9 +120,12 @@ private Q_SLOTS:
         qputenv("FAKE_MODE", "slow");
         const QString iso = m_dir.filePath(QStringLiteral("cancelled.iso"));
         DiscBurner burner;
+        QSignalSpy progress(&burner, &DiscBurner::Progress);
         QSignalSpy finished(&burner, &DiscBurner::Finished);
         burner.StartImage(iso, m_folder);
-        QTest::qWait(200);
+        // Cancelled once the write is under way: xorriso has told its first progress.
+        QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(1).toInt() == 1; },
+                                TestSupport::kGenerousWaitMs));
         QVERIFY(burner.Running());
         QElapsedTimer timer;
         timer.start();

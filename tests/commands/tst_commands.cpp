@@ -53,6 +53,26 @@ void Backdate(const QString &path, int seconds)
 
 } // namespace
 
+class TestCommands;
+// An examination about to be deleted, as a case of deleteExamination finds it; the case's setup changes it
+// before the command and notes what it changes in what follows.
+struct ExamToDelete {
+    QString series;        // three images, each with its sidecar and JPEG copy, and a report
+    QString patientFolder; // where its files are
+    QString outside;       // a file outside the image folder, which stays whatever happens
+    QString imageDir;      // the image folder as the settings give it
+    QStringList kept;      // files elsewhere, reached through the examination, that must stay
+    QString refusedFile;   // the file a refusal names: the last image's unless the case says
+    bool confirmed = true; // the user answers Yes
+    int namedImages = 3;   // images whose files the deletion finds by name
+    int imagesAdded = 0;   // image rows the server added while the user answered
+    bool filesStay = false; // nothing goes from the disk
+    std::function<void()> afterCommand; // puts back, once the command is over, what the case changed
+};
+using ExamSetup = std::function<void(TestCommands &, ExamToDelete &)>;
+
+Q_DECLARE_METATYPE(ExamSetup)
+
 class TestCommands : public QObject, MainWindowFixture
 {
     Q_OBJECT
@@ -102,106 +122,101 @@ private Q_SLOTS:
     // and JPEG copies; the study and patient rows and the other examinations stay. All or nothing: a
     // file that cannot go (its real place outside the image folder, links followed, or a folder that
     // keeps it) or a series still arriving refuses the whole deletion with a message, nothing changed.
+    // Each case changes the examination before the command, and says what it changes in what follows.
     void deleteExamination_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<ExamSetup>("setup");
         QTest::addColumn<QString>("refusal"); // empty: the deletion goes through
-        QTest::newRow("every file present") << "all" << "";
-        QTest::newRow("sidecars and a copy missing") << "missing" << "";
-        QTest::newRow("no image row") << "norows" << "";
-        QTest::newRow("answer No") << "no" << "";
-        QTest::newRow("image folder reached through a link") << "imagedirlink" << "";
-        QTest::newRow("image folder whose path holds .v2") << "v2folder" << "";
-        QTest::newRow("an image row with an empty ObjectFile") << "emptyobjectfile" << "";
-        QTest::newRow("a row naming a file outside the image folder") << "hostile" << "hors du dossier des images";
-        QTest::newRow("a folder link in the patient folder leading elsewhere") << "linkedfolder" << "hors du dossier des images";
-        QTest::newRow("an image file that is a link to a file elsewhere") << "linkedimage" << "hors du dossier des images";
-        QTest::newRow("a patient folder the user may not write") << "readonly" << "protégé en écriture";
-        QTest::newRow("an image received less than a minute ago") << "receiving" << "en cours de réception";
-        QTest::newRow("an image row whose file is still being written") << "notwritten" << "en cours de réception";
-        QTest::newRow("an image stored while the user answers") << "growing" << "en cours de réception";
-    }
-    void deleteExamination()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, refusal);
-        if (kind == QStringLiteral("readonly"))
-            VELT_RUN_AS_ORDINARY_USER_WHEN_ROOT(); // root deletes whatever the folder's rights say
-        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
-        const QString other = storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
-        open(series);
-        const QString patientFolder = QFileInfo(m_images[0].filePath).absolutePath();
-        const QString report = patientFolder + QLatin1Char('/') + series + QStringLiteral(".rtf");
-        writeBytes(report, "{\\rtf1 compte rendu}");
-        for (int i = 0; i < 3; ++i) {
-            if (kind != QStringLiteral("missing") || i == 0)
-                writeBytes(m_images[i].filePath + QStringLiteral(".dgr"), QByteArray(164 * 50, '\0'));
-        }
-        if (kind == QStringLiteral("missing"))
-            QVERIFY(QFile::remove(companion(m_images[1].filePath, QStringLiteral(".jpg"))));
-        const QString outside = m_dir.filePath(QStringLiteral("outside/keep.dcm"));
-        writeBytes(outside, "keep me");
-        RawDb db(m_server->dbPath());
-        QString imageDir = m_server->imageDir();
-        QStringList kept; // files elsewhere that must stay
-        const QString lastFile = QFileInfo(m_images[2].filePath).fileName();
-        if (kind == QStringLiteral("norows"))
-            QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMImages WHERE SeriesInst = ?"), {series}), SQLITE_OK);
-        if (kind == QStringLiteral("hostile")) {
-            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
-                             {QDir(imageDir).relativeFilePath(outside), m_images[2].sopUid}), SQLITE_OK);
-            kept << outside;
-        }
-        if (kind == QStringLiteral("linkedfolder")) {
+        QTest::addColumn<bool>("permissions"); // the case checks file permissions, which root passes through
+        const auto row = [](const char *name, const QString &refusal, const ExamSetup &setup, bool permissions = false) {
+            QTest::newRow(name) << setup << refusal << permissions;
+        };
+        const QString outside = QStringLiteral("hors du dossier des images");
+        const QString receiving = QStringLiteral("en cours de réception");
+        row("every file present", {}, [](TestCommands &, ExamToDelete &) {});
+        row("sidecars and a copy missing", {}, [](TestCommands &t, ExamToDelete &) {
+            for (int i : {1, 2})
+                QVERIFY(QFile::remove(t.m_images[i].filePath + QStringLiteral(".dgr")));
+            QVERIFY(QFile::remove(t.companion(t.m_images[1].filePath, QStringLiteral(".jpg"))));
+        });
+        row("no image row", {}, [](TestCommands &t, ExamToDelete &exam) {
+            QCOMPARE(RawDb(t.m_server->dbPath()).exec(QStringLiteral("DELETE FROM DICOMImages WHERE SeriesInst = ?"), {exam.series}),
+                     SQLITE_OK);
+            exam.filesStay = true; // no row names the folder: nothing is deleted from disk
+        });
+        row("answer No", {}, [](TestCommands &t, ExamToDelete &exam) {
+            t.m_boxes.answer = MsgBox::AnswerNo;
+            exam.confirmed = false;
+        });
+        row("image folder reached through a link", {}, [](TestCommands &t, ExamToDelete &exam) {
+            exam.imageDir = t.m_dir.filePath(QStringLiteral("images-link/"));
+            QVERIFY(QFile::link(QDir::cleanPath(t.m_server->imageDir()), QDir::cleanPath(exam.imageDir)));
+            Settings().ConquestImageDir = exam.imageDir;
+        });
+        row("image folder whose path holds .v2", {}, [](TestCommands &t, ExamToDelete &exam) {
+            exam.imageDir = QFileInfo(QDir::cleanPath(t.m_server->imageDir())).absolutePath() + QStringLiteral("/pacs.v2/");
+            QVERIFY(QDir().rename(QDir::cleanPath(t.m_server->imageDir()), QDir::cleanPath(exam.imageDir)));
+            Settings().ConquestImageDir = exam.imageDir;
+        });
+        row("an image row with an empty ObjectFile", {}, [](TestCommands &t, ExamToDelete &exam) {
+            QCOMPARE(RawDb(t.m_server->dbPath())
+                         .exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = NULL WHERE SOPInstanc = ?"), {t.m_images[2].sopUid}),
+                     SQLITE_OK);
+            exam.namedImages = 2;
+        });
+        row("a row naming a file outside the image folder", outside, [](TestCommands &t, ExamToDelete &exam) {
+            QCOMPARE(RawDb(t.m_server->dbPath())
+                         .exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
+                               {QDir(exam.imageDir).relativeFilePath(exam.outside), t.m_images[2].sopUid}),
+                     SQLITE_OK);
+            exam.kept << exam.outside;
+            exam.refusedFile = QStringLiteral("keep.dcm");
+        });
+        row("a folder link in the patient folder leading elsewhere", outside, [](TestCommands &t, ExamToDelete &exam) {
             // P1/link -> elsewhere/, and the last image's row reaches its file through it.
-            const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
+            const QString lastFile = QFileInfo(t.m_images[2].filePath).fileName();
+            const QString elsewhere = t.m_dir.filePath(QStringLiteral("elsewhere"));
             QVERIFY(QDir().mkpath(elsewhere));
-            QVERIFY(QFile::rename(m_images[2].filePath, elsewhere + QLatin1Char('/') + lastFile));
-            QVERIFY(QFile::link(elsewhere, patientFolder + QStringLiteral("/link")));
-            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
-                             {QFileInfo(patientFolder).fileName() + QStringLiteral("/link/") + lastFile, m_images[2].sopUid}),
+            QVERIFY(QFile::rename(t.m_images[2].filePath, elsewhere + QLatin1Char('/') + lastFile));
+            QVERIFY(QFile::link(elsewhere, exam.patientFolder + QStringLiteral("/link")));
+            QCOMPARE(RawDb(t.m_server->dbPath())
+                         .exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = ? WHERE SOPInstanc = ?"),
+                               {QFileInfo(exam.patientFolder).fileName() + QStringLiteral("/link/") + lastFile,
+                                t.m_images[2].sopUid}),
                      SQLITE_OK);
-            kept << elsewhere + QLatin1Char('/') + lastFile;
-        }
-        if (kind == QStringLiteral("linkedimage")) {
-            QVERIFY(QFile::remove(m_images[2].filePath));
-            QVERIFY(QFile::link(outside, m_images[2].filePath));
-            kept << outside;
-        }
-        if (kind == QStringLiteral("imagedirlink")) {
-            imageDir = m_dir.filePath(QStringLiteral("images-link/"));
-            QVERIFY(QFile::link(QDir::cleanPath(m_server->imageDir()), QDir::cleanPath(imageDir)));
-            Settings().ConquestImageDir = imageDir;
-        }
-        if (kind == QStringLiteral("v2folder")) {
-            imageDir = QFileInfo(QDir::cleanPath(m_server->imageDir())).absolutePath() + QStringLiteral("/pacs.v2/");
-            QVERIFY(QDir().rename(QDir::cleanPath(m_server->imageDir()), QDir::cleanPath(imageDir)));
-            Settings().ConquestImageDir = imageDir;
-        }
-        if (kind == QStringLiteral("emptyobjectfile"))
-            QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMImages SET ObjectFile = NULL WHERE SOPInstanc = ?"), {m_images[2].sopUid}),
-                     SQLITE_OK);
-        if (kind == QStringLiteral("readonly"))
-            QVERIFY(QFile::setPermissions(patientFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        if (kind == QStringLiteral("receiving")) {
-            // The server stored the last image a moment ago.
-            Backdate(m_images[2].filePath, 0);
-        }
-        if (kind == QStringLiteral("notwritten")) {
+            exam.kept << elsewhere + QLatin1Char('/') + lastFile;
+        });
+        row("an image file that is a link to a file elsewhere", outside, [](TestCommands &t, ExamToDelete &exam) {
+            QVERIFY(QFile::remove(t.m_images[2].filePath));
+            QVERIFY(QFile::link(exam.outside, t.m_images[2].filePath));
+            exam.kept << exam.outside;
+        });
+        row("a patient folder the user may not write", QStringLiteral("protégé en écriture"),
+            [](TestCommands &, ExamToDelete &exam) {
+                const QString folder = exam.patientFolder;
+                QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                exam.afterCommand = [folder] {
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                };
+            },
+            true);
+        row("an image received less than a minute ago", receiving, [](TestCommands &t, ExamToDelete &) {
+            Backdate(t.m_images[2].filePath, 0); // the server stored the last image a moment ago
+        });
+        row("an image row whose file is still being written", receiving, [](TestCommands &t, ExamToDelete &exam) {
             // A fourth image whose rows are in and whose file the server is writing.
             PacsSim::ImageSpec spec;
             spec.patientId = QStringLiteral("P1");
-            spec.seriesUid = series;
+            spec.seriesUid = exam.series;
             spec.imageNumber = 4;
             spec.writeFile = false;
-            QVERIFY(m_server->Store(spec));
-        }
-        if (kind == QStringLiteral("no"))
-            m_boxes.answer = MsgBox::AnswerNo;
-        if (kind == QStringLiteral("growing")) {
+            QVERIFY(t.m_server->Store(spec));
+        });
+        row("an image stored while the user answers", receiving, [](TestCommands &t, ExamToDelete &exam) {
             // The server stores a fourth image (its file at once, dated as if older) during the question.
-            MsgBox::SetHandler([&](const MsgBox::Request &request) {
-                m_boxes.append(request);
+            const QString series = exam.series;
+            MsgBox::SetHandler([&t, series](const MsgBox::Request &request) {
+                t.m_boxes.append(request);
                 if (request.buttons == MsgBox::Ok)
                     return MsgBox::AnswerOk;
                 PacsSim::ImageSpec spec;
@@ -210,72 +225,99 @@ private Q_SLOTS:
                 spec.imageNumber = 4;
                 spec.rows = spec.columns = 32;
                 PacsSim::StoredImage stored;
-                if (m_server->Store(spec, &stored))
+                if (t.m_server->Store(spec, &stored))
                     Backdate(stored.filePath, 2 * ExamDeletion::kReceivingSeconds);
                 return MsgBox::AnswerYes;
             });
-        }
-        const auto inFolder = [&](const QString &path) { return QDir(imageDir).filePath(QDir(m_server->imageDir()).relativeFilePath(path)); };
+            exam.imagesAdded = 1;
+        });
+    }
+    void deleteExamination()
+    {
+        QFETCH(ExamSetup, setup);
+        QFETCH(QString, refusal);
+        QFETCH(bool, permissions);
+        if (permissions)
+            VELT_RUN_AS_ORDINARY_USER_WHEN_ROOT(); // root deletes whatever the folder's rights say
+        ExamToDelete exam;
+        exam.series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 3);
+        const QString other = storeSeries(QStringLiteral("P2"), "MARTIN^LEA", 1);
+        open(exam.series);
+        exam.patientFolder = QFileInfo(m_images[0].filePath).absolutePath();
+        const QString report = exam.patientFolder + QLatin1Char('/') + exam.series + QStringLiteral(".rtf");
+        writeBytes(report, "{\\rtf1 compte rendu}");
+        for (int i = 0; i < 3; ++i)
+            writeBytes(m_images[i].filePath + QStringLiteral(".dgr"), QByteArray(164 * 50, '\0'));
+        exam.outside = m_dir.filePath(QStringLiteral("outside/keep.dcm"));
+        writeBytes(exam.outside, "keep me");
+        exam.imageDir = m_server->imageDir();
+        exam.refusedFile = QFileInfo(m_images[2].filePath).fileName();
+        setup(*this, exam);
+        if (QTest::currentTestFailed())
+            return;
+
+        RawDb db(m_server->dbPath());
+        const auto inFolder = [&](const QString &path) {
+            return QDir(exam.imageDir).filePath(QDir(m_server->imageDir()).relativeFilePath(path));
+        };
         const QString otherFolder = QFileInfo(inFolder(m_images[3].filePath)).absolutePath();
         const QStringList otherFiles = FilesUnder(otherFolder);
         const int studies = db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt();
-        const int imageRows = db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt();
+        const int imageRows = db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {exam.series}).toInt();
         QStringList present; // the examination's files on disk before the deletion
         for (int i = 0; i < 3; ++i) {
-            for (const QString &file : ExamDeletion::ImageFiles(imageDir, m_images[i].objectFile))
+            for (const QString &file : ExamDeletion::ImageFiles(exam.imageDir, m_images[i].objectFile))
                 if (QFileInfo(file).exists() || QFileInfo(file).isSymLink())
                     present << file;
         }
         present << inFolder(report);
 
         m_window->Button23_Click();
-        if (kind == QStringLiteral("readonly"))
-            QFile::setPermissions(patientFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (exam.afterCommand)
+            exam.afterCommand();
 
         QCOMPARE(m_boxes.first().title, QStringLiteral("Détruire un dossier..."));
         QCOMPARE(m_boxes.first().defaultButton, MsgBox::AnswerNo);
         QVERIFY(m_boxes.first().text.contains(QStringLiteral("IRREMEDIABLE et DEFINITIVE.")));
-        for (const QString &file : kept)
+        for (const QString &file : std::as_const(exam.kept))
             QVERIFY2(QFile::exists(file), qPrintable(file));
-        QVERIFY(QFile::exists(outside));
+        QVERIFY(QFile::exists(exam.outside));
         QCOMPARE(FilesUnder(otherFolder), otherFiles);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {other}).toInt(), 1);
-        if (kind == QStringLiteral("no") || !refusal.isEmpty()) {
+        if (!exam.confirmed || !refusal.isEmpty()) {
             // Nothing changed: the examination is still open, with every row and file.
             QVERIFY(m_window->Exam.ExamOpen);
             QCOMPARE(m_window->ShownPage(), 2);
-            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 1);
-            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(),
-                     imageRows + (kind == QStringLiteral("growing") ? 1 : 0));
-            for (const QString &file : present)
+            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {exam.series}).toInt(), 1);
+            QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {exam.series}).toInt(),
+                     imageRows + exam.imagesAdded);
+            for (const QString &file : std::as_const(present))
                 QVERIFY2(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), qPrintable(file));
-            if (kind == QStringLiteral("no")) {
+            if (!exam.confirmed) {
                 QCOMPARE(m_boxes.size(), 1);
                 return;
             }
             QCOMPARE(m_boxes.size(), 2);
             QVERIFY2(m_boxes.last().text.contains(QStringLiteral("Rien n'a été supprimé")), qPrintable(m_boxes.last().text));
             QVERIFY2(m_boxes.last().text.contains(refusal), qPrintable(m_boxes.last().text));
-            const QString named = kind == QStringLiteral("hostile") ? QStringLiteral("keep.dcm") : lastFile;
             if (!refusal.contains(QStringLiteral("réception")))
-                QVERIFY2(m_boxes.last().text.contains(named), qPrintable(m_boxes.last().text));
+                QVERIFY2(m_boxes.last().text.contains(exam.refusedFile), qPrintable(m_boxes.last().text));
             return;
         }
         QVERIFY(!m_window->Exam.ExamOpen);
         QVERIFY(m_window->Exam.CurrentSeriesInst.isEmpty());
         QCOMPARE(m_window->ShownPage(), 1);
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {series}).toInt(), 0);
-        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {series}).toInt(), 0);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE SeriesInst = ?"), {exam.series}).toInt(), 0);
+        QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMSeries WHERE SeriesInst = ?"), {exam.series}).toInt(), 0);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMStudies")).toInt(), studies);
         QCOMPARE(m_boxes.size(), 1); // missing companions, an empty name, a folder's ".v2" pass without a word
-        if (kind == QStringLiteral("norows")) {
-            QVERIFY(QFile::exists(report)); // no row names the folder: nothing is deleted from disk
+        if (exam.filesStay) {
+            QVERIFY(QFile::exists(report));
             return;
         }
         QVERIFY(!QFile::exists(inFolder(report)));
-        const int named = kind == QStringLiteral("emptyobjectfile") ? 2 : 3;
-        for (int i = 0; i < named; ++i) {
-            for (const QString &file : ExamDeletion::ImageFiles(imageDir, m_images[i].objectFile))
+        for (int i = 0; i < exam.namedImages; ++i) {
+            for (const QString &file : ExamDeletion::ImageFiles(exam.imageDir, m_images[i].objectFile))
                 QVERIFY2(!QFile::exists(file), qPrintable(file));
         }
     }
@@ -439,7 +481,7 @@ private Q_SLOTS:
         QCOMPARE(db.column(QStringLiteral("SELECT Printed FROM DICOMImages WHERE SeriesInst = ? ORDER BY Compteur"), {series}),
                  (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1")}));
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
-                 QDate::currentDate().toString(Qt::ISODate));
+                 TestSupport::TestDay().toString(Qt::ISODate));
         QCOMPARE(ui().ConnExamen.AbsolutePosition(), 0);
     }
 
@@ -518,7 +560,7 @@ private Q_SLOTS:
         bool checked = false;
         whenModal<frmUtils>([&](frmUtils *tools) {
             QVERIFY(ModalWindowOpen());
-            QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(tools->Label1->text(), QStringLiteral("Journée du ") + TestSupport::TestDay().toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(tools->Conn.RecordCount(), 3);
             QCOMPARE(tools->Conn.ValueAt(0, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
             QCOMPARE(tools->Conn.ValueAt(1, QStringLiteral("PatientName")).toString(), QStringLiteral("DURAND PAUL"));
@@ -578,7 +620,7 @@ private Q_SLOTS:
         QVERIFY(!ModalWindowOpen());
         QCOMPARE(ui().TimerSurvey.Interval(), Startup().SurveyInterval);
         QCOMPARE(db.value(QStringLiteral("SELECT PrintDate FROM DICOMImages WHERE SOPInstanc = ?"), {m_images[2].sopUid}).toString(),
-                 QDate::currentDate().toString(Qt::ISODate));
+                 TestSupport::TestDay().toString(Qt::ISODate));
     }
 
     // The tools window's print record refused by the database: the user is told, nothing is recorded.
@@ -641,7 +683,7 @@ private Q_SLOTS:
             });
             tools->Button7->click();
         });
-        SystemTray::Instance()->mnuOutils->trigger();
+        ui().Tray()->mnuOutils->trigger();
         QVERIFY(toolsShown);
         QCOMPARE(listed, 1);
         QVERIFY(m_boxes.isEmpty());

@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->Exam.CurrentSeriesInst, series);
         QCOMPARE(ui().ConnExamen.RecordCount(), 3);
         QCOMPARE(ui().NomPatient->text(), QStringLiteral("MARTIN LEA"));
-        QCOMPARE(ui().DateExam->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(ui().DateExam->text(), TestSupport::TestDay().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     // Enter on page 1 opens the selection of the list the user is in (the focus's list, else the last
@@ -329,7 +329,7 @@ private Q_SLOTS:
         const bool recorded = printed && !refused;
         const QVariantList row = printRecord(1);
         QCOMPARE(row.value(0).toInt(), recorded ? -1 : 0);
-        QCOMPARE(row.value(1).toString(), recorded ? QDate::currentDate().toString(Qt::ISODate) : QString());
+        QCOMPARE(row.value(1).toString(), recorded ? TestSupport::TestDay().toString(Qt::ISODate) : QString());
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed <> 0")).toInt(), recorded ? 1 : 0);
         if (refused) {
             QCOMPARE(m_boxes.size(), 1);

@@ -19,6 +19,7 @@
 #include "shared/frmOptions.h"
 #include "tools/pacssim/PacsSim.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(w.ShownPage(), 1);
         QCOMPARE(inside(w).TimerSurvey.Interval(), 6000);
         QCOMPARE(inside(w).TimerDay.Interval(), 60000);
-        QCOMPARE(w.Exam.CurrentDay, QDate::currentDate());
+        QCOMPARE(w.Exam.CurrentDay, TestSupport::TestDay());
         QVERIFY(QDir(Startup().BurnStagingPath).exists());
         QVERIFY(QDir(Startup().DicomStagingPath).exists());
         QVERIFY(Startup().BurnStagingPath.startsWith(Paths::AppDataFolder()));
@@ -254,6 +255,37 @@ private Q_SLOTS:
         QCOMPARE(inside(viewer).LogoViewer->text(), QStringLiteral("Viewer"));
     }
 
+    // After midnight the day timer puts both calendars on the new day, which lists that day's series; on
+    // the same day it leaves the days the user chose.
+    void dayTimerFollowsTheNewDay()
+    {
+        QTemporaryDir dir;
+        useNewServer(dir.path()); // one examination of today
+        const QDate today = TestSupport::TestDay();
+        const QDate tomorrow = today.addDays(1);
+        PacsSim::ImageSpec next;
+        next.patientId = QStringLiteral("P0002");
+        next.patientName = "LENDEMAIN^LEA";
+        next.studyDate = tomorrow.toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(ServerUnder(dir.path())->Store(next));
+        frmMain w(false);
+        QVERIFY(w.Form_Load());
+        QCOMPARE(inside(w).ConnSeriesData.RecordCount(), 1);
+        inside(w).CalendarVB1[0]->setSelectedDate(today.addDays(-3));
+        w.TimerDay_Timer();
+        QCOMPARE(inside(w).CalendarVB1[0]->selectedDate(), today.addDays(-3));
+        QCOMPARE(w.Exam.CurrentDay, today);
+
+        TestSupport::ScopedValue day(Clock::TestSeams().Today, std::function<QDate()>([tomorrow] { return tomorrow; }));
+        w.TimerDay_Timer();
+        QCOMPARE(inside(w).CalendarVB1[0]->selectedDate(), tomorrow);
+        QCOMPARE(inside(w).CalendarVB1[1]->selectedDate(), tomorrow);
+        QCOMPARE(w.Exam.CurrentDay, tomorrow);
+        QCOMPARE(inside(w).ConnSeriesData.RecordCount(), 1);
+        QCOMPARE(inside(w).ConnSeriesData.Value(QStringLiteral("PatientName")).toString(), QStringLiteral("LENDEMAIN LEA"));
+        Database::Close(Settings().ConquestDbPath);
+    }
+
     // The demo for the viewer edition: velt-make-demo --prepare (what demo.sh --viewer runs) leaves a
     // database the viewer edition lists at once without a word; left unprepared, the viewer edition
     // says why its lists are empty.
@@ -270,7 +302,8 @@ private Q_SLOTS:
         QStringList arguments;
         if (prepare)
             arguments << QStringLiteral("--prepare");
-        arguments << dir.path();
+        // The demo's examinations dated from the day the console reads.
+        arguments << QStringLiteral("--today") << TestSupport::TestDay().toString(Qt::ISODate) << dir.path();
         QProcess make;
         make.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velt-make-demo"), arguments);
         QVERIFY(make.waitForFinished(TestSupport::kGenerousWaitMs));
@@ -393,6 +426,7 @@ int main(int argc, char **argv)
         return app.exec();
     }
     TestSupport::IsolateUserFolders();
+    TestSupport::UseTestDay();
     QApplication app(argc, argv);
     TestStartup tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -214,7 +214,7 @@ private Q_SLOTS:
     {
         const QString dbPath = serverDatabase();
         Settings().ConquestDbPath = dbPath;
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
+        const TestSupport::ScopedStartup viewer([&](StartupConstants &s) { s.IsViewerEdition = true; });
         QVERIFY(InitConquestDatabase());
         QVERIFY(m_boxes.isEmpty());
         RawDb db(dbPath);

@@ -316,7 +316,7 @@ private Q_SLOTS:
         QFETCH(QStringList, installed);
         QFETCH(QString, hint);
         const QString shown;
-        TestSupport::ChangeStartup([](StartupConstants &s) { s.DefaultPrinterName.clear(); });
+        const TestSupport::ScopedStartup noDefault([](StartupConstants &s) { s.DefaultPrinterName.clear(); });
         Printers::TestSeams().InstalledNames = [installed] { return installed; };
         frmOptions dialog;
         dialog.show();
@@ -698,7 +698,7 @@ private Q_SLOTS:
             {"Print", "EtiquetteAutoPrint", "1"},
         };
         store(labels);
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
+        const TestSupport::ScopedStartup viewer([&](StartupConstants &s) { s.IsViewerEdition = true; });
         frmOptions dialog;
         QVERIFY(dialog.Check3->isHidden());
         QVERIFY(!dialog.Frame2->isEnabledTo(dialog.picOptions[1]));
@@ -934,7 +934,7 @@ private Q_SLOTS:
         QFETCH(bool, viewer);
         QFETCH(QString, title);
         QFETCH(QString, description);
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = viewer; });
+        const TestSupport::ScopedStartup edition([&](StartupConstants &s) { s.IsViewerEdition = viewer; });
         frmAbout box;
         QVERIFY(ModalWindowOpen());
         QCOMPARE(box.lblTitle->text(), title);

@@ -122,7 +122,7 @@ private Q_SLOTS:
         HelpWindow *help = HelpWindow::Instance();
         QVERIFY(help && help->isVisible());
         help->close();
-        SystemTray::Instance()->mnuHelp->trigger();
+        ui().Tray()->mnuHelp->trigger();
         QCOMPARE(HelpWindow::Instance(), help);
         QVERIFY(help->isVisible());
         QCOMPARE(PageName(help->Browser), QStringLiteral("index.html"));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         const QString page = frmMain::HelpFilePath();
         const QString away = page + QStringLiteral(".away");
         QVERIFY(QFile::rename(page, away));
-        SystemTray::Instance()->mnuHelp->trigger();
+        ui().Tray()->mnuHelp->trigger();
         QTest::keyClick(m_window.get(), Qt::Key_F1);
         QVERIFY(QFile::rename(away, page));
         QCOMPARE(m_boxes.size(), 2);

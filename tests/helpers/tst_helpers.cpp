@@ -526,7 +526,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Visu.htm"));
-        QTimer::singleShot(500, [&] { writeBytes(path, "Temp\xE9rature 37\xB0"); });
+        // Written as soon as the wait lets events run.
+        QTimer::singleShot(0, [&] { writeBytes(path, "Temp\xE9rature 37\xB0"); });
         QCOMPARE(ReadTextFile(path), QStringLiteral("Température 37°"));
     }
     void readTextFileDecodesWindows1252()

@@ -130,6 +130,7 @@ class TestMainWindow : public QObject
     {
         auto w = std::make_unique<frmMain>(viewerEdition);
         inside(*w).seams.OpenSettingsDialog = [](QWidget *) {};
+        inside(*w).seams.EndProgram = [] {};
         if (beforeLoad)
             beforeLoad(*w);
         if (!w->Form_Load())
@@ -152,13 +153,6 @@ private Q_SLOTS:
     {
         m_settings.emplace();
         TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = false; });
-        SystemTray::TestSeams().EndProgram = [] {};
-    }
-
-    void cleanup()
-    {
-        if (SystemTray::IsLoaded())
-            SystemTray::Instance()->mnuSystray->hide();
     }
 
     // Controls of the window with their captions and tooltips.
@@ -288,8 +282,8 @@ private Q_SLOTS:
         for (const char *name : {"Button8(1)", "LogoViewer", "Picture2",
                                  "Button9", "Button16", "Button17", "Label2(10)", "Label2(11)", "VScroll1"})
             QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name))->isHidden(), name);
-        QCOMPARE(inside(*w).CalendarVB1[0]->selectedDate(), QDate::currentDate());
-        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).CalendarVB1[0]->selectedDate(), TestSupport::TestDay());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), TestSupport::TestDay());
 
         // Two rows of seven, left to right, inside the pictures' frame.
         w->show();
@@ -447,12 +441,12 @@ private Q_SLOTS:
         QVERIFY(days);
         days->setFocus();
         QTest::keyClick(days, Qt::Key_Left); // "Au" on yesterday: nothing between today and yesterday
-        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate().addDays(-1));
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), TestSupport::TestDay().addDays(-1));
         QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 0);
         QVERIFY(inside(*w).Button8[0]->isHidden());
         QTest::keyClick(days, Qt::Key_Right);
         QTest::keyClick(days, Qt::Key_Return);
-        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), QDate::currentDate());
+        QCOMPARE(inside(*w).CalendarVB1[1]->selectedDate(), TestSupport::TestDay());
         QCOMPARE(inside(*w).ConnSeriesData.RecordCount(), 1);
         QVERIFY(!inside(*w).Button8[0]->isHidden());
         QCOMPARE(w->ShownPage(), 1);
@@ -838,9 +832,9 @@ private Q_SLOTS:
 
     void popupMenuItems()
     {
-        SystemTray *tray = SystemTray::Instance();
-        QVERIFY(tray->isHidden());
-        QCOMPARE(tray->windowTitle(), QStringLiteral("Corvane"));
+        SystemTray tray;
+        QVERIFY(tray.isHidden());
+        QCOMPARE(tray.windowTitle(), QStringLiteral("Corvane"));
         struct Item {
             const char *name;
             const char *caption; // nullptr: separator
@@ -852,7 +846,7 @@ private Q_SLOTS:
             {"mnuConfig", "&Configurer", true}, {"sep1", nullptr, true},       {"mnuAbout", "A &propos...", true},
             {"Sep2", nullptr, true},          {"mnuQuit", "&Quitter...", true},
         };
-        const QList<QAction *> actions = tray->mnuSystray->actions();
+        const QList<QAction *> actions = tray.mnuSystray->actions();
         QCOMPARE(actions.size(), int(std::size(expected)));
         for (int i = 0; i < actions.size(); ++i) {
             QCOMPARE(actions[i]->objectName(), QString::fromLatin1(expected[i].name));
@@ -895,7 +889,7 @@ private Q_SLOTS:
             else
                 dlg->reject();
         });
-        SystemTray *tray = SystemTray::Instance();
+        SystemTray *tray = inside(*w).Tray();
         if (about)
             tray->mnuAbout->trigger();
         else
@@ -916,7 +910,7 @@ private Q_SLOTS:
         w->SelectTab(3);
         QCOMPARE(inside(*w).TimerSurvey.Interval(), 0);
         w->setWindowState(Qt::WindowMinimized);
-        SystemTray::Instance()->mnuTitle->trigger();
+        inside(*w).Tray()->mnuTitle->trigger();
         QVERIFY(!(w->windowState() & Qt::WindowMinimized));
         QVERIFY(w->isVisible());
         QCOMPARE(inside(*w).TimerSurvey.Interval(), Startup().SurveyInterval);
@@ -939,12 +933,11 @@ private Q_SLOTS:
         QFETCH(double, x);
         QFETCH(bool, modalOpen);
         QFETCH(bool, pops);
-        SystemTray *tray = SystemTray::Instance();
-        tray->mnuSystray->hide();
+        SystemTray tray;
         ModalWindowMark modal;
         modal.Set(modalOpen);
-        tray->Form_MouseMove(0, 0, x);
-        QCOMPARE(tray->mnuSystray->isVisible(), pops);
+        tray.Form_MouseMove(0, 0, x);
+        QCOMPARE(tray.mnuSystray->isVisible(), pops);
     }
 
     // Where a mouse press opens the popup menu.
@@ -968,11 +961,10 @@ private Q_SLOTS:
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();
-        SystemTray::Instance()->mnuSystray->hide();
         auto *control = w->findChild<QWidget *>(target);
         QVERIFY(control);
         QTest::mousePress(control, Qt::MouseButton(button), {}, QPoint(2, 2));
-        QCOMPARE(SystemTray::IsLoaded() && SystemTray::Instance()->mnuSystray->isVisible(), pops);
+        QCOMPARE(inside(*w).TrayLoaded() && inside(*w).Tray()->mnuSystray->isVisible(), pops);
     }
 
     void unloadingTheWindowUnloadsTheMenu()
@@ -980,28 +972,32 @@ private Q_SLOTS:
         auto w = loadedWindow(false);
         QVERIFY(w);
         w->show();
-        SystemTray::Instance();
-        QVERIFY(SystemTray::IsLoaded());
+        const QPointer<SystemTray> tray = inside(*w).Tray();
+        QVERIFY(inside(*w).TrayLoaded());
         w->close();
-        QVERIFY(!SystemTray::IsLoaded());
+        QVERIFY(!inside(*w).TrayLoaded());
+        QTRY_VERIFY(tray.isNull());
+        // The next use loads it again, its commands answered as before.
+        inside(*w).Tray()->mnuTitle->trigger();
+        QVERIFY(w->isVisible());
     }
 
     // Quit closes the windows of the program, the menu's own window, and ends.
     void quitCommand()
     {
         int ended = 0;
-        TestSupport::ScopedValue end(SystemTray::TestSeams().EndProgram, std::function<void()>([&] { ++ended; }));
         auto w = loadedWindow(false);
         QVERIFY(w);
+        inside(*w).seams.EndProgram = [&] { ++ended; };
         w->show();
         auto *about = new frmAbout;
         about->setAttribute(Qt::WA_DeleteOnClose);
         about->show();
         QPointer<frmAbout> aboutAlive(about);
-        SystemTray::Instance()->mnuQuit->trigger();
+        inside(*w).Tray()->mnuQuit->trigger();
         QCOMPARE(ended, 1);
         QVERIFY(!w->isVisible());
-        QVERIFY(!SystemTray::IsLoaded());
+        QVERIFY(!inside(*w).TrayLoaded());
         QTRY_VERIFY(aboutAlive.isNull());
         QVERIFY(!ModalWindowOpen());
     }

@@ -23,7 +23,7 @@ class TestPrintExamen : public QObject, MainWindowFixture
     Q_OBJECT
 
     const QString kHeader = QStringLiteral("Cabinet du Parc");
-    const QString kToday = QDate::currentDate().toString(Qt::ISODate);
+    const QString kToday = TestSupport::TestDay().toString(Qt::ISODate);
 
     // Stores one examination whose images have the given sizes (columns x rows), names filled by the
     // survey, and opens it on page 2.

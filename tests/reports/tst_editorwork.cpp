@@ -553,7 +553,7 @@ private Q_SLOTS:
     {
         PrintCapture capture({QStringLiteral("Laser")});
         Settings().ReportPrinterName = QStringLiteral("Laser");
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
+        const TestSupport::ScopedStartup printer([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         ReportFile = m_reports.filePath(QStringLiteral("photo.rtf"));
         frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));

@@ -130,7 +130,7 @@ private Q_SLOTS:
         int pages = 0;
         PrintCapture capture({QStringLiteral("Laser")});
         Printers::Select(QStringLiteral("Laser"));
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
+        const TestSupport::ScopedStartup printer([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         Settings().ReportPrinterName = QStringLiteral("Reports");
         onEditor([&](frmWord *w) {
             reopened = w->TXTextControl1->toPlainText();
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(reopened.startsWith(typed));
         for (const QString &value : {QStringLiteral("Md LÉVY HÉLÈNE, né(e) le 04/03/1965 (Féminin)"),
                                      QStringLiteral("Examen du ") + ui().DateExam->text() + QStringLiteral(", demandé par Dr Martin"),
-                                     QStringLiteral("Fait le ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))})
+                                     QStringLiteral("Fait le ") + TestSupport::TestDay().toString(QStringLiteral("dd/MM/yyyy"))})
             QVERIFY2(reopened.contains(value), qPrintable(reopened));
         QVERIFY(!reopened.contains(QLatin1Char('#')));
         QCOMPARE(m_boxes.size(), 1); // the closing question only
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(m_window->Report.MergeValues[1], QString());
         QCOMPARE(m_window->Report.MergeValues[7], QStringLiteral("Dr Martin"));
-        QCOMPARE(m_window->Report.MergeValues[8], QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(m_window->Report.MergeValues[8], TestSupport::TestDay().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     // Rows whose values would put the report outside the image folder are refused.

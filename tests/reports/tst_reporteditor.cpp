@@ -486,7 +486,7 @@ private Q_SLOTS:
 
     void viewerEditionIsReadOnly()
     {
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.IsViewerEdition = true; });
+        const TestSupport::ScopedStartup viewer([&](StartupConstants &s) { s.IsViewerEdition = true; });
         ReportFile = m_reports.filePath(QStringLiteral("viewer.rtf"));
         writeBytes(ReportFile, rtfOf(QStringLiteral("Texte stocké")));
         const QByteArray stored = readBytes(ReportFile);
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QFETCH(QString, printedOn);
         PrintCapture capture(installed);
         Printers::Select(QStringLiteral("Labels")); // current before printing; the start-up one is "Laser"
-        TestSupport::ChangeStartup([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
+        const TestSupport::ScopedStartup printer([&](StartupConstants &s) { s.DefaultPrinterName = QStringLiteral("Laser"); });
         Settings().ReportPrinterName = reportPrinter;
         writeBytes(program(QStringLiteral("entete.rtf")), rtfOf(QStringLiteral("EnteteCabinet")));
         ReportFile = m_reports.filePath(QStringLiteral("print.rtf"));
@@ -558,13 +558,13 @@ private Q_SLOTS:
 
     void noPrinterIsTold()
     {
-        Printers::TestSeams().InstalledNames = [] { return QStringList(); };
+        TestSupport::ScopedValue none(Printers::TestSeams().InstalledNames,
+                                      std::function<QStringList()>([] { return QStringList(); }));
         ReportFile = m_reports.filePath(QStringLiteral("noprinter.rtf"));
         frmWord w(m_folders.report);
         QVERIFY(w.Form_Load(nullptr));
         w.show();
         w.mnuPrint->trigger();
-        Printers::TestSeams().InstalledNames = {};
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("Il n'y a pas d'imprimante sur votre station."));
         QVERIFY(w.isVisible());

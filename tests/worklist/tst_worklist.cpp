@@ -735,8 +735,10 @@ private Q_SLOTS:
         QVERIFY(window.Form_Load());
         window.show();
         QCOMPARE(inside(window).TimerSurvey.Interval(), Startup().SurveyInterval);
+        // The form would open modally inside the click: a guard closes it should it open, so that the
+        // click returns either way and tells.
         bool opened = false;
-        QTimer guard; // closes the form, should it open
+        QTimer guard;
         guard.setInterval(20);
         connect(&guard, &QTimer::timeout, this, [&] {
             if (auto *f = qobject_cast<frmWorkList *>(QApplication::activeModalWidget())) {
@@ -746,12 +748,12 @@ private Q_SLOTS:
         });
         guard.start();
         QTest::mouseClick(inside(window).Button18, Qt::LeftButton);
+        guard.stop();
+        QVERIFY(!opened);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QStringLiteral("La configuration de la WorkList n'est pas correcte. Veuillez vérifier"));
         QCOMPARE(m_boxes[0].title, QStringLiteral("Erreur"));
         QCOMPARE(m_boxes[0].icon, MsgBox::Critical);
-        QTest::qWait(100);
-        QVERIFY(!opened);
         QCOMPARE(inside(window).TimerSurvey.Interval(), Startup().SurveyInterval);
     }
 

@@ -1,5 +1,6 @@
 #include "console/core/ArrivalWatch.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "platform/core/Logging.h"
@@ -121,7 +122,7 @@ QDate ScanDateFrom(const QVariant &serverDate)
 {
     const QString text = serverDate.isNull() ? QString() : serverDate.toString();
     const QDate date = text.isEmpty() ? QDate() : ServerDate(text);
-    return date.isValid() ? date : QDate::currentDate();
+    return date.isValid() ? date : Clock::Today();
 }
 
 // PatientName as the console shows it: the server's name with every "^" turned into one blank, cut to

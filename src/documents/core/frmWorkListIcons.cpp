@@ -4,28 +4,30 @@
 // Out of any namespace, as the declaration Q_INIT_RESOURCE makes must be.
 static void RegisterWorkListPictures()
 {
-    // The library is static: the linker keeps the pictures only because this names them.
     Q_INIT_RESOURCE(frmWorkListIcons);
 }
 
 namespace {
 
-QString PicturePath(WorkListPicture picture)
+const char *FileName(WorkListPicture picture)
 {
-    static const bool registered = (RegisterWorkListPictures(), true);
-    Q_UNUSED(registered);
-    const char *name = picture == WorkListPicture::Send ? "send" : "quit";
-    return QStringLiteral(":/documents/pictures/%1.svg").arg(QLatin1StringView(name));
+    return picture == WorkListPicture::Send ? "send" : "quit";
+}
+
+const SvgPictureSet<WorkListPicture> &Pictures()
+{
+    static const SvgPictureSet<WorkListPicture> pictures(RegisterWorkListPictures, ":/documents/pictures", FileName);
+    return pictures;
 }
 
 } // namespace
 
 QPixmap DrawWorkListPicture(WorkListPicture picture, int side)
 {
-    return DrawSvgPicture(PicturePath(picture), side);
+    return Pictures().Draw(picture, side);
 }
 
 QIcon WorkListIcon(WorkListPicture picture, int side)
 {
-    return SvgIcon(PicturePath(picture), side);
+    return Pictures().Icon(picture, side);
 }

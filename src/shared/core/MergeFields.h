@@ -2,6 +2,8 @@
 // Merge values of a patient (module ConquestDatabaseConnector): the eight texts that the report
 // editor puts in place of the merge codes of a template, or the codes themselves while a template
 // is edited.
+#include "platform/core/Clock.h"
+
 #include <QDate>
 #include <QString>
 #include <array>
@@ -19,4 +21,4 @@ const std::array<QString, 9> &MergeCodes();
 // date, form of address and sex come from the current row of patient (when given and not empty),
 // slot 6 gets examDate, slot 7 physician and slot 8 today's date (DD/MM/YYYY).
 void FillMergeFields(MergeSlots &MergeValues, bool templateMode, const DataControl *patient, const QString &examDate,
-                     const QString &physician, const QDate &today = QDate::currentDate());
+                     const QString &physician, const QDate &today = Clock::Today());

@@ -1,4 +1,5 @@
 // Builds a demo of the DICOM server's database and image folder, and points the console's settings at it.
+#include "platform/core/Clock.h"
 #include "platform/core/SettingsStore.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/Settings.h"
@@ -40,9 +41,19 @@ int main(int argc, char **argv)
                                      "at its first start: the viewer edition needs them.")});
     parser.addOption({QStringLiteral("prepare-only"),
                       QStringLiteral("Prepare the existing demo database in folder, without building anything.")});
+    parser.addOption({QStringLiteral("today"),
+                      QStringLiteral("Date the examinations from this day (yyyy-MM-dd) instead of the system's."),
+                      QStringLiteral("date")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
+    const QDate today = parser.isSet(QStringLiteral("today"))
+                            ? QDate::fromString(parser.value(QStringLiteral("today")), Qt::ISODate)
+                            : Clock::Today();
+    if (!today.isValid()) {
+        QTextStream(stderr) << "not a date (yyyy-MM-dd): " << parser.value(QStringLiteral("today")) << Qt::endl;
+        return 2;
+    }
 
     const QString root = QDir(parser.positionalArguments().constFirst()).absolutePath();
     const QString dbPath = root + QStringLiteral("/dbase/conquest.db3");
@@ -71,7 +82,7 @@ int main(int argc, char **argv)
         {"P0005", "BERNARD^LUC", "20010315", "M", "CR", "POIGNET GAUCHE", 10, 3, false},
     };
     for (const DemoPatient &p : patients) {
-        const QString date = QDate::currentDate().addDays(-p.daysAgo).toString(QStringLiteral("yyyyMMdd"));
+        const QString date = today.addDays(-p.daysAgo).toString(QStringLiteral("yyyyMMdd"));
         const QString studyUid = PacsSim::NewUid();
         const QString seriesUid = PacsSim::NewUid();
         for (int i = 1; i <= p.images; ++i) {

@@ -1,5 +1,6 @@
 #include "tools/pacssim/PacsSim.h"
 #include "ServerSchema.h"
+#include "platform/core/Clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -160,7 +161,7 @@ bool Server::CreateDatabase(QString *error)
 bool Server::Store(const ImageSpec &specIn, StoredImage *stored, QString *error)
 {
     ImageSpec spec = specIn;
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString today = Clock::Today().toString(QStringLiteral("yyyyMMdd"));
     if (spec.studyDate.isEmpty())
         spec.studyDate = today;
     if (spec.seriesDate.isEmpty())

@@ -16,7 +16,7 @@ struct ImageSpec {
     QString birthDate = QStringLiteral("19700215");
     QString sex = QStringLiteral("M");
     QString studyUid;                    // generated when empty
-    QString studyDate;                   // YYYYMMDD; today when empty
+    QString studyDate;                   // YYYYMMDD; today (Clock::Today) when empty
     QString referringPhysician = QStringLiteral("SMITH^ANNA^^DR");
     QString studyDescription = QStringLiteral("CT HEAD W/O CONTRAST");
     QString accession = QStringLiteral("ACC1001");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "platform/core/Clock.h"
 #include "platform/core/DataControl.h"
 #include "shared/core/API.h"
 #include "shared/core/Settings.h"
@@ -43,7 +44,7 @@ bool RecordPrint(DataControl &images)
     if (!images.EditMode())
         images.Edit();
     images.SetValue(QStringLiteral("Printed"), true);
-    images.SetValue(QStringLiteral("PrintDate"), QDate::currentDate());
+    images.SetValue(QStringLiteral("PrintDate"), Clock::Today());
     const bool saved = images.Update();
     if (!saved)
         images.CancelUpdate();

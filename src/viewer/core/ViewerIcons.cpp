@@ -6,18 +6,10 @@
 // Out of any namespace, as the declaration Q_INIT_RESOURCE makes must be.
 static void RegisterViewerPictures()
 {
-    // The library is static: the linker keeps the pictures only because this names them.
     Q_INIT_RESOURCE(ViewerIcons);
 }
 
 namespace {
-
-QString PicturePath(const char *name)
-{
-    static const bool registered = (RegisterViewerPictures(), true);
-    Q_UNUSED(registered);
-    return QStringLiteral(":/viewer/pictures/%1.svg").arg(QLatin1StringView(name));
-}
 
 const char *PictureName(ViewerPicture picture)
 {
@@ -45,6 +37,12 @@ const char *PictureName(ViewerPicture picture)
     return "";
 }
 
+const SvgPictureSet<ViewerPicture> &Pictures()
+{
+    static const SvgPictureSet<ViewerPicture> pictures(RegisterViewerPictures, ":/viewer/pictures", PictureName);
+    return pictures;
+}
+
 } // namespace
 
 QPixmap ViewerIcon(ViewerPicture picture, bool highlighted, int side)
@@ -54,7 +52,7 @@ QPixmap ViewerIcon(ViewerPicture picture, bool highlighted, int side)
     QPainter p(&pixmap);
     const QRectF square(0, 0, side, side);
     if (highlighted) // the selected look: a yellow ring around the picture
-        DrawSvgPicture(p, PicturePath("highlight"), square);
-    DrawSvgPicture(p, PicturePath(PictureName(picture)), square);
+        DrawSvgPicture(p, Pictures().Path("highlight"), square);
+    Pictures().Draw(p, picture, square);
     return pixmap;
 }
