@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QProcess>
@@ -764,37 +765,31 @@ QString TestHostileImages::Damaged(const QString &kind, QString *source)
         ok = WriteCutPixelCopy(from(mr), path, 64 * 64);
     else if (kind == QLatin1String("RLE fragment cut in half"))
         ok = fragments(mrRle, [](PixelItems &items) { items[1] = items[1].left(items[1].size() / 2 & ~1); });
-    // Attributes zero, absent or absurd.
-    else if (kind == QLatin1String("Rows 0"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_Rows, "0"}});
-    else if (kind == QLatin1String("Columns 0"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_Columns, "0"}});
-    else if (kind == QLatin1String("BitsStored 0"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_BitsStored, "0"}});
-    else if (kind == QLatin1String("no Rows"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_Rows, {}}});
     else if (kind == QLatin1String("header cut before the pixels"))
         ok = WriteHeaderOnlyCopy(from(mr), path);
-    else if (kind == QLatin1String("grey image declared RGB"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_PhotometricInterpretation, "RGB"}});
-    else if (kind == QLatin1String("unknown colour model"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_PhotometricInterpretation, "XYZ"}});
-    else if (kind == QLatin1String("palette without its tables"))
-        ok = WriteModifiedCopy(from(mr), path, {{DCM_PhotometricInterpretation, "PALETTE COLOR"}});
-    else if (kind == QLatin1String("colour JPEG without PlanarConfiguration"))
-        ok = WriteModifiedCopy(from(QStringLiteral("SC_rgb_dcmtk_+eb+cy+np.dcm")), path, {{DCM_PlanarConfiguration, {}}}, kSourceSyntax);
     // Coded data damaged inside: the decoder fills in what it cannot read.
     else if (kind == QLatin1String("JPEG lossless with a marker amid its coded data"))
         ok = fragments(lossless, [](PixelItems &items) { items[1].replace(items[1].size() / 2, 2, "\xff\xd0"); });
     else if (kind == QLatin1String("96 JPEG frames, bytes changed in frame 50"))
         ok = fragments(xa, [](PixelItems &items) { items[50].replace(items[50].size() / 2, 8, "\x12\x34\x56\x78\x9a\xbc\xde\xf0"); });
-    // Compressed data far too short for the size declared.
-    else if (kind == QLatin1String("JPEG lossless declared 65535 x 4096"))
-        ok = WriteModifiedCopy(from(lossless), path, {{DCM_Rows, "4096"}, {DCM_Columns, "65535"}}, kSourceSyntax);
-    else if (kind == QLatin1String("JPEG baseline 65535 wide"))
-        ok = WriteModifiedCopy(from(xa), path, {{DCM_Columns, "65535"}}, kSourceSyntax);
-    else if (kind == QLatin1String("JPEG lossless 800 rows"))
-        ok = WriteModifiedCopy(from(lossless), path, {{DCM_Rows, "800"}}, kSourceSyntax);
+    // Attributes zero, absent or contradicting the pixel data, among them sizes far too large for the compressed data:
+    // a copy with them changed, in its own transfer syntax.
+    const QHash<QString, QPair<QString, DicomChanges>> attributes{
+        {QStringLiteral("Rows 0"), {mr, {{DCM_Rows, "0"}}}},
+        {QStringLiteral("Columns 0"), {mr, {{DCM_Columns, "0"}}}},
+        {QStringLiteral("BitsStored 0"), {mr, {{DCM_BitsStored, "0"}}}},
+        {QStringLiteral("no Rows"), {mr, {{DCM_Rows, {}}}}},
+        {QStringLiteral("grey image declared RGB"), {mr, {{DCM_PhotometricInterpretation, "RGB"}}}},
+        {QStringLiteral("unknown colour model"), {mr, {{DCM_PhotometricInterpretation, "XYZ"}}}},
+        {QStringLiteral("palette without its tables"), {mr, {{DCM_PhotometricInterpretation, "PALETTE COLOR"}}}},
+        {QStringLiteral("colour JPEG without PlanarConfiguration"),
+         {QStringLiteral("SC_rgb_dcmtk_+eb+cy+np.dcm"), {{DCM_PlanarConfiguration, {}}}}},
+        {QStringLiteral("JPEG lossless declared 65535 x 4096"), {lossless, {{DCM_Rows, "4096"}, {DCM_Columns, "65535"}}}},
+        {QStringLiteral("JPEG baseline 65535 wide"), {xa, {{DCM_Columns, "65535"}}}},
+        {QStringLiteral("JPEG lossless 800 rows"), {lossless, {{DCM_Rows, "800"}}}},
+    };
+    if (attributes.contains(kind))
+        ok = WriteModifiedCopy(from(attributes[kind].first), path, attributes[kind].second, kSourceSyntax);
     return ok && !source->isEmpty() ? path : QString();
 }
 
