@@ -394,7 +394,8 @@ private Q_SLOTS:
         QCOMPARE(result.leftOut.size(), 1);
         QCOMPARE(result.leftOut[0].position, 2);
         QCOMPARE(result.leftOut[0].objectFile, rows[1].objectFile);
-        QVERIFY2(result.leftOut[0].reason.startsWith(QStringLiteral("le DICOMDIR du CD la refuse")), qPrintable(result.leftOut[0].reason));
+        // With the builder's own reason.
+        QCOMPARE(result.leftOut[0].reason, QStringLiteral("le DICOMDIR du CD la refuse (fichier non conforme au profil du CD)"));
         QVERIFY2(LeftOutMessage(result).contains(QStringLiteral("image n° 2 (%1) : le DICOMDIR du CD la refuse").arg(rows[1].objectFile)),
                  qPrintable(LeftOutMessage(result)));
 
@@ -411,6 +412,34 @@ private Q_SLOTS:
         QCOMPARE(records, JudgeRecords(m_burn, m_dir.path()));
         QCOMPARE(TreeOf(m_burn).filter(QStringLiteral("DICOMDIR")), QStringList{QStringLiteral("DICOMDIR")});
         QCOMPARE(generatedPage().count(QStringLiteral("changeImage('")), 2);
+    }
+
+    void damagedImageLeavesTheDiscWithTheDamageNamed()
+    {
+        // Image 2 lost half its pixel data: the viewer refuses it, so the converter does too and says why; it
+        // leaves the disc with that reason and the next image takes its number. One converter run takes two
+        // images here, so the reason comes from a run that converted the other.
+        QStringList paths;
+        const QVector<BurnImageRow> rows = storeSynthetic(6, &paths);
+        const QString whole = m_dir.filePath(QStringLiteral("whole-%1.dcm").arg(m_case));
+        QVERIFY(QFile::copy(paths[1], whole));
+        QVERIFY(WriteCutPixelCopy(whole, paths[1], 16 * 16));
+        BurnRequest r = request(rows);
+        r.jobs = 1;
+
+        const BurnResult result = BurnFolderBuilder(r).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(result.imagesOnDisc, 5);
+        QCOMPARE(result.leftOut.size(), 1);
+        QCOMPARE(result.leftOut[0].position, 2);
+        const QString reason =
+            QStringLiteral("le fichier est illisible ou endommagé : données de pixels incomplètes (256 octets sur les 512 attendus)");
+        QCOMPARE(result.leftOut[0].reason, reason);
+        QVERIFY2(LeftOutMessage(result).contains(QStringLiteral("- image n° 2 (%1) : %2").arg(rows[1].objectFile, reason)),
+                 qPrintable(LeftOutMessage(result)));
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000002"), DCM_SOPInstanceUID), DicomValue(paths[2], DCM_SOPInstanceUID));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000002.jpeg")), QByteArray("thumb 3"));
+        QCOMPARE(DicomDirRecords(m_burn + QStringLiteral("/DICOMDIR")).filter(QStringLiteral("ReferencedFileID")).size(), 5);
     }
 
     void previousDiscIsDeletedForGoodAndNothingOutside()
