@@ -939,7 +939,7 @@ void frmMain::CalendarVB1_DateClick()
 void frmMain::ListSeriesOfChosenDays()
 {
     Button8[0]->setVisible(
-        SearchSeriesByDate(ConnSeriesData, CalendarVB1[0]->selectedDate(), CalendarVB1[1]->selectedDate()));
+        SearchSeriesByDate(ConnSeriesData, Settings().ConquestDbPath, CalendarVB1[0]->selectedDate(), CalendarVB1[1]->selectedDate()));
 }
 
 void frmMain::Text1_Change()
@@ -949,7 +949,7 @@ void frmMain::Text1_Change()
 
 void frmMain::SearchSeriesByPatientName()
 {
-    Button8[1]->setVisible(SearchSeriesByName(ConnPatientSeries, Text1->text()));
+    Button8[1]->setVisible(SearchSeriesByName(ConnPatientSeries, Settings().ConquestDbPath, Text1->text()));
 }
 
 void frmMain::TDBGrid1_ButtonClick(int grid, int column)

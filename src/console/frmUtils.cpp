@@ -258,7 +258,7 @@ void frmUtils::ViewSelectedImage()
     Picture1->raise();
     DoEventsLoop(2);
     ViewerHandOver handOver;
-    HandOverImageRow(Conn, handOver);
+    HandOverImageRow(Conn, Settings().ConquestImageDir, handOver);
     handOver.ImageStep = kSingleImageStep;
     handOver.ImagePrinted = false;
     SetNotTopmost(this);
