@@ -60,8 +60,8 @@ public:
 
     void Form_Resize();
     // The start-up splash (the About box) shows while the start-up runs, and at least this long in
-    // milliseconds (the program sets it; 0 closes it as soon as the start-up ends).
-    static inline int SplashMinimumMs = 0;
+    // milliseconds (the program sets it before Form_Load; 0 closes it as soon as the start-up ends).
+    int SplashMinimumMs = 0;
     bool SplashShown() const;
     void MakeViewer();
     // Page change after the tab strip moved from previousTab (1 to 4) to the selected tab.
