@@ -40,9 +40,6 @@ public:
     explicit frmMain(bool viewerEdition, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    // The one main window of the program (nullptr before it is built).
-    static frmMain *Instance();
-
     // What this window owns and hands to the windows it opens.
     ExaminationContext Exam;
     // The report editor's hand-over, kept from one report command to the next: the report header is
@@ -317,6 +314,8 @@ private:
     void ApplyButtonColours();
 
     void layoutBand();
+    // The settings dialog over owner, told how to lay this window out again and where it stands.
+    void ShowSettingsDialog(QWidget *owner);
     void ShowSplash();
     // Closes the splash after afterMs milliseconds (at once when not above 0).
     void CloseSplash(int afterMs);
