@@ -116,8 +116,6 @@ public:
     void Button21_Click(); // internet updater
     void Button22_Click(); // help
     void Button23_Click(); // delete the examination
-    // The print window (also opened from the tools window).
-    void OpenPrintWindow();
 
     // Mouse presses that open the popup menu at the pointer, and the window drag.
     void Form_MouseDown(Qt::MouseButton button);
@@ -136,13 +134,6 @@ public:
     static QString HelpFilePath();
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
     static QString UpdaterPath();
-
-    // The viewer, modally on a hand-over that holds what the viewer left in it afterwards, and the
-    // settings dialog, over owner (the tools window opens them too).
-    void OpenViewerOver(QWidget *owner, ViewerHandOver &handOver);
-    void OpenSettingsOver(QWidget *owner);
-    // The status line of the hidden panel (what waits to be printed).
-    void SetStatusText(const QString &text);
 
     // What the window does outside itself through calls that tests put their own in place of: the
     // constructor installs the real ones.
@@ -286,6 +277,14 @@ private:
     void OpenExaminationReport();
     void EditReportHeader();
     void EditReportTemplate();
+    // The print window (also asked for by the tools window).
+    void OpenPrintWindow();
+    // The viewer, modally on a hand-over that holds what the viewer left in it afterwards, and the
+    // settings dialog, over owner (through the seams; the tools window asks for them too).
+    void OpenViewerOver(QWidget *owner, ViewerHandOver &handOver);
+    void OpenSettingsOver(QWidget *owner);
+    // The status line of the hidden panel (what waits to be printed).
+    void SetStatusText(const QString &text);
     void SendPatientToWorklist();
     void RunInternetUpdater();
     bool RunShortcutKey(QKeyEvent *event);
