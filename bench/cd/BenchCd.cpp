@@ -1,11 +1,12 @@
-// Benchmark of the CD preparation: a 200-image CT examination (512 x 512, 16 bits, JPEG lossless on the
-// server, from the real CT of the test data) prepared by the console, side by side with the same work
-// done by Debian's tools on every core: `xargs -P$(nproc)` running dcmdjpeg on each image and copying
-// its three JPEG companions with cp, then dcmgpdir once over the result. Runs alternate; the medians
-// are printed with their ratio (the goal is at most 0.6). With --serial, the old reference too: the
-// same dcmdjpeg run one image after the other.
+// Benchmark of the CD preparation: a CT examination (512 x 512, 16 bits, JPEG lossless on the server,
+// from the real CT of the test data) prepared by the console, side by side with the same work done by
+// Debian's tools on every core: `xargs -P$(nproc)` running dcmdjpeg on each image and copying its three
+// JPEG companions with cp, then dcmgpdir once over the result. Runs alternate; the medians are printed
+// with their ratio, for a small disc of 20 images (where the fixed costs show; the goal is at most 0.3)
+// and a large one of 200 (the goal is at most 0.6). With --serial, the old reference too: the same
+// dcmdjpeg run one image after the other.
 //
-// Run: bench_cd [runs] [images] [--serial] [--staging <folder>]
+// Run: bench_cd [runs] [images] [--serial] [--staging <folder>]   (images given: that size alone)
 // --staging puts the CD's staging folders under another folder (on another file system, the JPEG
 // companions are copied rather than linked).
 #include "documents/core/Gravure.h"
@@ -31,6 +32,10 @@
 #include <thread>
 
 namespace {
+
+// The two discs measured: a small one, where the fixed costs of a preparation show, and a large one.
+constexpr int kSmallDisc = 20;
+constexpr int kLargeDisc = 200;
 
 double Median(QList<double> values)
 {
@@ -150,31 +155,20 @@ double RunPreparation(const BurnRequest &request, int *onDisc, double *converted
     return seconds;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Prepares a disc of count images runs times beside the reference; prints the medians and the ratio.
+bool BenchOneSize(int count, int runs, bool serial, const QString &staging)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool serial = args.removeAll(QStringLiteral("--serial")) > 0;
-    QString staging;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--staging")); at >= 0 && at + 1 < args.size()) {
-        staging = args.at(at + 1);
-        args.remove(at, 2);
-    }
-    const int runs = !args.isEmpty() ? std::max(1, args.at(0).toInt()) : 5;
-    const int count = args.size() > 1 ? std::clamp(args.at(1).toInt(), 1, kMaxImagesOnDisc) : 200;
     QTemporaryDir dir;
     QTemporaryDir stagingDir(staging.isEmpty() ? dir.filePath(QStringLiteral("staging-XXXXXX"))
                                                : staging + QStringLiteral("/bench_cd-XXXXXX"));
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
     PacsSim::Server server(dir.filePath(QStringLiteral("dbase/conquest.db3")), dir.filePath(QStringLiteral("data/")));
     if (!server.CreateDatabase() || !stagingDir.isValid())
-        return 1;
+        return false;
     QVector<BurnImageRow> rows;
     QStringList files;
     if (!MakeExamination(server, count, &rows, &files))
-        return 1;
+        return false;
 
     BurnRequest request;
     request.images = rows;
@@ -208,12 +202,35 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     const double reference = Median(parallel), prepared = Median(ours);
-    std::printf("median: xargs -P$(nproc) (dcmdjpeg per image + companions copied) + dcmgpdir %.3f s\n", reference);
+    std::printf("median, %d images: xargs -P$(nproc) (dcmdjpeg per image + companions copied) + dcmgpdir %.3f s\n", count, reference);
     if (serial)
-        std::printf("median: serial loop (dcmdjpeg per image + dcmgpdir) %.3f s\n", Median(loop));
-    std::printf("median: preparation (conversions, companions, DICOMDIR, Index.htm, durable) %.3f s\n", prepared);
+        std::printf("median, %d images: serial loop (dcmdjpeg per image + dcmgpdir) %.3f s\n", count, Median(loop));
+    std::printf("median, %d images: preparation (conversions, companions, DICOMDIR, Index.htm, durable) %.3f s\n", count, prepared);
     if (serial)
-        std::printf("ratio preparation / serial loop: %.2f\n", Median(loop) > 0 ? prepared / Median(loop) : 0);
-    std::printf("ratio preparation / xargs -P: %.2f (goal at most 0.60)\n", reference > 0 ? prepared / reference : 0);
+        std::printf("ratio, %d images: preparation / serial loop: %.2f\n", count, Median(loop) > 0 ? prepared / Median(loop) : 0);
+    std::printf("ratio, %d images: preparation / xargs -P: %.2f (goal at most %.2f)\n", count,
+                reference > 0 ? prepared / reference : 0, count <= kSmallDisc ? 0.3 : 0.6);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool serial = args.removeAll(QStringLiteral("--serial")) > 0;
+    QString staging;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--staging")); at >= 0 && at + 1 < args.size()) {
+        staging = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    const int runs = !args.isEmpty() ? std::max(1, args.at(0).toInt()) : 5;
+    const QList<int> sizes = args.size() > 1 ? QList<int>{std::clamp(args.at(1).toInt(), 1, kMaxImagesOnDisc)}
+                                             : QList<int>{kSmallDisc, kLargeDisc};
+    for (const int count : sizes)
+        if (!BenchOneSize(count, runs, serial, staging))
+            return 1;
     return 0;
 }

@@ -2,10 +2,12 @@
 
 #include "platform/core/Paths.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 frmDeleteImage::frmDeleteImage(const QString &jpegPath, QWidget *parent)
@@ -47,4 +49,10 @@ frmDeleteImage::frmDeleteImage(const QString &jpegPath, QWidget *parent)
         reject();
     });
     connect(this, &QDialog::rejected, this, [this] { m_confirmed = false; });
+    // The title shows whole on the title bar, beside the icon and the buttons the window system puts
+    // there (a title bar's letters are often bold).
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleBarButton = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 4 * titleBarButton);
 }

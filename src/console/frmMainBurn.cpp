@@ -4,6 +4,7 @@
 #include "documents/core/Gravure.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
+#include "platform/core/SqlFailureText.h"
 #include "shared/core/StartupConstants.h"
 #include "shared/core/Settings.h"
 
@@ -47,7 +48,7 @@ void frmMain::BurnExaminationCd()
             if (!ConnExamenSerie.Update()) {
                 ConnExamenSerie.CancelUpdate();
                 MsgBox::Show(QStringLiteral("Le CD est gravé, mais l'examen n'a pas pu être marqué comme gravé :\n%1")
-                                 .arg(ConnExamenSerie.lastError()),
+                                 .arg(SqlFailureText::InFrench(ConnExamenSerie.lastError())),
                              kBurnTitle, MsgBox::Exclamation, MsgBox::Ok, this);
             } else if (Settings().LabelAutoPrint) {
                 PrintEtiquette(Settings().LabelCount);

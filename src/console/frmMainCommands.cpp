@@ -9,6 +9,7 @@
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
+#include "platform/core/SqlFailureText.h"
 #include "shared/core/API.h"
 #include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
@@ -43,7 +44,8 @@ void frmMain::MarkExaminationBurned()
     if (!ConnExamenSerie.Update()) {
         ConnExamenSerie.CancelUpdate();
         ReportFailure(this, QStringLiteral("VeltDICOM"),
-                      QStringLiteral("Le dossier n'a pas pu être marqué comme gravé :\n%1").arg(ConnExamenSerie.lastError()));
+                      QStringLiteral("Le dossier n'a pas pu être marqué comme gravé :\n%1")
+                          .arg(SqlFailureText::InFrench(ConnExamenSerie.lastError())));
         return;
     }
     MsgBox::Show(QStringLiteral("Ce dossier est considéré comme gravé et ne sera plus considéré comme un dossier récent"),
@@ -63,7 +65,7 @@ void frmMain::MarkAllExaminationsBurned()
     QString error;
     if (!Database::Execute(Settings().ConquestDbPath, QStringLiteral("UPDATE DICOMSeries SET Burned = -1"), {}, &error)) {
         ReportFailure(this, QStringLiteral("VelkDicom"),
-                      QStringLiteral("Les dossiers n'ont pas pu être marqués comme gravés :\n%1").arg(error));
+                      QStringLiteral("Les dossiers n'ont pas pu être marqués comme gravés :\n%1").arg(SqlFailureText::InFrench(error)));
         return;
     }
     RefreshListsAndArrivals();

@@ -247,6 +247,11 @@ void frmMain::buildPage1()
         buttons->addStretch(1);
         h->addLayout(buttons);
     }
+
+    // Tab goes from the name box into its list, then to the list's open button and the worklist button.
+    setTabOrder(Text1, TDBGrid1[1]);
+    setTabOrder(TDBGrid1[1], Button8[1]);
+    setTabOrder(Button8[1], Button18);
 }
 
 void frmMain::buildPage2()

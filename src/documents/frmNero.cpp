@@ -1,5 +1,6 @@
 #include "documents/frmNero.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
 
 #include <QComboBox>
@@ -198,9 +199,17 @@ void frmNero::WriteImage()
         return;
     // Asks where the disc image goes; an empty answer cancels.
     const Seams &seams = TestSeams();
-    const QString folder = seams.ChooseImageFolder
-                               ? seams.ChooseImageFolder(this)
-                               : QFileDialog::getExistingDirectory(this, QStringLiteral("Dossier de l'image disque"), QDir::homePath());
+    QString folder;
+    if (seams.ChooseImageFolder) {
+        folder = seams.ChooseImageFolder(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Dossier de l'image disque"), QDir::homePath());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        FileDialogs::FitToContent(dialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            folder = dialog.selectedFiles().first();
+    }
     if (folder.isEmpty())
         return;
     const QStorageInfo storage(folder);

@@ -7,6 +7,7 @@
 #include "documents/TextRuler.h"
 #include "documents/core/TxFormat.h"
 #include "documents/frmTTSelect.h"
+#include "platform/FileDialogs.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/core/WindowSystem.h"
@@ -135,8 +136,8 @@ void frmWord::buildMenus()
 
     mnuEdit = MenuBar->addMenu(QStringLiteral("&Edition"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("Annuler"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = item(mnuEdit, "mnuRedo", QStringLiteral("Rétablir"), QKeySequence(Qt::CTRL | Qt::Key_Y));
     mnuEdit->addSeparator();
     mnuCut = item(mnuEdit, "mnuCut", QStringLiteral("Couper"), QKeySequence(Qt::CTRL | Qt::Key_X));
     mnuCopy = item(mnuEdit, "mnuCopy", QStringLiteral("Copier"), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -358,11 +359,22 @@ void frmWord::mergeFormat(const QTextCharFormat &format)
 {
     QTextEdit *editor = ActiveEditor();
     QTextCursor cursor = editor->textCursor();
-    if (!cursor.hasSelection())
+    // Nothing selected: the word the cursor stands inside takes the format, as in a word processor.
+    // At a word's end (where the typing is) only what is typed next does: a word just typed keeps
+    // its underline when Ctrl+U turns the underline off after it.
+    if (!cursor.hasSelection() && InsideWord(cursor))
         cursor.select(QTextCursor::WordUnderCursor);
     cursor.mergeCharFormat(format);
     editor->mergeCurrentCharFormat(format);
     editor->setFocus();
+}
+
+bool frmWord::InsideWord(const QTextCursor &cursor)
+{
+    const QString text = cursor.block().text();
+    const int at = cursor.positionInBlock();
+    const auto letter = [&text](int i) { return i >= 0 && i < text.size() && text.at(i).isLetterOrNumber(); };
+    return letter(at - 1) && letter(at);
 }
 
 void frmWord::showFormat()
@@ -670,6 +682,7 @@ void frmWord::InsertTextFile()
                            QStringLiteral("Format RTF (*.rtf);;Texte (*.txt);;Tous (*.*)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly, true);
+        FileDialogs::FitToContent(dialog);
         if (!m_proposedTextFile.isEmpty())
             dialog.selectFile(m_proposedTextFile);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

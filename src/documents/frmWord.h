@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTextCharFormat;
+class QTextCursor;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
@@ -137,6 +138,8 @@ private:
     QMenu *colourMenu(void (*apply)(QTextCharFormat &, const QColor &));
     void placeOverMainWindow();
     void mergeFormat(const QTextCharFormat &format);
+    // The cursor stands between two letters (or digits) of one word.
+    static bool InsideWord(const QTextCursor &cursor);
     void showFormat();
     void setModifiedFromChange();
     // Inserts a file read in format at the body's cursor; unless a template is edited, the merge

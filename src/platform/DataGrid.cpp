@@ -136,6 +136,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new DataGridMo
     setStyleSheet(ConsoleColours::StyleSheet(QLatin1StringView(
         "QTableView { background: black; color: @text; gridline-color: @gridLine;"
         " border: 1px solid @text; selection-background-color: @selection; selection-color: white; }"
+        // The list the keys move in shows it: its frame lights up (its current row too, see paintEvent).
+        "QTableView:focus { border: 1px solid @hot; }"
         "QHeaderView::section { background: @band; color: @text; border: 0px;"
         " border-right: 1px solid @gridLine; padding: 2px 4px; font-weight: bold; }"
         "QTableCornerButton::section { background: @band; }")));
@@ -299,6 +301,21 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && !onButton(event->position().toPoint()))
         Q_EMIT DblClick();
+}
+
+void DataGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    // The current row of the list that has the keys is outlined: Up and Down move from there.
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    const QRect first = visualRect(m_model->index(current.row(), 0));
+    const QRect last = visualRect(m_model->index(current.row(), m_model->columnCount() - 1));
+    QPainter painter(viewport());
+    painter.setPen(ConsoleColours::kHot);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(first.united(last).adjusted(0, 0, -1, -1));
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

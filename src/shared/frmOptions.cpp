@@ -6,6 +6,7 @@
 #include "shared/core/Settings.h"
 #include "platform/core/Logging.h"
 #include "platform/core/MsgBox.h"
+#include "platform/FileDialogs.h"
 #include "platform/Printers.h"
 #include "platform/core/WindowSystem.h"
 
@@ -136,7 +137,7 @@ QPushButton *browseButton(QWidget *parent)
 std::optional<QString> chooseFileWithDialog(QWidget *parent, const frmOptions::FileRequest &request)
 {
     QFileDialog dialog(parent, request.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    FileDialogs::FitToContent(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);

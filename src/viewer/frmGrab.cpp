@@ -1,5 +1,6 @@
 #include "viewer/frmGrab.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/PicturePrinter.h"
 #include "platform/core/WindowSystem.h"
 #include "shared/PrintStep.h"
@@ -33,7 +34,7 @@ frmGrab::frmGrab(QWidget *parent)
     CommonDialog1 = new QFileDialog(this);
     CommonDialog1->setObjectName(QStringLiteral("CommonDialog1"));
     CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    CommonDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogs::FitToContent(*CommonDialog1);
 }
 
 void frmGrab::SizeTo(int width, int height)

@@ -1,9 +1,9 @@
 #pragma once
-// Helpers of the CD tests: running the outside programs, the pixels of a DICOM file, the records of a
+// Helpers of the CD tests: running the outside programs, one attribute of a DICOM file, the records of a
 // DICOMDIR as DCMTK's dcmdump shows them, and real scanner files stored as server images.
 #include "TestImages.h"
 #include "tools/pacssim/PacsSim.h"
-#include "viewer/core/DicomCodecs.h"
+#include "TestDicomFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,23 +43,6 @@ inline RunOutput RunProgram(const QString &program, const QStringList &arguments
 inline QString BuiltProgram(const QString &name)
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-}
-
-// The pixel bytes of a DICOM file once decoded to Explicit VR Little Endian; empty when unreadable.
-inline QByteArray DecodedPixels(const QString &path)
-{
-    DicomCodecs::RegisterDecoders();
-    DcmFileFormat file;
-    if (file.loadFile(QFile::encodeName(path).constData(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_autoDetect).bad())
-        return {};
-    DcmDataset *dataset = file.getDataset();
-    if (dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad())
-        return {};
-    DcmElement *pixels = nullptr;
-    Uint8 *bytes = nullptr;
-    if (dataset->findAndGetElement(DCM_PixelData, pixels).bad() || pixels->getUint8Array(bytes).bad() || !bytes)
-        return {};
-    return QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(pixels->getLength()));
 }
 
 // One attribute of a DICOM file (dataset or meta header) as text.

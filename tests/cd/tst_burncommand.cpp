@@ -192,6 +192,21 @@ private Q_SLOTS:
         QCOMPARE(capture.documents.size(), 0);
     }
 
+    // The examination's row gone from the database while the disc was written: the burned mark cannot
+    // be saved, and the reason is told in French.
+    void burnedMarkOnARowGoneMeanwhile()
+    {
+        whenModal<frmNero>([this](frmNero *window) {
+            RawDb db(m_server->dbPath());
+            QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMSeries WHERE SeriesInst = ?"), {m_series}), SQLITE_OK);
+            window->ImageButton->click();
+        });
+        ui().Button10->click();
+        QVERIFY(m_window->Exam.BurnCompleted);
+        QCOMPARE(m_boxes.last().text, QStringLiteral("Le CD est gravé, mais l'examen n'a pas pu être marqué comme gravé :\n"
+                                                     "L'enregistrement n'existe plus dans la base de données : un autre programme l'a supprimé."));
+    }
+
     void failedPreparationTellsAndKeepsTheExaminationOpen()
     {
         writeBytes(m_dir.filePath(QStringLiteral("a-file")), "not a folder");

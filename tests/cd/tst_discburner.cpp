@@ -2,10 +2,12 @@
 // drives and the disc's state as the window shows them, a failed write, a disc that reads back
 // different, a cancelled write, and a burn that succeeds.
 #include "TestSupport.h"
+#include "TestFileDialog.h"
 
 #include "documents/core/DiscBurner.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
+#include "platform/core/WindowSystem.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -136,6 +138,32 @@ private Q_SLOTS:
         QVERIFY(!finished.at(0).at(0).toBool());
         QVERIFY(!QFile::exists(iso));
         QVERIFY(!QFile::exists(iso + QStringLiteral(".part")));
+    }
+
+    // "Créer une image disque (.iso)..." asks for the folder in a dialog whose columns (name, date ...)
+    // show whole on a 1366x768 screen.
+    void imageFolderDialogShowsItsColumnsWhole()
+    {
+        qputenv("FAKE_DISC", "blank");
+        QVERIFY(QDir::home().mkpath(QStringLiteral("Archives du cabinet de radiologie, images disque de l'année")));
+        const QRect available(0, 0, 1366, 728);
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+                                                                         [available](const QScreen *) {
+                                                                             return WindowSystem::ScreenAreas{QRect(0, 0, 1366, 768), available};
+                                                                         }));
+        frmNero window(m_folder);
+        window.Refresh();
+        window.show();
+        QString title, cut = QStringLiteral("not shown");
+        whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            title = dialog->windowTitle();
+            (void)QTest::qWaitFor([&] { return (cut = FileDialogCutColumns(dialog, available)).isEmpty(); }, 20000); // told below
+            dialog->reject();
+        });
+        window.ImageButton->click();
+        QCOMPARE(title, QStringLiteral("Dossier de l'image disque"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        QVERIFY(window.ImageButton->isEnabled()); // cancelled: nothing written
     }
 
     void windowShowsTheDisc_data()

@@ -244,6 +244,39 @@ private Q_SLOTS:
         QVERIFY(!page.contains(QStringLiteral("<!--Image")));
     }
 
+    // Each start of the converter costs about as much as converting ten images: a small disc's images
+    // go to it several at a time as a large disc's do, each image once, however many cores there are.
+    void smallDiscConvertedInFewRuns_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("one core") << 1;
+        QTest::newRow("eight cores") << 8;
+        QTest::newRow("sixty-four cores") << 64;
+    }
+    void smallDiscConvertedInFewRuns()
+    {
+        QFETCH(int, jobs);
+        QStringList paths;
+        const QVector<BurnImageRow> rows = storeSynthetic(20, &paths);
+        const QString folder = programFolder();
+        const QString log = folder + QStringLiteral("/runs.log");
+        const QString converter = folder + QStringLiteral("/fuji2dcm.sys");
+        QFile::remove(converter);
+        writeBytes(converter, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
+                                  .arg(log, BuiltProgram(QStringLiteral("fuji2dcm.sys")))
+                                  .toUtf8());
+        QVERIFY(QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        BurnRequest r = request(rows, folder);
+        r.jobs = jobs;
+        const BurnResult result = BurnFolderBuilder(r).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(result.imagesOnDisc, 20);
+        const QStringList runs = QString::fromUtf8(readBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(runs.size() <= 4, qPrintable(QStringLiteral("%1 runs").arg(runs.size())));
+        for (const QString &path : std::as_const(paths))
+            QCOMPARE(runs.join(QLatin1Char('\n')).count(QStringLiteral("-I %1 ").arg(path)), 1);
+    }
+
     void imagesLeftOutKeepTheNumbersFollowing()
     {
         QStringList paths;
@@ -361,7 +394,8 @@ private Q_SLOTS:
         QCOMPARE(result.leftOut.size(), 1);
         QCOMPARE(result.leftOut[0].position, 2);
         QCOMPARE(result.leftOut[0].objectFile, rows[1].objectFile);
-        QVERIFY2(result.leftOut[0].reason.startsWith(QStringLiteral("le DICOMDIR du CD la refuse")), qPrintable(result.leftOut[0].reason));
+        // With the builder's own reason.
+        QCOMPARE(result.leftOut[0].reason, QStringLiteral("le DICOMDIR du CD la refuse (fichier non conforme au profil du CD)"));
         QVERIFY2(LeftOutMessage(result).contains(QStringLiteral("image n° 2 (%1) : le DICOMDIR du CD la refuse").arg(rows[1].objectFile)),
                  qPrintable(LeftOutMessage(result)));
 
@@ -378,6 +412,34 @@ private Q_SLOTS:
         QCOMPARE(records, JudgeRecords(m_burn, m_dir.path()));
         QCOMPARE(TreeOf(m_burn).filter(QStringLiteral("DICOMDIR")), QStringList{QStringLiteral("DICOMDIR")});
         QCOMPARE(generatedPage().count(QStringLiteral("changeImage('")), 2);
+    }
+
+    void damagedImageLeavesTheDiscWithTheDamageNamed()
+    {
+        // Image 2 lost half its pixel data: the viewer refuses it, so the converter does too and says why; it
+        // leaves the disc with that reason and the next image takes its number. One converter run takes two
+        // images here, so the reason comes from a run that converted the other.
+        QStringList paths;
+        const QVector<BurnImageRow> rows = storeSynthetic(6, &paths);
+        const QString whole = m_dir.filePath(QStringLiteral("whole-%1.dcm").arg(m_case));
+        QVERIFY(QFile::copy(paths[1], whole));
+        QVERIFY(WriteCutPixelCopy(whole, paths[1], 16 * 16));
+        BurnRequest r = request(rows);
+        r.jobs = 1;
+
+        const BurnResult result = BurnFolderBuilder(r).PrepareBurnFolder();
+        QVERIFY2(result.prepared, qPrintable(result.error));
+        QCOMPARE(result.imagesOnDisc, 5);
+        QCOMPARE(result.leftOut.size(), 1);
+        QCOMPARE(result.leftOut[0].position, 2);
+        const QString reason =
+            QStringLiteral("le fichier est illisible ou endommagé : données de pixels incomplètes (256 octets sur les 512 attendus)");
+        QCOMPARE(result.leftOut[0].reason, reason);
+        QVERIFY2(LeftOutMessage(result).contains(QStringLiteral("- image n° 2 (%1) : %2").arg(rows[1].objectFile, reason)),
+                 qPrintable(LeftOutMessage(result)));
+        QCOMPARE(DicomValue(m_burn + QStringLiteral("/DICOM/00000002"), DCM_SOPInstanceUID), DicomValue(paths[2], DCM_SOPInstanceUID));
+        QCOMPARE(readBytes(m_burn + QStringLiteral("/JPG/00000002.jpeg")), QByteArray("thumb 3"));
+        QCOMPARE(DicomDirRecords(m_burn + QStringLiteral("/DICOMDIR")).filter(QStringLiteral("ReferencedFileID")).size(), 5);
     }
 
     void previousDiscIsDeletedForGoodAndNothingOutside()

@@ -21,7 +21,9 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDirIterator>
+#include <QFontDatabase>
 #include <QPushButton>
+#include <QStyle>
 #include "platform/PictureBox.h"
 #include <QLabel>
 #include <QToolButton>
@@ -333,7 +335,9 @@ private Q_SLOTS:
         QCOMPARE(lock.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
         QVERIFY(m_window->Exam.ExamOpen);
         QCOMPARE(m_boxes.size(), 2);
-        QVERIFY2(m_boxes.last().text.contains(QStringLiteral("rien n'a été supprimé")), qPrintable(m_boxes.last().text));
+        // The database's reason in French, as everywhere the console tells it.
+        QCOMPARE(m_boxes.last().text, QStringLiteral("La base de données n'a pas pu être modifiée, rien n'a été supprimé :\n"
+                                                     "La base de données est verrouillée par un autre programme."));
         for (const PacsSim::StoredImage &image : m_images)
             QVERIFY(QFile::exists(image.filePath));
         QCOMPARE(RawDb(m_server->dbPath()).value(QStringLiteral("SELECT count(*) FROM DICOMImages")).toInt(), 2);
@@ -373,6 +377,23 @@ private Q_SLOTS:
             question.close();
         QVERIFY(!question.isVisible());
         QCOMPARE(question.DeleteImageConfirmed(), confirmed);
+    }
+
+    // The question's window holds its title whole, beside the icon and buttons of a title bar (its
+    // letters bold, as many window managers draw them), and its question, on a 1366x768 screen.
+    void deleteQuestionShowsItsTitleWhole()
+    {
+        frmDeleteImage question(m_dir.filePath(QStringLiteral("no such copy.jpeg")));
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleFont.setBold(true);
+        const int titleBar = QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("Supprimer l'image sélectionnée..."))
+                             + 4 * question.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &question);
+        QCOMPARE(question.windowTitle(), QStringLiteral("Supprimer l'image sélectionnée..."));
+        QVERIFY2(question.width() >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(question.width()).arg(titleBar)));
+        QVERIFY(question.frameGeometry().width() <= 1366 && question.frameGeometry().height() <= 728);
+        QVERIFY(question.Question->height() >= question.Question->heightForWidth(question.Question->width()));
     }
 
     // Deleting the selected image: the question shows its JPEG copy; Yes deletes the row and its files
@@ -463,6 +484,21 @@ private Q_SLOTS:
         m_window->SelectTab(1);
         m_window->TimerSurvey_Timer();
         QCOMPARE(ui().ConnPatientNotBurned.RecordCount(), 0);
+    }
+
+    // The open examination's row gone from the database (the server rebuilt it meanwhile): marking it
+    // burned says so in French.
+    void markingAnExaminationWhoseRowIsGone()
+    {
+        const QString series = storeSeries(QStringLiteral("P1"), "DURAND^PAUL", 1);
+        open(series);
+        RawDb db(m_server->dbPath());
+        QCOMPARE(db.exec(QStringLiteral("DELETE FROM DICOMSeries WHERE SeriesInst = ?"), {series}), SQLITE_OK);
+        m_window->Button11_Click();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].icon, MsgBox::Critical);
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Le dossier n'a pas pu être marqué comme gravé :\n"
+                                                 "L'enregistrement n'existe plus dans la base de données : un autre programme l'a supprimé."));
     }
 
     // Browsing the examination: the image on screen when the viewer closes after a print is recorded.

@@ -7,6 +7,7 @@
 #include "viewer/core/ViewerHandOver.h"
 #include "console/frmMain.h"
 #include "platform/DataGrid.h"
+#include "platform/core/ConsoleColours.h"
 #include "platform/core/MsgBox.h"
 #include "platform/core/Paths.h"
 #include "platform/PictureBox.h"
@@ -176,7 +177,8 @@ private Q_SLOTS:
     }
 
     // Enter on page 1 opens the selection of the list the user is in (the focus's list, else the last
-    // list the user went into), never that of the not-burned list behind the user's back.
+    // list the user went into), never that of the not-burned list behind the user's back. Tab from the
+    // name box goes into the by-name list, which shows the focus, and Down moves in it at once.
     void enterOpensTheListTheUserIsIn_data()
     {
         QTest::addColumn<QString>("steps");
@@ -215,8 +217,22 @@ private Q_SLOTS:
             QTest::mouseClick(ui().Text1, Qt::LeftButton);
             QTest::keyClicks(ui().Text1, QStringLiteral("gar"));
             QCOMPARE(ui().ConnPatientSeries.RecordCount(), 2);
+            // Tab leads into the by-name list, which shows that it has the keys; the first Down moves.
+            DataGrid *byName = ui().TDBGrid1[1];
+            const QImage before = byName->grab().toImage();
             key(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(byName));
+            const QImage focused = byName->grab().toImage();
+            // Its frame lights up, and so does the outline of its current row (the first).
+            const QPoint frame(0, byName->height() / 2);
+            const QRect firstRow = byName->visualRect(byName->model()->index(0, 0));
+            const QPoint rowEdge = byName->viewport()->mapTo(byName, QPoint(firstRow.center().x(), firstRow.top()));
+            QCOMPARE(before.pixelColor(frame), ConsoleColours::kText);
+            QCOMPARE(focused.pixelColor(frame), ConsoleColours::kHot);
+            QVERIFY(before.pixelColor(rowEdge) != ConsoleColours::kHot);
+            QCOMPARE(focused.pixelColor(rowEdge), ConsoleColours::kHot);
             key(Qt::Key_Down);
+            QCOMPARE(ui().ConnPatientSeries.AbsolutePosition(), 1);
         } else if (steps == QLatin1String("click0")) {
             clickRow(0, 2);
         } else if (steps == QLatin1String("click1away")) {
@@ -236,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->ShownPage(), 2);
         QCOMPARE(m_window->Exam.CurrentSeriesInst, expected);
         if (steps == QLatin1String("type"))
-            QVERIFY(ui().NomPatient->text().startsWith(QStringLiteral("GAR")));
+            QCOMPARE(ui().NomPatient->text(), QStringLiteral("GARNIER ANNE")); // the second row
     }
 
     void seriesWithoutImagesIsRefused()

@@ -327,7 +327,7 @@ private Q_SLOTS:
     }
 
     // ---- French texts ---------------------------------------------------------------------------
-    // The engine's reasons for a failed opening, in French for the cases a user meets.
+    // The engine's reasons for a failure and the data control's own, in French for the cases a user meets.
     void sqlFailureInFrench_data()
     {
         QTest::addColumn<QString>("engine");
@@ -344,6 +344,15 @@ private Q_SLOTS:
                                  << QStringLiteral("La base de données est endommagée.");
         QTest::newRow("read-only") << QStringLiteral("attempt to write a readonly database")
                                    << QStringLiteral("La base de données est en lecture seule.");
+        // The data control's own reasons.
+        QTest::newRow("no current row") << QStringLiteral("no current row")
+                                        << QStringLiteral("Aucun enregistrement de la base de données n'est sélectionné.");
+        QTest::newRow("read-only rows") << QStringLiteral("the rows of this query cannot be updated")
+                                        << QStringLiteral("Ces enregistrements de la base de données ne peuvent pas être modifiés.");
+        QTest::newRow("row gone") << QStringLiteral("the row no longer exists")
+                                  << QStringLiteral("L'enregistrement n'existe plus dans la base de données : un autre programme l'a supprimé.");
+        QTest::newRow("column missing") << QStringLiteral("no such column: Burned")
+                                        << QStringLiteral("La colonne \"Burned\" manque dans la base de données.");
         QTest::newRow("unknown: the engine's words") << QStringLiteral("no such table: DICOMSeries")
                                                      << QStringLiteral("no such table: DICOMSeries");
     }

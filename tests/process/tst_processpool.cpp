@@ -103,6 +103,27 @@ private Q_SLOTS:
         QVERIFY(!outcomes[5].started);
     }
 
+    // A job that asks for it gets its program's standard error in its outcome, bounded, also when the program ran past
+    // its time bound; the others pass theirs on.
+    void standardErrorKeptWhenAsked()
+    {
+        std::vector<Process::Job> jobs(3);
+        jobs[0] = {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo \"refusé : a.dcm : trames manquantes\" >&2; exit 1")}};
+        jobs[0].captureErrors = true;
+        jobs[1] = {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("head -c 200000 /dev/zero | tr '\\0' x >&2")}};
+        jobs[1].captureErrors = true;
+        jobs[2] = {QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo said >&2; sleep 30")}};
+        jobs[2].captureErrors = true;
+        std::vector<Process::Job> passed{{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo passed on >&2")}}};
+        const auto outcomes = Process::RunAll(jobs, 3, 2000);
+        QCOMPARE(outcomes[0].exitCode, 1);
+        QCOMPARE(QString::fromUtf8(outcomes[0].errors), QStringLiteral("refusé : a.dcm : trames manquantes\n"));
+        QCOMPARE(outcomes[1].errors, QByteArray(Process::kMaxCapturedErrors, 'x'));
+        QVERIFY(outcomes[2].timedOut);
+        QCOMPARE(outcomes[2].errors, QByteArray("said\n"));
+        QVERIFY(Process::RunAll(passed, 1, 2000)[0].errors.isEmpty());
+    }
+
     void noJobs()
     {
         int calls = 0;

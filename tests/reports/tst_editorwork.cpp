@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "TestMsgBox.h"
 #include "EditorTest.h"
+#include "TestFileDialog.h"
 #include "../printing/PdfPages.h"
 #include "../printing/PrintCapture.h"
 
@@ -294,26 +295,35 @@ private Q_SLOTS:
         m_boxes.answer = MsgBox::AnswerNo;
     }
 
-    // "&Texte..." opens its dialog in the folder "CR" beside the program, no file name proposed.
+    // "&Texte..." opens its dialog in the folder "CR" beside the program, no file name proposed, its
+    // columns (name, size, date ...) whole on a 1366x768 screen.
     void textDialogOpensInTheTemplateFolder()
     {
         QVERIFY(QDir().mkpath(program(QStringLiteral("CR"))));
         writeBytes(program(QStringLiteral("CR/note.txt")), "Note");
+        writeBytes(program(QStringLiteral("CR/Compte-rendu d'échographie abdominale.rtf")), QByteArray(670, 'x'));
+        const QRect available(0, 0, 1366, 728);
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+                                                                         [available](const QScreen *) {
+                                                                             return WindowSystem::ScreenAreas{QRect(0, 0, 1366, 768), available};
+                                                                         }));
         ReportFile = m_reports.filePath(QStringLiteral("texte.rtf"));
         frmWord w(m_folders.report);
         QVERIFY(loadAndShow(w));
-        QString folder, fileName, title;
+        QString folder, fileName, title, cut = QStringLiteral("not shown");
         whenModal<QFileDialog>([&](QFileDialog *dialog) {
             folder = dialog->directory().canonicalPath();
             title = dialog->windowTitle();
             if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
                 fileName = name->text();
+            (void)QTest::qWaitFor([&] { return (cut = FileDialogCutColumns(dialog, available)).isEmpty(); }, 20000); // told below
             dialog->reject();
         });
         w.mnuTexte->trigger();
         QCOMPARE(title, QStringLiteral("Insérer un Texte"));
         QCOMPARE(folder, QDir(program(QStringLiteral("CR"))).canonicalPath());
         QCOMPARE(fileName, QString());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
         QCOMPARE(bodyText(w), QString());
         QVERIFY(m_boxes.isEmpty());
     }

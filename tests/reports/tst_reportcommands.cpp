@@ -159,6 +159,56 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("Observation 119")));
     }
 
+    // A report typed while examinations arrive (after a burn the survey runs on page 2, under the
+    // editor): Ctrl+U turns the underline on and off where the typing is. Turned off at the end of a
+    // word, the word keeps its underline; inside a word, a style goes to the whole word.
+    void underlineWhileExaminationsArrive()
+    {
+        const QString series = storeSeries("DURAND^MARIE", QStringLiteral("F"), 1);
+        open(series);
+        ui().TimerSurvey.SetInterval(20);
+        QString text, underlined, bold;
+        onEditor([&](frmWord *w) {
+            QVERIFY(activate(w));
+            QTextEdit *editor = w->TXTextControl1;
+            editor->setFocus();
+            int arrived = ui().ConnPatientNotBurned.RecordCount();
+            const auto type = [&](const QString &keys) {
+                for (const QChar key : keys) {
+                    QTest::keyClicks(editor, key);
+                    if (key != QLatin1Char(' '))
+                        continue;
+                    // An examination arrives and the survey lists it before the next word.
+                    PacsSim::ImageSpec spec;
+                    spec.patientName = "ARRIVEE^NOUVELLE";
+                    spec.rows = spec.columns = 16;
+                    storeImages(spec, 1);
+                    ++arrived;
+                    QTRY_COMPARE(ui().ConnPatientNotBurned.RecordCount(), arrived);
+                }
+            };
+            QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+            type(QStringLiteral("abc def ghi jkl texte"));
+            QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+            type(QStringLiteral(" suite "));
+            QTextCursor inside(editor->document());
+            inside.setPosition(QStringLiteral("abc def ghi jkl texte su").size());
+            editor->setTextCursor(inside);
+            QTest::keyClick(w, Qt::Key_G, Qt::ControlModifier);
+            text = editor->toPlainText();
+            QTextCursor c(editor->document());
+            for (int i = 1; i <= text.size(); ++i) {
+                c.setPosition(i);
+                underlined += c.charFormat().fontUnderline() ? QLatin1Char('_') : QLatin1Char(' ');
+                bold += c.charFormat().fontWeight() >= QFont::Bold ? QLatin1Char('G') : QLatin1Char(' ');
+            }
+        });
+        m_window->Button12_Click();
+        QCOMPARE(text, QStringLiteral("abc def ghi jkl texte suite "));
+        QCOMPARE(underlined, QStringLiteral("_____________________       "));
+        QCOMPARE(bold, QStringLiteral("                      GGGGG "));
+    }
+
     void patientMissingStillOpens()
     {
         const QString series = storeSeries("DURAND^MARIE", QStringLiteral("F"), 1);

@@ -281,7 +281,7 @@ private Q_SLOTS:
                 captions.append(a->isSeparator() ? QStringLiteral("-") : QStringLiteral("  ") + a->text());
         }
         QCOMPARE(captions, (QStringList{"&Fichier", "  Enregistrer", "-", "  Imprimer", "-", "  Quitter...",
-                                        "&Edition", "  Undo", "  Redo", "-", "  Couper", "  Copier", "  Coller", "-",
+                                        "&Edition", "  Annuler", "  Rétablir", "-", "  Couper", "  Copier", "  Coller", "-",
                                         "  Rechercher...", "  Remplacer", "-", "  Sélectionner tout",
                                         "&Insérer...", "  &Champ prédéfini", "-", "  &Courriers types...", "-", "  &Texte...",
                                         "&Format", "  &Caratères", "  &Paragraphes", "  &Tabulateurs"}));

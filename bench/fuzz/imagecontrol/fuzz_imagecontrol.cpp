@@ -1,6 +1,6 @@
 // Fuzz target: the bytes as a DICOM file shown by the image control, as the viewer shows one: loaded, painted fitted,
 // zoomed, windowed and inverted, its full-resolution render, a region study, the pointer's value and the DICOM data.
-#include "viewer/core/DicomLimits.h"
+#include "viewer/frame/ImageIntegrity.h"
 #include "viewer/ezDICOMX.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_app = new QApplication(*argc, *argv);
     OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
     // A smaller bound than the viewer's keeps each run short; the refusal itself is the same code.
-    DicomLimits::MaxFrameBytes() = int64_t(256) << 10;
+    ImageIntegrity::MaxFrameBytes() = int64_t(256) << 10;
     g_path = QStringLiteral("/dev/shm/fuzz_imagecontrol.%1.dcm").arg(getpid());
     if (!QFile::exists(QStringLiteral("/dev/shm")))
         g_path = QStringLiteral("/tmp/fuzz_imagecontrol.%1.dcm").arg(getpid());

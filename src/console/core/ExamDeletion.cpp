@@ -2,6 +2,7 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SqlFailureText.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 
 #include <QDir>
@@ -297,7 +298,7 @@ QString Describe(const Result &result)
             .join(QLatin1Char('\n'));
     }
     if (!result.ok)
-        return QStringLiteral("La base de données n'a pas pu être modifiée, rien n'a été supprimé :\n%1").arg(result.error);
+        return QStringLiteral("La base de données n'a pas pu être modifiée, rien n'a été supprimé :\n%1").arg(SqlFailureText::InFrench(result.error));
     if (!result.notDeleted.isEmpty())
         return (QStringList{QStringLiteral("Ces fichiers n'ont pas pu être supprimés :")} + Named(result.notDeleted))
             .join(QLatin1Char('\n'));

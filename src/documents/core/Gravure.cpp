@@ -75,8 +75,24 @@ const QString kReasonOutside = QStringLiteral("son fichier se trouve hors du dos
 const QString kReasonMissing = QStringLiteral("son fichier est introuvable");
 const QString kReasonNotAFile = QStringLiteral("son chemin ne désigne pas un fichier ordinaire");
 const QString kReasonUnreadable = QStringLiteral("le fichier est illisible ou endommagé (conversion impossible)");
+// An image the converter refused, with its reason.
+const QString kReasonDamaged = QStringLiteral("le fichier est illisible ou endommagé : %1");
 const QString kReasonTimedOut = QStringLiteral("sa conversion a dépassé le temps permis");
 const QString kReasonFull = QStringLiteral("un CD contient au plus %1 images").arg(kMaxImagesOnDisc);
+
+// The converter's reason for an image it did not write, from its standard error: the text after "<image> : " on
+// its line; empty when it gave none.
+QString ConverterReason(const QByteArray &errors, const QString &serverFile)
+{
+    const QString prefix = kConverter + QStringLiteral(": ");
+    const QString key = serverFile + QStringLiteral(" : ");
+    for (const QString &line : QString::fromLocal8Bit(errors).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(key);
+        if (at >= 0 && line.startsWith(prefix))
+            return line.mid(at + key.size()).trimmed();
+    }
+    return {};
+}
 
 bool IsEightDigits(const QString &name)
 {
@@ -457,21 +473,25 @@ bool BurnFolderBuilder::AddImageToBurn(const QString &serverFile)
     return true;
 }
 
-// Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking a
-// few images in turn (its start-up costs more than converting a small image); the worker that ran it
-// then puts the JPEG companions of the images it wrote on the CD, under the conversion's name. Rounds go
-// on while the CD has room: each converts as many new images, in order, as the CD can still take, so the
-// CD gets the first images that convert. An image that a run which failed as a whole did not write is
-// tried once more alone in the next round, so that one image that stops a run does not take the others
-// of its run with it.
+// Conversions run at once on the processor cores (Process::RunAll), each run of the converter taking
+// several images in turn: its start-up (loading the DICOM dictionary) costs about as much as converting
+// ten images, so a run takes at least kMinImagesPerRun of them, on a small disc as on a large one, and a
+// large disc is cut into about three runs per core, so that the cores finish together. The worker that
+// ran it then puts the JPEG companions of the images it wrote on the CD, under the conversion's name.
+// Rounds go on while the CD has room: each converts as many new images, in order, as the CD can still
+// take, so the CD gets the first images that convert. An image that a run which failed as a whole did
+// not write is tried once more alone in the next round, so that one image that stops a run does not take
+// the others of its run with it.
 struct BurnFolderBuilder::Conversions {
     Conversions(const QString &conversionFolder, int candidateCount, int jobCount)
         : folder(conversionFolder), total(candidateCount), jobs(jobCount),
-          chunk(std::clamp(std::min(candidateCount, kMaxImagesOnDisc) / (jobCount * 3), 1, 16)),
-          ok(size_t(candidateCount), 0), timedOut(size_t(candidateCount), 0)
+          chunk(std::clamp(std::min(candidateCount, kMaxImagesOnDisc) / (jobCount * 3), kMinImagesPerRun, kMaxImagesPerRun)),
+          ok(size_t(candidateCount), 0), timedOut(size_t(candidateCount), 0), reasons(size_t(candidateCount))
     {
     }
 
+    static constexpr int kMinImagesPerRun = 10;
+    static constexpr int kMaxImagesPerRun = 16; // a run's time bound grows with its images
     const QString folder; // where the conversions write, each under its ConversionName()
     const int total;      // candidates
     const int jobs;       // runs of the converter at once
@@ -481,12 +501,14 @@ struct BurnFolderBuilder::Conversions {
     int done = 0;         // candidates handled, for the progress
     QList<int> retry;     // candidates a failed run did not write, to try alone in the next round
     std::vector<char> ok, timedOut;
+    std::vector<QString> reasons; // what the converter said of a candidate it did not write
 
     QString target(int index) const { return folder + QLatin1Char('/') + ConversionName(index); }
     bool roundsLeft() const { return converted < kMaxImagesOnDisc && (next < total || !retry.isEmpty()); }
 
     // The next round, one list of candidates per run: each candidate to try again, alone, then the new
-    // ones the CD can still take, chunk by chunk.
+    // ones the CD can still take, in runs of at most chunk images that differ by one image at most (25
+    // images in runs of 9, 8 and 8, not 10, 10 and 5: the round ends with its longest run).
     QList<QList<int>> planRound()
     {
         QList<QList<int>> runs;
@@ -494,25 +516,32 @@ struct BurnFolderBuilder::Conversions {
             runs.append(QList<int>{index});
         const int fresh = std::max(0, std::min(total - next, kMaxImagesOnDisc - converted - int(retry.size())));
         retry.clear();
-        for (int first = next; first < next + fresh; first += chunk) {
+        const int count = (fresh + chunk - 1) / chunk;
+        for (int run = 0, first = next; run < count; ++run) {
+            const int size = fresh / count + (run < fresh % count ? 1 : 0);
             QList<int> indices;
-            for (int index = first; index < std::min(next + fresh, first + chunk); ++index)
+            for (int index = first; index < first + size; ++index)
                 indices << index;
             runs.append(indices);
+            first += size;
         }
         next += fresh;
         return runs;
     }
 
-    // What one run over indices wrote; an image a failed run of several did not write waits for a retry.
-    void note(const QList<int> &indices, const Process::Outcome &outcome)
+    // What one run over indices wrote; an image a failed run of several did not write waits for a retry,
+    // unless the converter said why it refused it.
+    void note(const QList<int> &indices, const Process::Outcome &outcome, const QVector<Candidate> &candidates)
     {
         for (int index : indices) {
             timedOut[size_t(index)] = outcome.timedOut;
             if (QFileInfo(target(index)).isFile()) {
                 ok[size_t(index)] = 1;
                 ++converted;
-            } else if (!outcome.succeeded() && indices.size() > 1) {
+                continue;
+            }
+            reasons[size_t(index)] = ConverterReason(outcome.errors, candidates.at(index).serverFile);
+            if (!outcome.succeeded() && indices.size() > 1 && reasons[size_t(index)].isEmpty()) {
                 retry << index;
                 --done;
             }
@@ -524,7 +553,11 @@ struct BurnFolderBuilder::Conversions {
     QString leftOutReason(int index) const
     {
         const bool untried = index >= next || retry.contains(index);
-        return untried || ok[size_t(index)] ? kReasonFull : timedOut[size_t(index)] ? kReasonTimedOut : kReasonUnreadable;
+        if (untried || ok[size_t(index)])
+            return kReasonFull;
+        if (timedOut[size_t(index)])
+            return kReasonTimedOut;
+        return reasons[size_t(index)].isEmpty() ? kReasonUnreadable : kReasonDamaged.arg(reasons[size_t(index)]);
     }
 };
 
@@ -556,6 +589,7 @@ bool BurnFolderBuilder::runRound(const QVector<Candidate> &candidates, const QLi
     int imagesInRound = 0;
     for (const QList<int> &indices : runs) {
         Process::Job job{program(kConverter), {QStringLiteral("-s"), QStringLiteral("y")}};
+        job.captureErrors = true; // its reasons for the images it refuses
         for (int index : indices)
             job.arguments << QStringLiteral("-I") << candidates.at(index).serverFile << QStringLiteral("-D")
                           << conversions.target(index);
@@ -582,7 +616,7 @@ bool BurnFolderBuilder::runRound(const QVector<Candidate> &candidates, const QLi
             result->error = MissingProgramMessage(kConverter);
             return false;
         }
-        conversions.note(runs.at(qsizetype(j)), outcomes[j]);
+        conversions.note(runs.at(qsizetype(j)), outcomes[j], candidates);
     }
     return true;
 }
@@ -633,7 +667,7 @@ bool BurnFolderBuilder::MakeDicomDir(QHash<QString, QString> *refused)
     // The builder names each file it leaves out on its error output (exit code 2); the DICOMDIR
     // itself says which files it references, whatever the builder said.
     QHash<QString, QString> reasons;
-    static const QRegularExpression told(QStringLiteral("^\\S+: (\\S+) left out of the DICOMDIR: (.*)$"),
+    static const QRegularExpression told(QStringLiteral("^\\S+: (\\S+) laissé hors du DICOMDIR : (.*)$"),
                                          QRegularExpression::MultilineOption);
     for (auto it = told.globalMatch(run.errors); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

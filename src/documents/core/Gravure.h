@@ -71,9 +71,10 @@ public:
     // beside them by the same workers), numbers them from 1 in the examination's order, runs
     // "dcmgpdir.sys", moves the DICOM part into the CD image, writes "Index.htm", copies the program's
     // "CD" folder over it and makes the whole CD image durable. With no image row nothing is done.
-    // Left out, and named in the result: an image that cannot be converted, whose file really lies
-    // outside the image folder (links resolved), that the DICOMDIR builder refuses, or past the 254
-    // a CD holds; a JPEG companion lying outside the image folder or too large stays off the CD.
+    // Left out, and named in the result: an image that cannot be converted (a damaged image the
+    // converter refuses, with the damage it names), whose file really lies outside the image folder
+    // (links resolved), that the DICOMDIR builder refuses (with its reason), or past the 254 a CD
+    // holds; a JPEG companion lying outside the image folder or too large stays off the CD.
     BurnResult PrepareBurnFolder();
 
     // Adds one server image (full path) under the next free number of the DICOM staging folder, with

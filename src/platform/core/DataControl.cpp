@@ -1,6 +1,7 @@
 #include "platform/core/DataControl.h"
 
 #include "platform/core/Database.h"
+#include "platform/core/SqlFailureText.h"
 #include "platform/core/TextCodec.h"
 
 #include <QDate>
@@ -293,7 +294,7 @@ void DataControl::SetValue(const QString &column, const QVariant &value)
 bool DataControl::Update()
 {
     if (!onRow()) {
-        m_error = QStringLiteral("no current row");
+        m_error = QLatin1String(SqlFailureText::kNoCurrentRow);
         return false;
     }
     if (m_pending.isEmpty()) {
@@ -301,7 +302,7 @@ bool DataControl::Update()
         return true;
     }
     if (!CanUpdate()) {
-        m_error = QStringLiteral("the rows of this query cannot be updated");
+        m_error = QLatin1String(SqlFailureText::kRowsNotUpdatable);
         return false;
     }
     QStringList assignments;
@@ -311,7 +312,7 @@ bool DataControl::Update()
     for (const auto &pending : m_pending) {
         const int index = columnIndex(pending.first);
         if (index < 0) {
-            m_error = QStringLiteral("no such column: %1").arg(pending.first);
+            m_error = QLatin1String(SqlFailureText::kNoSuchColumn) + pending.first;
             return false;
         }
         assignments.append(QuoteIdentifier(m_columns.at(index)) + QStringLiteral(" = ?"));
@@ -337,7 +338,7 @@ bool DataControl::Update()
             return false;
         }
         if (sqlite3_changes(handle) == 0) {
-            m_error = QStringLiteral("the row no longer exists");
+            m_error = QLatin1String(SqlFailureText::kRowGone);
             return false;
         }
     }
@@ -365,11 +366,11 @@ void DataControl::CancelUpdate()
 bool DataControl::Delete()
 {
     if (!onRow()) {
-        m_error = QStringLiteral("no current row");
+        m_error = QLatin1String(SqlFailureText::kNoCurrentRow);
         return false;
     }
     if (!CanUpdate()) {
-        m_error = QStringLiteral("the rows of this query cannot be updated");
+        m_error = QLatin1String(SqlFailureText::kRowsNotUpdatable);
         return false;
     }
     QString error;

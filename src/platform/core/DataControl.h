@@ -32,6 +32,8 @@ public:
     // On failure the control holds no rows and lastError() tells why, except when another process
     // held the database locked past the busy timeout: the rows of the last refresh then stay.
     bool Refresh();
+    // The engine's words, or the control's own reasons (named in SqlFailureText); a user is told them
+    // through SqlFailureText::InFrench.
     QString lastError() const;
     // Text values longer than characters are read cut to that length, followed by "…" (0: whole).
     // For lists that show rows: a hostile 1 MB name costs nothing to show. Saves write only the

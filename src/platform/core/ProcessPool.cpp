@@ -19,7 +19,7 @@ Outcome RunOne(const Job &job, int timeoutMs)
     QProcess process; // created, run and destroyed in this worker thread: blocking calls need no event loop
     process.setProgram(job.program);
     process.setArguments(job.arguments);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(job.captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(timeoutMs))
@@ -29,9 +29,11 @@ Outcome RunOne(const Job &job, int timeoutMs)
         outcome.timedOut = true;
         process.kill();
         process.waitForFinished(5000);
-        return outcome;
+    } else {
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (job.captureErrors)
+        outcome.errors = process.readAllStandardError().left(kMaxCapturedErrors);
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Runs many short outside programs at once (the converters of a whole series), each with a time bound.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -7,10 +8,14 @@
 
 namespace Process {
 
+// Standard error kept of a program whose job asks for it (captureErrors); beyond, it is dropped.
+constexpr qsizetype kMaxCapturedErrors = 64 * 1024;
+
 struct Outcome {
     bool started = false;  // false: the program could not be started
     bool timedOut = false; // ended by us after the time bound
     int exitCode = -1;     // the program's exit code when it ended by itself
+    QByteArray errors;     // its standard error, when the job captures it (at most kMaxCapturedErrors bytes)
     bool succeeded() const { return started && !timedOut && exitCode == 0; }
 };
 
@@ -20,6 +25,8 @@ struct Job {
     // Runs in the worker thread right after the program ended (or could not start), before the job
     // counts as finished: the work that follows each program, done on every core as well.
     std::function<void(const Outcome &)> afterwards = {};
+    // Its standard error kept in the outcome rather than passed on to ours.
+    bool captureErrors = false;
 };
 
 // Runs every job, at most parallel of them at a time, in job order; a job still running after

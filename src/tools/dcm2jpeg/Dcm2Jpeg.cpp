@@ -7,6 +7,7 @@
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
 #include "viewer/core/DicomCodecs.h"
 #include "viewer/core/DicomLimits.h"
+#include "viewer/frame/ImageIntegrity.h"
 #include "viewer/frame/SmallDictionary.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
@@ -121,7 +122,8 @@ std::string TooLargeForJpeg(unsigned long width, unsigned long height)
 }
 
 // Why the first frame must not be decoded, or empty: the full-size companion needs both sides within the JPEG
-// bound, and no frame too large, of a depth that cannot be read or with values out of reach is decoded.
+// bound, and no image the image control would refuse or show wrong is converted (the integrity check the control
+// makes: a frame too large, damaged or cut short, attributes absent or out of reach).
 std::string RefusedBeforeDecoding(DcmDataset *dataset)
 {
     Uint16 rows = 0, columns = 0;
@@ -129,7 +131,7 @@ std::string RefusedBeforeDecoding(DcmDataset *dataset)
     dataset->findAndGetUint16(DCM_Columns, columns);
     if (!kThumbnail && (rows > kJpegMaxSide || columns > kJpegMaxSide))
         return TooLargeForJpeg(columns, rows);
-    return DicomLimits::CheckBeforeDecoding(dataset, dataset->getOriginalXfer());
+    return ImageIntegrity::Check(dataset, dataset->getOriginalXfer(), ImageIntegrity::Frames::First);
 }
 
 // Renders the first frame to 8 bits: the file's first window, else its first VOI LUT, else the pixel
@@ -159,7 +161,12 @@ bool Render(const char *path, Picture &picture, std::string &error)
         return false;
     }
     // Only the first frame is decoded: the pixel data is still on disk (loaded lazily), so partial access works.
+    ImageIntegrity::DecodeWatch watch;
     DicomImage image(&file, xfer, CIF_UsePartialAccessToPixelData, 0, 1);
+    if (!watch.Damage().empty()) {
+        error = std::string("impossible de convertir ") + path + " : " + watch.Damage();
+        return false;
+    }
     if (image.getStatus() != EIS_Normal) {
         error = std::string("impossible de convertir ") + path + " : " + DicomLimits::ImageStatusInFrench(image.getStatus());
         return false;

@@ -8,13 +8,17 @@
 // folder; with +r and no file named, the whole folder is read), +I invent missing type 1 attributes,
 // -nb no backup of an existing DICOMDIR. Files are added in name order; a DICOMDIR file met while
 // reading the folder is never added to itself.
+// A file whose image the viewer would refuse or show wrong (the integrity check it makes, on every
+// frame: pixel data shorter than declared, attributes absent or zero...) is refused, with the damage.
 // Exit code 0: every file was added and the DICOMDIR written; 2: the DICOMDIR was written but some
 // files were refused (each told on standard error); 1: no DICOMDIR could be written (told on standard
 // error even in quiet mode).
 #include "viewer/core/DicomLimits.h"
+#include "viewer/frame/ImageIntegrity.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcddirif.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include <algorithm>
@@ -82,6 +86,17 @@ std::vector<std::string> FilesToAdd(const fs::path &folder, const std::vector<st
     return files;
 }
 
+// The damage of a file's image, or empty; a file that cannot be read is left to the DICOMDIR
+// interface, which tells why.
+std::string DamagedImage(const fs::path &path)
+{
+    DcmFileFormat file;
+    if (file.loadFile(path.c_str()).bad())
+        return {};
+    DcmDataset *dataset = file.getDataset();
+    return ImageIntegrity::Check(dataset, dataset->getOriginalXfer(), ImageIntegrity::Frames::Every);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,11 +154,15 @@ int main(int argc, char **argv)
     const std::string directory = folder.string();
     int refused = 0;
     for (const std::string &file : FilesToAdd(folder, named, recurse, output, quiet)) {
-        status = dicomDir.addDicomFile(file.c_str(), directory.c_str());
-        if (status.bad()) {
+        std::string reason = DamagedImage(folder / file);
+        if (reason.empty()) {
+            status = dicomDir.addDicomFile(file.c_str(), directory.c_str());
+            if (status.bad())
+                reason = DicomLimits::ReasonInFrench(status);
+        }
+        if (!reason.empty()) {
             ++refused;
-            std::fprintf(stderr, "%s: %s laissé hors du DICOMDIR : %s\n", kProgramName, file.c_str(),
-                         DicomLimits::ReasonInFrench(status).c_str());
+            std::fprintf(stderr, "%s: %s laissé hors du DICOMDIR : %s\n", kProgramName, file.c_str(), reason.c_str());
         }
     }
     status = dicomDir.writeDicomDir(EET_ExplicitLength, EGL_withoutGL); // as DCMTK's own builder writes it

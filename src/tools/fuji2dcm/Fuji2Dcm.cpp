@@ -13,10 +13,13 @@
 // VR "unknown" take the VR of the dictionary, attributes every image must carry (even empty) are
 // added empty, and signed pixel values of fewer than 16 stored bits are sign-extended over the
 // whole 16 bits (a reader that does not mask reads -1 as 8191 otherwise).
-// An unreadable input, or one past the size bounds, gets a message on standard error and no target
-// file; the exit code is not 0 when any image failed.
+// An image is copied whole or not at all: an unreadable input, one past the size bounds, or a damaged
+// image (every frame passes the integrity check the viewer makes, and the copy holds every frame
+// declared) gets a message naming the damage on standard error, "<program>: refusé : <image> :
+// <reason>", and no target file; the exit code is not 0 when any image failed.
 #include "viewer/core/DicomCodecs.h"
 #include "viewer/core/DicomLimits.h"
+#include "viewer/frame/ImageIntegrity.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -33,6 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -144,6 +148,14 @@ unsigned long long PixelBytes(DcmDataset *dataset)
         frames = 1;
     return static_cast<unsigned long long>(rows) * columns * (samples ? samples : 1) * ((bitsAllocated + 7) / 8)
            * static_cast<unsigned long long>(frames);
+}
+
+// The frames an image declares, as the decoders take them (1 when absent or not a whole number above 0).
+Sint32 FrameCount(DcmDataset *dataset)
+{
+    Sint32 frames = 1;
+    dataset->findAndGetSint32(DCM_NumberOfFrames, frames);
+    return std::max<Sint32>(frames, 1);
 }
 
 bool IsDigits(const std::string &text, size_t from, size_t count)
@@ -277,17 +289,29 @@ int Convert(const char *input, const char *target)
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
         return Fail(std::string("conversion impossible de ") + input + " : pas de décodeur pour sa compression ("
                     + DcmXfer(xfer).getXferName() + ")");
-    if (PixelBytes(dataset) > kMaxPixelBytes)
-        return Fail(std::string("refusé : ") + input + " : ses pixels occupent plus de 1 Gio");
-    // The checks the viewer and the JPEG converters make before decoding (damaged RLE and JPEG
-    // streams that would crash or hang DCMTK's decoders or come out garbled, impossible frame sizes),
-    // on every frame since every frame is decoded here.
-    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer, true);
+    // The integrity check the viewer and the JPEG converters make before decoding, on every frame
+    // since every frame goes on the CD: an image is copied whole or not at all, never one the viewer
+    // would refuse or show wrong.
+    const std::string refused = ImageIntegrity::Check(dataset, xfer, ImageIntegrity::Frames::Every);
     if (!refused.empty())
         return Fail(std::string("refusé : ") + input + " : " + refused);
+    if (PixelBytes(dataset) > kMaxPixelBytes)
+        return Fail(std::string("refusé : ") + input + " : ses pixels occupent plus de 1 Gio");
+    const Sint32 frames = FrameCount(dataset);
+    ImageIntegrity::DecodeWatch watch;
     status = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    if (!watch.Damage().empty())
+        return Fail(std::string("refusé : ") + input + " : " + watch.Damage());
     if (status.bad() || !dataset->canWriteXfer(EXS_LittleEndianExplicit))
         return Fail(std::string("décompression impossible de ") + input + (status.bad() ? std::string(" : ") + DicomLimits::ReasonInFrench(status) : ""));
+    // The decoders write as many frames as they found: the copy must hold every frame declared, whole.
+    const Sint32 decoded = FrameCount(dataset);
+    if (decoded != frames)
+        return Fail(std::string("refusé : ") + input + " : trames manquantes après décompression (" + std::to_string(decoded)
+                    + " sur les " + std::to_string(frames) + " annoncées)");
+    const std::string copied = ImageIntegrity::Check(dataset, EXS_LittleEndianExplicit, ImageIntegrity::Frames::Every);
+    if (!copied.empty())
+        return Fail(std::string("refusé : ") + input + " : après décompression, " + copied);
 
     MendLegacyDatesAndTimes(dataset);
     SignExtendPixels(dataset);

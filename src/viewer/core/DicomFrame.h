@@ -34,7 +34,7 @@ public:
     DicomFrame &operator=(const DicomFrame &) = delete;
 
     // Reads and decodes the file (Part 10 or dataset only; uncompressed, JPEG, JPEG-LS or RLE). On failure
-    // returns null and sets error to a French reason for the user; a frame refused by DicomLimits is never
+    // returns null and sets error to a French reason for the user; an image refused by ImageIntegrity is never
     // decoded.
     static std::unique_ptr<DicomFrame> Load(const QString &path, QString *error);
     // How many files have been decoded in this process so far.

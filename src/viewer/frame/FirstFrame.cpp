@@ -1,6 +1,7 @@
 #include "viewer/frame/FirstFrame.h"
 #include "viewer/core/DicomCodecs.h"
 #include "viewer/core/DicomLimits.h"
+#include "viewer/frame/ImageIntegrity.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -74,18 +75,23 @@ std::string LoadFirstFrame(const char *path, FirstFrame *frame)
     if (status.bad())
         return "fichier DICOM illisible, tronqué ou corrompu (" + DicomLimits::ReasonInFrench(status) + ")";
     DcmDataset *dataset = frame->File->getDataset();
-    if (!dataset->tagExists(DCM_PixelData))
-        return "pas d'image dans ce fichier (ce n'est pas une image DICOM)";
     const E_TransferSyntax xfer = dataset->getOriginalXfer();
+    if (!dataset->tagExists(DCM_PixelData)) {
+        const std::string damage = ImageIntegrity::Check(dataset, xfer, ImageIntegrity::Frames::First);
+        return damage.empty() ? "pas d'image dans ce fichier (ce n'est pas une image DICOM)" : damage;
+    }
     if (DcmXfer(xfer).isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
         return std::string("compression non prise en charge (") + DcmXfer(xfer).getXferName() + ")";
-    const std::string refused = DicomLimits::CheckBeforeDecoding(dataset, xfer);
+    const std::string refused = ImageIntegrity::Check(dataset, xfer, ImageIntegrity::Frames::First);
     if (!refused.empty())
         return refused;
 
     // Only the first frame is decoded; the pixel data stays on disk until then.
     ++g_decodeCount;
+    ImageIntegrity::DecodeWatch watch;
     auto image = std::make_unique<DicomImage>(frame->File.get(), xfer, CIF_UsePartialAccessToPixelData, 0, 1);
+    if (!watch.Damage().empty())
+        return watch.Damage();
     if (image->getStatus() != EIS_Normal)
         return "image non décodable (" + DicomLimits::ImageStatusInFrench(image->getStatus()) + ")";
     frame->Width = static_cast<int>(image->getWidth());

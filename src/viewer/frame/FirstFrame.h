@@ -41,7 +41,7 @@ struct FirstFrame {
 
 // Reads the file at path (in the system's file name encoding; Part 10 or dataset only; uncompressed, JPEG, JPEG-LS,
 // RLE or JPEG 2000) and decodes its first frame into frame. Returns an empty text when done, else a French reason
-// for the user in UTF-8; a frame refused by DicomLimits is never decoded.
+// for the user in UTF-8; an image refused by ImageIntegrity is never decoded.
 std::string LoadFirstFrame(const char *path, FirstFrame *frame);
 // How many files have been decoded in this process so far.
 int FirstFrameDecodeCount();
