@@ -18,9 +18,9 @@ int main(int argc, char **argv)
                                             .arg(VELT_VERSION_MINOR)
                                             .arg(VELT_VERSION_PATCH));
     QtFrench::Install(); // Qt's own dialogs and buttons speak French too
-    frmMain::SplashMinimumMs = 1500; // long enough to be seen on a quick start
     SettingsOwner settings; // the settings in effect for the whole run, loaded by the start-up
     frmMain window(VELT_VIEWER_EDITION != 0);
+    window.SplashMinimumMs = 1500; // long enough to be seen on a quick start
     if (!window.Form_Load())
         return 0;
     window.show();

@@ -192,7 +192,7 @@ void ShowPlans(const QString &path)
         "SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? ORDER BY ScanDate, PatientName COLLATE FRENCH, Compteur",
     };
     DataControl byName;
-    SetSeriesByNameQuery(byName, QStringLiteral("dupont"));
+    SetSeriesByNameQuery(byName, path, QStringLiteral("dupont"));
     const QByteArray byNameQuery = byName.recordSource().toUtf8();
     sqlite3 *db = Database::Handle(Database::Connection(path));
     std::printf("\nQuery plans:\n");
@@ -228,10 +228,10 @@ Timing TimeTicks(const Built &b, int runs)
     Settings().ConquestDbPath = b.path;
     DataControl Conn, DataIdentities, NotBurned, ByName, ByDate;
     // As after an earlier tick: the not-burned list loaded, a day and a name searched.
-    SetNotBurnedQuery(NotBurned);
+    SetNotBurnedQuery(NotBurned, b.path);
     NotBurned.Refresh();
-    SearchSeriesByDate(ByDate, Clock::Today(), Clock::Today());
-    SearchSeriesByName(ByName, QStringLiteral("dupont"));
+    SearchSeriesByDate(ByDate, b.path, Clock::Today(), Clock::Today());
+    SearchSeriesByName(ByName, b.path, QStringLiteral("dupont"));
     int seriesToBurn = 0;
     SurveyTick tick(NotBurned, ByName, ByDate, Conn, DataIdentities, seriesToBurn,
                     [&Conn, &NotBurned](int &count) { return HasSeriesToBurn(Conn, NotBurned, count); });

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -53,11 +54,9 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
-frmMain *g_instance = nullptr;
-
-
 // Tab texts olive, the selected tab's yellow, the one under the pointer orange. Only pseudo-states
 // that Qt's style-sheet parser knows: one unknown selector drops every rule after it.
 const char *const kTabStripStyle =
@@ -104,7 +103,6 @@ QString buttonColours(const QColor &normal, const QColor &over, const QColor &pr
 
 frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
 {
-    g_instance = this;
     InstallWindowBoxes();
     // The edition, from the build-time switch, before anything reads it.
     StartupConstants startup = Startup();
@@ -116,21 +114,12 @@ frmMain::frmMain(bool viewerEdition, QWidget *parent) : QWidget(parent)
     connect(&TimerDay, &VbTimer::Timer, this, &frmMain::TimerDay_Timer);
     connect(&TimerMessage, &VbTimer::Timer, this, &frmMain::TimerMessage_Timer);
     qApp->installEventFilter(this);
-    frmOptions::MainWindowRelayout = [] {
-        if (g_instance)
-            g_instance->Form_Resize();
-    };
-    frmOptions::MainWindowNormalGeometry = []() -> std::optional<QRect> {
-        if (!g_instance || g_instance->isMinimized() || g_instance->isMaximized())
-            return std::nullopt;
-        return g_instance->frameGeometry();
-    };
     m_seams.EndProgramNow = [] {
         std::fflush(nullptr);
         std::_Exit(0);
     };
     m_seams.EndProgram = [] { QCoreApplication::exit(0); };
-    m_seams.OpenSettingsDialog = [](QWidget *owner) { frmOptions::ShowModal(owner); };
+    m_seams.OpenSettingsDialog = [this](QWidget *owner) { ShowSettingsDialog(owner); };
     m_seams.ShowHelpPage = [](QWidget *owner, const QString &path) { HelpWindow::ShowPage(path, owner); };
     m_seams.OpenViewer = [](QWidget *owner, ViewerHandOver &handOver) { FrmDicomViewer::ShowModal(handOver, owner); };
     m_seams.ShowDeleteImageConfirmation = [](QWidget *owner, const QString &jpegPath) {
@@ -148,13 +137,6 @@ frmMain::~frmMain()
         grid->setDataControl(nullptr);
     ConnExamenStudy.OnRowsChanged = nullptr;
     ConnExamenStudy.OnPositionChanged = nullptr;
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-frmMain *frmMain::Instance()
-{
-    return g_instance;
 }
 
 void frmMain::OpenViewerOver(QWidget *owner, ViewerHandOver &handOver)
@@ -167,6 +149,17 @@ void frmMain::OpenSettingsOver(QWidget *owner)
 {
     if (m_seams.OpenSettingsDialog)
         m_seams.OpenSettingsDialog(owner);
+}
+
+void frmMain::ShowSettingsDialog(QWidget *owner)
+{
+    // Saved settings lay this window out again; its place is saved with them while it is in its normal state.
+    frmOptions::ShowModal(owner, {.Relayout = [this] { Form_Resize(); },
+                                  .NormalGeometry = [this]() -> std::optional<QRect> {
+                                      if (isMinimized() || isMaximized())
+                                          return std::nullopt;
+                                      return frameGeometry();
+                                  }});
 }
 
 void frmMain::SetStatusText(const QString &text)
@@ -393,12 +386,15 @@ bool frmMain::Form_Load()
         OpenSettingsOver(nullptr);
         m_splash->show();
     }
-    // 11. Open and extend the server's database; the program ends when it cannot.
-    OpenSettingsOnDatabaseFailure = [] {
-        if (g_instance)
-            g_instance->OpenSettingsOver(nullptr);
-    };
-    if (!InitConquestDatabase()) {
+    // 11. Open and extend the server's database; the program ends when it cannot. The settings dialog
+    // it may offer is this window's, over no window, for the time of the opening.
+    bool opened = false;
+    {
+        std::function<void()> before = std::exchange(OpenSettingsOnDatabaseFailure, [this] { OpenSettingsOver(nullptr); });
+        const auto restore = qScopeGuard([&before] { OpenSettingsOnDatabaseFailure = std::move(before); });
+        opened = InitConquestDatabase();
+    }
+    if (!opened) {
         CloseSplash(0);
         return false;
     }
@@ -743,7 +739,7 @@ SystemTray *frmMain::Tray()
     connect(m_tray, &SystemTray::ShowWindowChosen, this, [this] { RunWithSurveyStopped([this] { ShowFromTray(); }); });
     connect(m_tray, &SystemTray::HelpChosen, this, &frmMain::OpenHelp);
     connect(m_tray, &SystemTray::ToolsWindowChosen, this, [this] { RunWithSurveyStopped([this] { OpenToolsWindow(); }); });
-    connect(m_tray, &SystemTray::SettingsChosen, this, [this] { RunWithSurveyStopped([this] { frmOptions::ShowModal(this); }); });
+    connect(m_tray, &SystemTray::SettingsChosen, this, [this] { RunWithSurveyStopped([this] { ShowSettingsDialog(this); }); });
     connect(m_tray, &SystemTray::AboutChosen, this, [this] { RunWithSurveyStopped([this] { frmAbout::ShowModal(this); }); });
     connect(m_tray, &SystemTray::QuitChosen, this, &frmMain::QuitProgram);
     return m_tray;
@@ -939,7 +935,7 @@ void frmMain::CalendarVB1_DateClick()
 void frmMain::ListSeriesOfChosenDays()
 {
     Button8[0]->setVisible(
-        SearchSeriesByDate(ConnSeriesData, CalendarVB1[0]->selectedDate(), CalendarVB1[1]->selectedDate()));
+        SearchSeriesByDate(ConnSeriesData, Settings().ConquestDbPath, CalendarVB1[0]->selectedDate(), CalendarVB1[1]->selectedDate()));
 }
 
 void frmMain::Text1_Change()
@@ -949,7 +945,7 @@ void frmMain::Text1_Change()
 
 void frmMain::SearchSeriesByPatientName()
 {
-    Button8[1]->setVisible(SearchSeriesByName(ConnPatientSeries, Text1->text()));
+    Button8[1]->setVisible(SearchSeriesByName(ConnPatientSeries, Settings().ConquestDbPath, Text1->text()));
 }
 
 void frmMain::TDBGrid1_ButtonClick(int grid, int column)

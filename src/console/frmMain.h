@@ -40,9 +40,6 @@ public:
     explicit frmMain(bool viewerEdition, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    // The one main window of the program (nullptr before it is built).
-    static frmMain *Instance();
-
     // What this window owns and hands to the windows it opens.
     ExaminationContext Exam;
     // The report editor's hand-over, kept from one report command to the next: the report header is
@@ -60,8 +57,8 @@ public:
 
     void Form_Resize();
     // The start-up splash (the About box) shows while the start-up runs, and at least this long in
-    // milliseconds (the program sets it; 0 closes it as soon as the start-up ends).
-    static inline int SplashMinimumMs = 0;
+    // milliseconds (the program sets it before Form_Load; 0 closes it as soon as the start-up ends).
+    int SplashMinimumMs = 0;
     bool SplashShown() const;
     void MakeViewer();
     // Page change after the tab strip moved from previousTab (1 to 4) to the selected tab.
@@ -119,8 +116,6 @@ public:
     void Button21_Click(); // internet updater
     void Button22_Click(); // help
     void Button23_Click(); // delete the examination
-    // The print window (also opened from the tools window).
-    void OpenPrintWindow();
 
     // Mouse presses that open the popup menu at the pointer, and the window drag.
     void Form_MouseDown(Qt::MouseButton button);
@@ -139,13 +134,6 @@ public:
     static QString HelpFilePath();
     // The internet updater "VeltUpdt" in the folder that "veltreg.reg" names.
     static QString UpdaterPath();
-
-    // The viewer, modally on a hand-over that holds what the viewer left in it afterwards, and the
-    // settings dialog, over owner (the tools window opens them too).
-    void OpenViewerOver(QWidget *owner, ViewerHandOver &handOver);
-    void OpenSettingsOver(QWidget *owner);
-    // The status line of the hidden panel (what waits to be printed).
-    void SetStatusText(const QString &text);
 
     // What the window does outside itself through calls that tests put their own in place of: the
     // constructor installs the real ones.
@@ -289,6 +277,14 @@ private:
     void OpenExaminationReport();
     void EditReportHeader();
     void EditReportTemplate();
+    // The print window (also asked for by the tools window).
+    void OpenPrintWindow();
+    // The viewer, modally on a hand-over that holds what the viewer left in it afterwards, and the
+    // settings dialog, over owner (through the seams; the tools window asks for them too).
+    void OpenViewerOver(QWidget *owner, ViewerHandOver &handOver);
+    void OpenSettingsOver(QWidget *owner);
+    // The status line of the hidden panel (what waits to be printed).
+    void SetStatusText(const QString &text);
     void SendPatientToWorklist();
     void RunInternetUpdater();
     bool RunShortcutKey(QKeyEvent *event);
@@ -317,6 +313,8 @@ private:
     void ApplyButtonColours();
 
     void layoutBand();
+    // The settings dialog over owner, told how to lay this window out again and where it stands.
+    void ShowSettingsDialog(QWidget *owner);
     void ShowSplash();
     // Closes the splash after afterMs milliseconds (at once when not above 0).
     void CloseSplash(int afterMs);

@@ -11,6 +11,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/SqlFailureText.h"
 #include "shared/core/API.h"
+#include "shared/APIWindow.h"
 #include "shared/core/ConquestDatabaseConnector.h"
 #include "shared/core/StartupConstants.h"
 #include "shared/core/OperationFichier.h"
@@ -130,9 +131,13 @@ void frmMain::OpenToolsWindow()
 {
     TimerSurvey.SetInterval(0);
     {
-        frmUtils tools(this);
+        frmUtils tools(this, {.OpenViewer = [this](QWidget *owner, ViewerHandOver &handOver) { OpenViewerOver(owner, handOver); },
+                              .OpenSettings = [this](QWidget *owner) { OpenSettingsOver(owner); },
+                              .SetStatusText = [this](const QString &text) { SetStatusText(text); },
+                              .OpenPrintWindow = [this] { OpenPrintWindow(); }});
         tools.exec();
     }
+    SetTopmost(this); // back on top once the tools window has gone
     SetName();
     DoEventsLoop(kEventBurst);
     TimerSurvey.SetInterval(Startup().SurveyInterval);

@@ -96,7 +96,7 @@ void frmMain::ViewCurrentImage()
         return; // an empty image list: nothing to show
     frmWLOK::Load()->show();
     DoEventsLoop(5);
-    HandOverImageRow(ConnExamen, Viewer);
+    HandOverImageRow(ConnExamen, Settings().ConquestImageDir, Viewer);
     Viewer.ImageStep = kSingleImageStep;
     Viewer.ImagePrinted = false;
     const int row = ConnExamen.AbsolutePosition();

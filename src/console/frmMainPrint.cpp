@@ -44,7 +44,7 @@ void frmMain::PrintAllImages()
             reprint = true;
         }
         ConnExamen.Edit();
-        HandOverImageRow(ConnExamen, Viewer);
+        HandOverImageRow(ConnExamen, Settings().ConquestImageDir, Viewer);
         ezDICOMX1->SetImageFileName(Viewer.ViewerImagePath);
         // -1 shows the grey levels as the file defines them, 1 inverts them.
         ezDICOMX1->SetGreyPolarity(Settings().PrintInverse ? 1 : -1);

@@ -71,8 +71,9 @@ QString DayTitle(const QDate &day)
     return QStringLiteral("Journée du ") + day.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-frmUtils::frmUtils(QWidget *parent)
+frmUtils::frmUtils(QWidget *parent, MainWindowLink mainWindow)
     : QDialog(parent)
+    , m_mainWindow(std::move(mainWindow))
 {
     setObjectName(QStringLiteral("frmUtils"));
     setWindowTitle(QStringLiteral("Réglage des options, réimpression...."));
@@ -163,8 +164,6 @@ frmUtils::~frmUtils()
 {
     TDBGrid1->setDataControl(nullptr);
     m_modalMark.Set(false);
-    if (frmMain *main = frmMain::Instance())
-        SetTopmost(main);
 }
 
 void frmUtils::Form_Load()
@@ -258,12 +257,12 @@ void frmUtils::ViewSelectedImage()
     Picture1->raise();
     DoEventsLoop(2);
     ViewerHandOver handOver;
-    HandOverImageRow(Conn, handOver);
+    HandOverImageRow(Conn, Settings().ConquestImageDir, handOver);
     handOver.ImageStep = kSingleImageStep;
     handOver.ImagePrinted = false;
     SetNotTopmost(this);
-    if (frmMain *main = frmMain::Instance())
-        main->OpenViewerOver(this, handOver);
+    if (m_mainWindow.OpenViewer)
+        m_mainWindow.OpenViewer(this, handOver);
     if (handOver.ImagePrinted && !Conn.EOF_() && !Conn.BOF() && !RecordPrint(Conn))
         MsgBox::Show(PrintNotRecordedText(handOver.ViewerImagePath), QStringLiteral("VeltDicom"), MsgBox::Exclamation, MsgBox::Ok, this);
     SetTopmost(this);
@@ -298,8 +297,8 @@ void frmUtils::Button1_Click()
 void frmUtils::OpenSettings()
 {
     hide();
-    if (frmMain *main = frmMain::Instance())
-        main->OpenSettingsOver(parentWidget());
+    if (m_mainWindow.OpenSettings)
+        m_mainWindow.OpenSettings(parentWidget());
     show();
 }
 
@@ -316,17 +315,16 @@ void frmUtils::Button7_Click()
 void frmUtils::OpenPrintWindow()
 {
     const ImagesToPrint waiting = HasImagesToPrint();
-    frmMain *main = frmMain::Instance();
-    if (main && !waiting.statusText.isEmpty())
-        main->SetStatusText(waiting.statusText);
+    if (m_mainWindow.SetStatusText && !waiting.statusText.isEmpty())
+        m_mainWindow.SetStatusText(waiting.statusText);
     if (!waiting.answer) {
         MsgBox::Show(QStringLiteral("Il n'y a pas d'image à imprimer"), QStringLiteral("Impression..."),
                      MsgBox::Exclamation, MsgBox::Ok, this);
         return;
     }
     done(QDialog::Accepted);
-    if (main)
-        main->OpenPrintWindow();
+    if (m_mainWindow.OpenPrintWindow)
+        m_mainWindow.OpenPrintWindow();
 }
 
 void frmUtils::Button2_Click()

@@ -6,11 +6,13 @@
 
 #include <QDate>
 #include <QDialog>
+#include <functional>
 
 class DataGrid;
 class QCalendarWidget;
 class QLabel;
 class QToolButton;
+struct ViewerHandOver;
 
 // The day's image query: every image scanned that day, by patient name then arrival order.
 struct DayQuery {
@@ -34,7 +36,19 @@ class frmUtils : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmUtils(QWidget *parent = nullptr);
+    // What the tools window asks of the main window that opens it; a member left empty asks nothing.
+    struct MainWindowLink {
+        // The viewer, modally over owner, on a hand-over that holds what the viewer left in it afterwards.
+        std::function<void(QWidget *owner, ViewerHandOver &handOver)> OpenViewer;
+        // The settings dialog, modally over owner.
+        std::function<void(QWidget *owner)> OpenSettings;
+        // The main window's status line (what waits to be printed).
+        std::function<void(const QString &text)> SetStatusText;
+        // The main window's print window.
+        std::function<void()> OpenPrintWindow;
+    };
+
+    explicit frmUtils(QWidget *parent = nullptr, MainWindowLink mainWindow = {});
     ~frmUtils() override;
 
     void Form_Load();
@@ -66,6 +80,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    MainWindowLink m_mainWindow;
     ModalWindowMark m_modalMark; // loaded: the tray menu stays closed
     void ListImagesOfChosenDay();
     void ViewSelectedImage();     // in the viewer; its print is recorded on its row

@@ -27,7 +27,10 @@ QString Megabytes(qint64 bytes)
 
 } // namespace
 
-frmNero::frmNero(const QString &folder, QWidget *parent) : QDialog(parent), m_folder(folder)
+frmNero::frmNero(const QString &folder, QWidget *parent)
+    : QDialog(parent)
+    , m_burner(TestSeams().BurnProgram.isEmpty() ? DiscBurner::DefaultProgram() : TestSeams().BurnProgram)
+    , m_folder(folder)
 {
     setWindowTitle(QStringLiteral("Gravure du CD de l'examen"));
     setModal(true);

@@ -28,6 +28,8 @@ public:
     struct Seams {
         // Where the disc image goes; an empty answer cancels. Unset, a folder dialog asks.
         std::function<QString(QWidget *parent)> ChooseImageFolder;
+        // The program the window's burner runs in place of xorriso; empty, xorriso.
+        QString BurnProgram;
     };
     // The one set of the burning window's seams (tests reset it whole with TestSeams() = {}).
     static Seams &TestSeams();

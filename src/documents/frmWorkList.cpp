@@ -39,10 +39,16 @@ QToolButton *ImageButton(QWidget *parent, const QString &name, const QIcon &icon
 
 } // namespace
 
+frmWorkList::Seams &frmWorkList::TestSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
 QString frmWorkList::PractitionerFile()
 {
-    if (!PractitionerFileOverride.isEmpty())
-        return PractitionerFileOverride;
+    if (const QString &file = TestSeams().PractitionerFile; !file.isEmpty())
+        return file;
     return Paths::ProgramFolder() + QStringLiteral("/Praticien.txt");
 }
 

@@ -24,9 +24,16 @@ public:
     // The practitioner last shown: the one given until the form closes, then the one chosen at closing.
     const QString &LastWorklistPractitioner() const { return m_lastPractitioner; }
 
-    // The practitioner list file: "Praticien.txt" in the program folder, unless tests name another.
+    // The practitioner list file: "Praticien.txt" in the program folder.
     static QString PractitionerFile();
-    static inline QString PractitionerFileOverride;
+
+    // What tests put in place of the program's own places; a member left empty keeps the real one.
+    struct Seams {
+        // The practitioner list file of PractitionerFile().
+        QString PractitionerFile;
+    };
+    // The one set of the worklist form's seams (tests reset it whole with TestSeams() = {}).
+    static Seams &TestSeams();
 
     void Form_Load();
     void Form_Activate();

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -162,8 +163,6 @@ std::optional<QString> frmOptions::chooseFile(const FileRequest &request)
     const Seams &seams = TestSeams();
     return seams.ChooseFile ? seams.ChooseFile(this, request) : chooseFileWithDialog(this, request);
 }
-std::function<void()> frmOptions::MainWindowRelayout;
-std::function<std::optional<QRect>()> frmOptions::MainWindowNormalGeometry;
 
 QString frmOptions::ImageDirFromDbPath(const QString &dbPath)
 {
@@ -179,7 +178,7 @@ QString frmOptions::FolderOfChosenFile(const QString &path)
     return path.left(cut + 1);
 }
 
-frmOptions::frmOptions(QWidget *parent) : QDialog(parent)
+frmOptions::frmOptions(QWidget *parent, MainWindowLink mainWindow) : QDialog(parent), MainWindow(std::move(mainWindow))
 {
     setWindowTitle(QStringLiteral("Configuration..."));
     // A fixed dialog frame with a title and a close button, kept out of the taskbar.
@@ -260,9 +259,9 @@ frmOptions::~frmOptions()
     Form_Unload();
 }
 
-void frmOptions::ShowModal(QWidget *parent)
+void frmOptions::ShowModal(QWidget *parent, const MainWindowLink &mainWindow)
 {
-    frmOptions dialog(parent);
+    frmOptions dialog(parent, mainWindow);
     dialog.exec();
 }
 
@@ -578,8 +577,8 @@ void frmOptions::SaveSettings()
     WriteSetting(FormatEtiquette, storedOption(Option2));
     WriteSetting(Position, storedOption(Option1));
     WriteSetting(LetOnTop, storedCheck(Check2));
-    if (MainWindowNormalGeometry) {
-        if (const auto geometry = MainWindowNormalGeometry()) {
+    if (MainWindow.NormalGeometry) {
+        if (const auto geometry = MainWindow.NormalGeometry()) {
             WriteSetting(PositionLeft, QString::number(geometry->x() * kTwipsPerPixel));
             WriteSetting(PositionTop, QString::number(geometry->y() * kTwipsPerPixel));
         }
@@ -588,10 +587,10 @@ void frmOptions::SaveSettings()
     ReloadSettings();
 
     // The settings are saved whatever the re-layout does; its failure is told.
-    if (MainWindowRelayout) {
+    if (MainWindow.Relayout) {
         QString failure;
         try {
-            MainWindowRelayout();
+            MainWindow.Relayout();
         } catch (const std::exception &e) {
             failure = QString::fromLocal8Bit(e.what());
         } catch (...) {

@@ -23,11 +23,20 @@ class frmOptions : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmOptions(QWidget *parent = nullptr);
+    // What the dialog asks of the main window that opens it; a member left empty asks nothing.
+    struct MainWindowLink {
+        // Lays the main window out again, once the saved settings are reloaded.
+        std::function<void()> Relayout;
+        // Its outer geometry in pixels (left and top edges of its frame) while it is in its normal
+        // state; nothing while it is minimised or maximised.
+        std::function<std::optional<QRect>()> NormalGeometry;
+    };
+
+    explicit frmOptions(QWidget *parent = nullptr, MainWindowLink mainWindow = {});
     ~frmOptions() override;
 
     // Opens the dialog modally; returns when OK or Cancel has closed it.
-    static void ShowModal(QWidget *parent = nullptr);
+    static void ShowModal(QWidget *parent = nullptr, const MainWindowLink &mainWindow = {});
     // What a printer list without a chosen printer shows: empty, or with printers to choose from.
     static QString NoPrinterText() { return QStringLiteral("Aucune imprimante installée"); }
     static QString ChoosePrinterText() { return QStringLiteral("Choisir une imprimante..."); }
@@ -52,10 +61,8 @@ public:
     };
     // The one set of the dialog's seams (tests reset it whole with TestSeams() = {}).
     static Seams &TestSeams();
-    // The main window: its re-layout after saving, and its outer geometry in pixels (left and top edges of
-    // its frame) while it is in its normal state, nothing while it is minimised or maximised.
-    static std::function<void()> MainWindowRelayout;
-    static std::function<std::optional<QRect>()> MainWindowNormalGeometry;
+    // The main window as the dialog was given it: re-laid out after saving, its place saved.
+    MainWindowLink MainWindow;
 
     // Controls.
     QTabBar *tbsOptions = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/core/WindowSystem.h"
 #include "shared/core/API.h"
 #include "shared/core/Globals.h"
+#include "shared/core/Settings.h"
 #include "shared/WaitBoxes.h"
 #include "viewer/ImageButton.h"
 #include "viewer/core/Mesures.h"
@@ -329,7 +330,7 @@ void FrmDicomViewer::ChargerImage()
     ezDICOMX1->SetFitToWindow(true);
     m_handOver.ImagePrinted = false;
     Label2->setText(ViewerTitleLine(m_handOver.ViewerPatientName, m_handOver.ViewerExamDate));
-    Tell(m_sidecar.Load(m_drawing.Graphics, m_handOver.ViewerImagePath));
+    Tell(m_sidecar.Load(m_drawing.Graphics, m_handOver.ViewerImagePath, Settings().ConquestImageDir));
     RedrawAllGraphics();
     Slider1->setValue(ezDICOMX1->Zoom());
     Slider1->setEnabled(false);
@@ -382,7 +383,7 @@ void FrmDicomViewer::LoadImageFromSeries()
 
     WindowSystem::SetPointer(Qt::WaitCursor);
     DoEventsLoop(kEventBurst);
-    HandOverImageRow(*images, m_handOver);
+    HandOverImageRow(*images, Settings().ConquestImageDir, m_handOver);
     Label4->setText(rowPrinted(*images) ? QStringLiteral("Oui") : QStringLiteral("Non"));
     ChargerImage();
     WindowSystem::SetPointer(Qt::ArrowCursor);
@@ -549,7 +550,7 @@ void FrmDicomViewer::done(int result)
 
 void FrmDicomViewer::SaveOverlay()
 {
-    Tell(m_sidecar.Save(m_drawing.Graphics, m_handOver.ViewerImagePath));
+    Tell(m_sidecar.Save(m_drawing.Graphics, m_handOver.ViewerImagePath, Settings().ConquestImageDir));
 }
 
 void FrmDicomViewer::Tell(const QString &message)

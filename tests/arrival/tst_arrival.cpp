@@ -382,16 +382,16 @@ private Q_SLOTS:
         QVERIFY(setName());
 
         // One day: that day's series by name then arrival, the list on its last row.
-        QVERIFY(SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3)));
+        QVERIFY(SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 3), QDate(2024, 11, 3)));
         QCOMPARE(ListColumn(*ByDate, QStringLiteral("SeriesInst")), (QStringList{"2.3", "2.5", "2.1"}));
         QCOMPARE(ByDate->AbsolutePosition(), 2);
         QVERIFY(ByDate->CanUpdate());
 
         // Both ends included, days first.
-        QVERIFY(SearchSeriesByDate(*ByDate, QDate(2024, 11, 2), QDate(2024, 11, 3)));
+        QVERIFY(SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 2), QDate(2024, 11, 3)));
         QCOMPARE(ListColumn(*ByDate, QStringLiteral("SeriesInst")), (QStringList{"2.2", "2.3", "2.5", "2.1"}));
 
-        QVERIFY(!SearchSeriesByDate(*ByDate, QDate(2024, 11, 5), QDate(2024, 11, 30)));
+        QVERIFY(!SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 5), QDate(2024, 11, 30)));
         QCOMPARE(ByDate->AbsolutePosition(), -1);
     }
 
@@ -450,7 +450,7 @@ private Q_SLOTS:
                              {name, QString::fromLatin1(stored)}),
                      SQLITE_OK);
 
-        const bool hasRows = SearchSeriesByName(*ByName, typed);
+        const bool hasRows = SearchSeriesByName(*ByName, Settings().ConquestDbPath, typed);
         QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), expected);
         QCOMPARE(hasRows, !expected.isEmpty());
         QCOMPARE(ByName->AbsolutePosition(), expected.isEmpty() ? -1 : 0);
@@ -472,9 +472,9 @@ private Q_SLOTS:
         const QStringList french = {"DURAND MARC", "durand marie", "Durand Marie", QString::fromUtf8("ÉTIENNE PAUL"),
                                     QString::fromUtf8("ŁUKASZ ÉMILE"), QString::fromUtf8("MÜLLER HANS"), "MUNOZ ANA",
                                     "ZOLA EMILE"};
-        QVERIFY(SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3)));
+        QVERIFY(SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 3), QDate(2024, 11, 3)));
         QCOMPARE(ListColumn(*ByDate, QStringLiteral("PatientName")), french);
-        QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("m")));
+        QVERIFY(SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("m")));
         QCOMPARE(ListColumn(*ByName, QStringLiteral("PatientName")), (QStringList{QString::fromUtf8("MÜLLER HANS"), "MUNOZ ANA"}));
 
         RawDb server(Settings().ConquestDbPath);
@@ -500,11 +500,11 @@ private Q_SLOTS:
         QCOMPARE(db.exec(QStringLiteral("UPDATE DICOMSeries SET PatientName = ? WHERE SeriesInst = '10.1'"),
                          {QString::fromLatin1(huge)}),
                  SQLITE_OK);
-        QVERIFY(SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3)));
+        QVERIFY(SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 3), QDate(2024, 11, 3)));
         const QString shown = ByDate->ValueAt(0, QStringLiteral("PatientName")).toString();
         QCOMPARE(shown.size(), kListTextLength + 1);
         QVERIFY(shown.startsWith(QStringLiteral("HUGE^XXX")) && shown.endsWith(QChar(0x2026)));
-        QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("huge")));
+        QVERIFY(SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("huge")));
         QCOMPARE(ByName->RecordCount(), 1);
         QCOMPARE(ByName->Value(QStringLiteral("PatientName")).toString().size(), kListTextLength + 1);
         SurveyTick survey = tick();
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QVERIFY(setName());
         QCOMPARE(db.column(QStringLiteral("SELECT ifnull(PatientName, '') || '/' || ScanDate FROM DICOMSeries ORDER BY Compteur")),
                  (QStringList{"/2024-11-03", "/2024-11-03"}));
-        QVERIFY(!SearchSeriesByName(*ByName, QStringLiteral("late")));
+        QVERIFY(!SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("late")));
 
         QCOMPARE(db.exec(QStringLiteral("CREATE TABLE Writes (SeriesInst TEXT)")), SQLITE_OK);
         QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER CountWrites AFTER UPDATE ON DICOMSeries "
@@ -540,7 +540,7 @@ private Q_SLOTS:
         QCOMPARE(db.column(QStringLiteral("SELECT ifnull(PatientName, '') FROM DICOMImages ORDER BY Compteur")),
                  (QStringList{"LATE COMER", "LATE COMER", ""}));
         QCOMPARE(db.column(QStringLiteral("SELECT SeriesInst FROM Writes")), QStringList{"11.1"});
-        QVERIFY(SearchSeriesByName(*ByName, QStringLiteral("late")));
+        QVERIFY(SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("late")));
     }
 
     // A large backlog goes in short batches with the lock left free between them: a writer storing rows
@@ -743,8 +743,8 @@ private Q_SLOTS:
         QVERIFY(setName());
         SurveyTick survey = tick();
         survey.Run();
-        SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3));
-        SearchSeriesByName(*ByName, QStringLiteral("pat"));
+        SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 3), QDate(2024, 11, 3));
+        SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("pat"));
         NotBurned->setAbsolutePosition(2);
         ByName->setAbsolutePosition(1);
         ByDate->setAbsolutePosition(3);
@@ -781,7 +781,7 @@ private Q_SLOTS:
         QCOMPARE(ByName->Value(QStringLiteral("Compteur")), byNameRow);
 
         // A list that was on no row stays without one until it has rows, then on its first.
-        SearchSeriesByName(*ByName, QStringLiteral("nobody"));
+        SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("nobody"));
         QVERIFY(!survey.Run().byNameHasRows);
         QCOMPARE(ByName->AbsolutePosition(), -1);
     }
@@ -796,7 +796,7 @@ private Q_SLOTS:
         SurveyTick survey = tick();
         survey.Run();
         QCOMPARE(survey.Run().n, 2);
-        SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3));
+        SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 3), QDate(2024, 11, 3));
         ByDate->FindFirst(QStringLiteral("SeriesInst"), QStringLiteral("5.1"));
 
         QVERIFY(ToggleYesNo(*ByDate, QStringLiteral("Burned")));
@@ -814,7 +814,7 @@ private Q_SLOTS:
         QCOMPARE(survey.Run().n, 2);
 
         // No current row: nothing to turn over.
-        SearchSeriesByDate(*ByDate, QDate(2030, 1, 1), QDate(2030, 1, 1));
+        SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2030, 1, 1), QDate(2030, 1, 1));
         QVERIFY(!ToggleYesNo(*ByDate, QStringLiteral("Burned")));
     }
 
@@ -874,9 +874,9 @@ private Q_SLOTS:
         store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("7.1"), 1));
         SurveyTick survey = tick();
         survey.Run();
-        SetNotBurnedQuery(*NotBurned);
-        SearchSeriesByName(*ByName, QStringLiteral("o"));
-        SearchSeriesByDate(*ByDate, QDate(2024, 11, 3), QDate(2024, 11, 3));
+        SetNotBurnedQuery(*NotBurned, Settings().ConquestDbPath);
+        SearchSeriesByName(*ByName, Settings().ConquestDbPath, QStringLiteral("o"));
+        SearchSeriesByDate(*ByDate, Settings().ConquestDbPath, QDate(2024, 11, 3), QDate(2024, 11, 3));
         store(Image(QStringLiteral("P1"), "ONE^A", QStringLiteral("7.1"), 2));
         store(Image(QStringLiteral("P2"), "TWO^B", QStringLiteral("7.2"), 1));
         const SurveyTickResult r = survey.Run();
@@ -901,9 +901,9 @@ private Q_SLOTS:
                                         "BEGIN INSERT INTO Saves VALUES (NEW.SOPInstanc); END")),
                  SQLITE_OK);
 
-        SetNotBurnedQuery(*NotBurned);
-        SetSeriesByDateQuery(*ByDate, TestSupport::TestDay(), TestSupport::TestDay());
-        SetSeriesByNameQuery(*ByName, QStringLiteral("reliab"));
+        SetNotBurnedQuery(*NotBurned, Settings().ConquestDbPath);
+        SetSeriesByDateQuery(*ByDate, Settings().ConquestDbPath, TestSupport::TestDay(), TestSupport::TestDay());
+        SetSeriesByNameQuery(*ByName, Settings().ConquestDbPath, QStringLiteral("reliab"));
         SurveyTick survey = tick();
         QStringList failures;
         int skipped = 0;

@@ -49,14 +49,15 @@ class TestDiscBurner : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_folder;
+    QString m_fake; // the stand-in for xorriso
 
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString fake = m_dir.filePath(QStringLiteral("xorriso"));
-        writeBytes(fake, kFakeXorriso);
-        QFile(fake).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        DiscBurner::Program = fake;
+        m_fake = m_dir.filePath(QStringLiteral("xorriso"));
+        writeBytes(m_fake, kFakeXorriso);
+        QFile(m_fake).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        frmNero::TestSeams().BurnProgram = m_fake;
         m_folder = m_dir.filePath(QStringLiteral("ToBurn.tmp"));
         writeBytes(m_folder + QStringLiteral("/DICOM/00000001"), QByteArray(5000, 'x'));
         writeBytes(m_folder + QStringLiteral("/Index.htm"), "page");
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QString, message);
         qputenv("FAKE_MODE", mode.toUtf8());
-        DiscBurner burner;
+        DiscBurner burner(m_fake);
         QSignalSpy progress(&burner, &DiscBurner::Progress);
         QSignalSpy finished(&burner, &DiscBurner::Finished);
         burner.Start(QStringLiteral("/dev/sr0"), m_folder);
@@ -121,7 +122,7 @@ private Q_SLOTS:
     {
         qputenv("FAKE_MODE", "slow");
         const QString iso = m_dir.filePath(QStringLiteral("cancelled.iso"));
-        DiscBurner burner;
+        DiscBurner burner(m_fake);
         QSignalSpy progress(&burner, &DiscBurner::Progress);
         QSignalSpy finished(&burner, &DiscBurner::Finished);
         burner.StartImage(iso, m_folder);
@@ -198,9 +199,9 @@ private Q_SLOTS:
         const QString marker = m_dir.filePath(QStringLiteral("drives-listed"));
         QFile::remove(marker);
         const QString marking = m_dir.filePath(QStringLiteral("xorriso-marking"));
-        writeBytes(marking, QStringLiteral("#!/bin/sh\ntouch '%1'\nexec '%2' \"$@\"\n").arg(marker, DiscBurner::Program).toUtf8());
+        writeBytes(marking, QStringLiteral("#!/bin/sh\ntouch '%1'\nexec '%2' \"$@\"\n").arg(marker, m_fake).toUtf8());
         QFile(marking).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        TestSupport::ScopedValue program(DiscBurner::Program, marking);
+        TestSupport::ScopedValue program(frmNero::TestSeams().BurnProgram, marking);
 
         struct FirstShow : QObject {
             QString marker;

@@ -667,15 +667,21 @@ private Q_SLOTS:
         RawDb db(m_server->dbPath());
         QCOMPARE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Printed ON DICOMImages "
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")), SQLITE_OK);
-        frmUtils tools(m_window.get());
-        QCOMPARE(tools.Conn.RecordCount(), 1);
         ui().seams.OpenViewer = [](QWidget *, ViewerHandOver &handOver) { handOver.ImagePrinted = true; };
-        tools.Conn.setAbsolutePosition(0);
-        tools.Button3_Click();
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes[0].text.contains(QStringLiteral("n'a pas pu être enregistrée")), qPrintable(m_boxes[0].text));
+        bool checked = false;
+        whenModal<frmUtils>([&](frmUtils *tools) {
+            QCOMPARE(tools->Conn.RecordCount(), 1);
+            tools->Conn.setAbsolutePosition(0);
+            tools->Button3_Click();
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes[0].text.contains(QStringLiteral("n'a pas pu être enregistrée")), qPrintable(m_boxes[0].text));
+            QVERIFY(tools->Picture1->isHidden());
+            QTest::keyClick(tools, Qt::Key_Escape);
+            checked = true;
+        });
+        m_window->Button1_Click();
+        QVERIFY(checked);
         QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM DICOMImages WHERE Printed = 0")).toInt(), 1);
-        QVERIFY(tools.Picture1->isHidden());
     }
 
     // The print window: nothing new to print gives the message; images waiting open the window, which

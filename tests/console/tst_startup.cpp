@@ -370,7 +370,6 @@ private Q_SLOTS:
     // least the minimum time before it closes by itself.
     void splashShowsDuringTheStartUp()
     {
-        TestSupport::ScopedValue minimum(frmMain::SplashMinimumMs, 3000); // longer than the start-up, even on a busy machine
         QTemporaryDir dir;
         clearSettings(); // no database yet: the settings dialog opens during the start-up
         const QString db = NewServerDatabase(dir.path());
@@ -384,6 +383,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         frmMain w(false);
+        w.SplashMinimumMs = 3000; // longer than the start-up, even on a busy machine
         inside(w).seams.OpenSettingsDialog = [&](QWidget *) {
             splashesDuringDialog = visibleAbouts();
             WriteSetting(QStringLiteral("Conquest"), QStringLiteral("ConquestPath"), db);

@@ -156,8 +156,6 @@ private Q_SLOTS:
             m_fileRequests << request;
             return m_chosenFile;
         };
-        frmOptions::MainWindowRelayout = nullptr;
-        frmOptions::MainWindowNormalGeometry = nullptr;
     }
 
     // ---- Settings copies ----
@@ -447,8 +445,8 @@ private Q_SLOTS:
                 choose(list < 0 ? d.Combo2 : d.Combo1[list], entry);
             });
         };
-        const DialogEdit mainWindowAt = [](frmOptions &) {
-            frmOptions::MainWindowNormalGeometry = []() -> std::optional<QRect> { return QRect(30, -45, 800, 600); };
+        const DialogEdit mainWindowAt = [](frmOptions &d) {
+            d.MainWindow.NormalGeometry = []() -> std::optional<QRect> { return QRect(30, -45, 800, 600); };
         };
 
         QTest::newRow("database path") << QList<Stored>{} << type(0, &frmOptions::Text11, "/srv/pacs/dbase/conquest.db3")
@@ -521,9 +519,9 @@ private Q_SLOTS:
     // OK writes no key that the loads do not read: the store holds exactly the keys above.
     void dialogWritesOnlyKeysTheLoadsRead()
     {
-        frmOptions::MainWindowNormalGeometry = []() -> std::optional<QRect> { return QRect(0, 0, 800, 600); };
         {
             frmOptions dialog;
+            dialog.MainWindow.NormalGeometry = []() -> std::optional<QRect> { return QRect(0, 0, 800, 600); };
             dialog.cmdOK->click();
         }
         QSettings s(QSettings::IniFormat, QSettings::UserScope, kSettingsApplication, kSettingsApplication);
@@ -723,13 +721,13 @@ private Q_SLOTS:
         QFETCH(QString, left);
         QFETCH(QString, top);
         store({{"Windows", "PositionLeft", "300"}, {"Windows", "PositionTop", "450"}});
+        frmOptions dialog;
         if (state > 0)
-            frmOptions::MainWindowNormalGeometry = [state]() -> std::optional<QRect> {
+            dialog.MainWindow.NormalGeometry = [state]() -> std::optional<QRect> {
                 if (state == 2)
                     return QRect(-4, 8, 800, 600);
                 return std::nullopt;
             };
-        frmOptions dialog;
         dialog.cmdApply->click();
         QCOMPARE(stored("Windows", "PositionLeft"), left);
         QCOMPARE(stored("Windows", "PositionTop"), top);
@@ -741,12 +739,12 @@ private Q_SLOTS:
     {
         QString seenDbPath;
         int calls = 0;
-        TestSupport::ScopedValue relayout(frmOptions::MainWindowRelayout, std::function<void()>([&] {
-                                              ++calls;
-                                              seenDbPath = Settings().ConquestDbPath;
-                                              throw std::runtime_error("layout failed");
-                                          }));
         frmOptions dialog;
+        dialog.MainWindow.Relayout = [&] {
+            ++calls;
+            seenDbPath = Settings().ConquestDbPath;
+            throw std::runtime_error("layout failed");
+        };
         dialog.Text11->setText(QStringLiteral("/srv/conquest/dbase/conquest.db3"));
         dialog.cmdOK->click();
         QCOMPARE(calls, 1);

@@ -408,15 +408,14 @@ private Q_SLOTS:
     // A program that never ends is killed after the time limit and counts as failed; the caller goes on.
     void shellAndWaitEndsAProgramPastTheTimeLimit()
     {
-        QCOMPARE(Process::TimeLimitMs(), 60000);
-        Process::SetTimeLimitMs(700);
-        const auto restore = qScopeGuard([] { Process::SetTimeLimitMs(Process::kDefaultTimeLimitMs); });
+        QCOMPARE(Process::kDefaultTimeLimitMs, 60000);
         QTemporaryDir dir;
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!ShellAndWait(QStringLiteral("/bin/sh"),
-                              {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), pidFile}));
+                              {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), pidFile},
+                              WindowStyle::MinimizedNoFocus, 700));
         QVERIFY(clock.elapsed() >= 650);
         // Ended at the limit, not waited for (the program sleeps ten minutes).
         QVERIFY2(clock.elapsed() < TestSupport::kGenerousWaitMs, qPrintable(QString::number(clock.elapsed())));

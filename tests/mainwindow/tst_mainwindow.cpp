@@ -6,8 +6,10 @@
 #include "TestMsgBox.h"
 
 #include "console/SystemTray.h"
+#include "console/core/MainWindowLayout.h"
 #include "console/frmAbout.h"
 #include "console/frmMain.h"
+#include "console/frmUtils.h"
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
 #include "platform/DataGrid.h"
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLayout>
 #include <QScrollBar>
@@ -855,6 +858,56 @@ private Q_SLOTS:
                 QCOMPARE(actions[i]->text(), QString::fromUtf8(expected[i].caption));
             QCOMPARE(actions[i]->isVisible(), expected[i].visible);
         }
+    }
+
+    // The settings dialog, however the user opens it from the main window (its tab, the popup menu,
+    // the tools window), saves the main window's place and lays the window out again once saved.
+    void settingsDialogLaysTheMainWindowOut_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("tab") << "tab";
+        QTest::newRow("popup menu") << "popup menu";
+        QTest::newRow("tools window") << "tools window";
+    }
+    void settingsDialogLaysTheMainWindowOut()
+    {
+        QFETCH(QString, from);
+        TestSupport::ScopedValue areas(WindowSystem::TestSeams().Areas, std::function<WindowSystem::ScreenAreas(const QScreen *)>(
+                                                                       [](const QScreen *) { return kWideScreen; }));
+        // The dialog's OK writes every key: the store is put back as the other tests expect it.
+        const QByteArray store = readBytes(SettingsStore::FilePath(kSettingsApplication));
+        const auto restore = qScopeGuard([store] { writeBytes(SettingsStore::FilePath(kSettingsApplication), store); });
+        frmMain w(false); // the real settings dialog
+        QVERIFY(w.Form_Load());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.geometry(), MainWindowLayout::WindowRect(kWideScreen));
+        w.setGeometry(30, 45, 700, 500); // moved by hand, in its normal state
+        QCOMPARE(w.frameGeometry().topLeft(), QPoint(30, 45));
+
+        bool saved = false;
+        const auto pressOk = [&saved](frmOptions *dialog) {
+            saved = true;
+            dialog->cmdOK->click();
+        };
+        if (from == QLatin1String("tab")) {
+            whenModal<frmOptions>(pressOk);
+            w.SelectTab(4);
+        } else if (from == QLatin1String("popup menu")) {
+            whenModal<frmOptions>(pressOk);
+            inside(w).Tray()->mnuConfig->trigger();
+        } else {
+            whenModal<frmUtils>([&](frmUtils *tools) {
+                whenModal<frmOptions>(pressOk);
+                tools->Button1->click();
+                QTest::keyClick(tools, Qt::Key_Escape);
+            });
+            w.Button1_Click();
+        }
+        QVERIFY(saved);
+        QCOMPARE(ReadSetting(QStringLiteral("Windows"), QStringLiteral("PositionLeft"), {}), QStringLiteral("450"));
+        QCOMPARE(ReadSetting(QStringLiteral("Windows"), QStringLiteral("PositionTop"), {}), QStringLiteral("675"));
+        QCOMPARE(w.geometry(), MainWindowLayout::WindowRect(kWideScreen));
     }
 
     // About and Configure stop the survey while their window is open and set it to the survey

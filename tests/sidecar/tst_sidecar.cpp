@@ -311,6 +311,25 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(sidecar).isFile() == false && QFileInfo(sidecar).exists());
     }
 
+    // An image folder left empty in the settings comes as a lone separator: the image's own folder
+    // bounds its sidecar, not the whole disk.
+    void unsetImageFolderIsNoWholeDisk()
+    {
+        QTemporaryDir dir;
+        const QString images = dir.filePath(QStringLiteral("P1"));
+        const QString outside = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(images) && QDir().mkpath(outside));
+        const QString linked = images + QStringLiteral("/linked.dcm"), plain = images + QStringLiteral("/plain.dcm");
+        const QString target = outside + QStringLiteral("/target");
+        QVERIFY(QFile::link(target, SidecarPath(linked)));
+        for (const QString &unset : {QStringLiteral("\\"), QStringLiteral("/"), QString()}) {
+            QVERIFY2(!SaveGraphicsFile(Graphics, linked, unset), qPrintable(unset));
+            QVERIFY(!QFileInfo::exists(target));
+            QVERIFY2(SaveGraphicsFile(Graphics, plain, unset), qPrintable(unset));
+            QCOMPARE(QFileInfo(SidecarPath(plain)).size(), qint64(8200));
+        }
+    }
+
     // A write that the disk stops half-way is a failure (a file size limit stands in for a full disk,
     // which stops root as well).
     void diskFullIsAFailure()

@@ -109,14 +109,15 @@ private Q_SLOTS:
         WriteSetting(QStringLiteral("WorkList"), QStringLiteral("FujiCheminNetpix"), m_netpix);
         WriteSetting(QStringLiteral("WorkList"), QStringLiteral("FujiPraticien"), QStringLiteral("VD"));
         LoadSettings();
-        frmWorkList::PractitionerFileOverride = m_dir.filePath(QStringLiteral("prog%1/Praticien.txt").arg(m_serial));
-        QVERIFY(QDir().mkpath(QFileInfo(frmWorkList::PractitionerFileOverride).path()));
+        frmWorkList::TestSeams().PractitionerFile = m_dir.filePath(QStringLiteral("prog%1/Praticien.txt").arg(m_serial));
+        QVERIFY(QDir().mkpath(QFileInfo(frmWorkList::PractitionerFile()).path()));
         m_boxes.Listen();
     }
     void cleanup()
     {
         MsgBox::SetHandler({});
         MsgBox::SetInputHandler({});
+        frmWorkList::TestSeams() = {};
         Database::Close(m_server->dbPath());
     }
 

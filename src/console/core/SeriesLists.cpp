@@ -2,7 +2,6 @@
 
 #include "platform/core/DataControl.h"
 #include "platform/core/Database.h"
-#include "shared/core/Settings.h"
 
 #include <QStringList>
 
@@ -11,37 +10,37 @@ const QString kSeriesTable = QStringLiteral("DICOMSeries");
 
 // The lists show names as a French reader sorts them (FRENCH collation of the console's connections),
 // and cut hostile texts to a length a row can show.
-void PrepareList(DataControl &list)
+void PrepareList(DataControl &list, const QString &dbPath)
 {
-    list.setDatabaseName(Settings().ConquestDbPath);
+    list.setDatabaseName(dbPath);
     list.setMaxTextLength(kListTextLength);
 }
 } // namespace
 
-void SetSeriesByDateQuery(DataControl &ConnSeriesData, const QDate &firstDay, const QDate &lastDay)
+void SetSeriesByDateQuery(DataControl &ConnSeriesData, const QString &dbPath, const QDate &firstDay, const QDate &lastDay)
 {
-    PrepareList(ConnSeriesData);
+    PrepareList(ConnSeriesData, dbPath);
     ConnSeriesData.setRecordSource(
         QStringLiteral("SELECT * FROM DICOMSeries WHERE ScanDate BETWEEN ? AND ? "
                        "ORDER BY ScanDate, PatientName COLLATE FRENCH, Compteur"),
         {firstDay, lastDay}, kSeriesTable);
 }
 
-bool SearchSeriesByDate(DataControl &ConnSeriesData, const QDate &firstDay, const QDate &lastDay)
+bool SearchSeriesByDate(DataControl &ConnSeriesData, const QString &dbPath, const QDate &firstDay, const QDate &lastDay)
 {
-    SetSeriesByDateQuery(ConnSeriesData, firstDay, lastDay);
+    SetSeriesByDateQuery(ConnSeriesData, dbPath, firstDay, lastDay);
     ConnSeriesData.Refresh();
     ConnSeriesData.MoveLast();
     return ConnSeriesData.RecordCount() > 0;
 }
 
-void SetSeriesByNameQuery(DataControl &ConnPatientSeries, const QString &text)
+void SetSeriesByNameQuery(DataControl &ConnPatientSeries, const QString &dbPath, const QString &text)
 {
     // A prefix search when something is typed; an empty pattern otherwise, which only the empty
     // name matches. Both the names and the typed text are compared without case or accents.
     const QString key = Database::NameKey(text);
     const QString pattern = text.isEmpty() ? QString(QLatin1String("")) : Database::EscapeLike(key) + QLatin1Char('%');
-    PrepareList(ConnPatientSeries);
+    PrepareList(ConnPatientSeries, dbPath);
     // The names that may match are read through the plain index on PatientName (no index may use the
     // console's own functions or collation: the server's writes would fail), by the ranges of texts
     // whose first character may begin the typed name; namekey() then decides. The whole table is not
@@ -70,17 +69,17 @@ void SetSeriesByNameQuery(DataControl &ConnPatientSeries, const QString &text)
         values, kSeriesTable);
 }
 
-bool SearchSeriesByName(DataControl &ConnPatientSeries, const QString &text)
+bool SearchSeriesByName(DataControl &ConnPatientSeries, const QString &dbPath, const QString &text)
 {
-    SetSeriesByNameQuery(ConnPatientSeries, text);
+    SetSeriesByNameQuery(ConnPatientSeries, dbPath, text);
     ConnPatientSeries.Refresh();
     ConnPatientSeries.MoveFirst();
     return ConnPatientSeries.RecordCount() > 0;
 }
 
-void SetNotBurnedQuery(DataControl &ConnPatientNotBurned)
+void SetNotBurnedQuery(DataControl &ConnPatientNotBurned, const QString &dbPath)
 {
-    PrepareList(ConnPatientNotBurned);
+    PrepareList(ConnPatientNotBurned, dbPath);
     ConnPatientNotBurned.setRecordSource(QStringLiteral("SELECT * FROM DICOMSeries WHERE Burned = 0 ORDER BY Compteur"));
 }
 

@@ -12,30 +12,6 @@ namespace {
 constexpr qint64 kSector = 2048;
 const QString kVolumeId = QStringLiteral("VELTDICOM");
 
-// Runs xorriso with these arguments and returns what it wrote (both channels); false when it could not
-// be started or did not end in time, with the reason in error. Its exit code is left to the parser: it
-// is not 0 when, for example, no drive is found.
-bool RunQuery(const QStringList &arguments, QString *output, QString *error)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(DiscBurner::Program, arguments);
-    if (!process.waitForStarted(DiscBurner::QueryTimeoutMs)) {
-        *error = QStringLiteral("Le programme de gravure \"%1\" ne peut pas être lancé (%2).")
-                     .arg(DiscBurner::Program, process.errorString());
-        return false;
-    }
-    if (!process.waitForFinished(DiscBurner::QueryTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        *error = QStringLiteral("Le graveur ne répond pas.");
-        return false;
-    }
-    *output = QString::fromLocal8Bit(process.readAll());
-    return true;
-}
-
 QString LastProblem(const QString &output)
 {
     static const QRegularExpression problem(QStringLiteral("^xorriso : (?:FAILURE|SORRY|FATAL|ABORT) : (.*)$"),
@@ -48,7 +24,7 @@ QString LastProblem(const QString &output)
 
 } // namespace
 
-DiscBurner::DiscBurner(QObject *parent) : QObject(parent) {}
+DiscBurner::DiscBurner(const QString &program, QObject *parent) : QObject(parent), m_program(program) {}
 
 DiscBurner::~DiscBurner()
 {
@@ -115,10 +91,32 @@ qint64 DiscBurner::NeededBytes(const QString &folder)
     return bytes;
 }
 
+// False when the program could not be started or did not end in time, with the reason in error. Its
+// exit code is left to the parser: it is not 0 when, for example, no drive is found.
+bool DiscBurner::runQuery(const QStringList &arguments, QString *output, QString *error) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(m_program, arguments);
+    if (!process.waitForStarted(kQueryTimeoutMs)) {
+        *error = QStringLiteral("Le programme de gravure \"%1\" ne peut pas être lancé (%2).").arg(m_program, process.errorString());
+        return false;
+    }
+    if (!process.waitForFinished(kQueryTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        *error = QStringLiteral("Le graveur ne répond pas.");
+        return false;
+    }
+    *output = QString::fromLocal8Bit(process.readAll());
+    return true;
+}
+
 QVector<DiscBurner::Drive> DiscBurner::ListDrives(QString *error)
 {
     QString output;
-    if (!RunQuery({QStringLiteral("-devices")}, &output, error))
+    if (!runQuery({QStringLiteral("-devices")}, &output, error))
         return {};
     error->clear();
     return ParseDevices(output);
@@ -127,7 +125,7 @@ QVector<DiscBurner::Drive> DiscBurner::ListDrives(QString *error)
 DiscBurner::Media DiscBurner::QueryMedia(const QString &device, QString *error)
 {
     QString output;
-    if (!RunQuery({QStringLiteral("-outdev"), device, QStringLiteral("-tell_media_space")}, &output, error))
+    if (!runQuery({QStringLiteral("-outdev"), device, QStringLiteral("-tell_media_space")}, &output, error))
         return {};
     const Media media = ParseMedia(output);
     error->clear();
@@ -196,10 +194,10 @@ void DiscBurner::startWrite()
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             process->deleteLater();
-            finish(false, QStringLiteral("Le programme de gravure \"%1\" ne peut pas être lancé.").arg(Program));
+            finish(false, QStringLiteral("Le programme de gravure \"%1\" ne peut pas être lancé.").arg(m_program));
         }
     });
-    process->start(Program, {QStringLiteral("-report_about"), QStringLiteral("UPDATE"), QStringLiteral("-abort_on"),
+    process->start(m_program, {QStringLiteral("-report_about"), QStringLiteral("UPDATE"), QStringLiteral("-abort_on"),
                              QStringLiteral("FAILURE"), QStringLiteral("-joliet"), QStringLiteral("on"),
                              QStringLiteral("-compliance"), QStringLiteral("no_force_dots"), QStringLiteral("-volid"),
                              kVolumeId, QStringLiteral("-outdev"), m_device, QStringLiteral("-close"), QStringLiteral("on"),
@@ -224,7 +222,7 @@ void DiscBurner::startVerify()
                                                 "le disque n'est pas fiable."));
         finish(true, QString());
     });
-    process->start(Program, {QStringLiteral("-indev"), m_device, QStringLiteral("-compare_r"), m_folder, QStringLiteral("/")});
+    process->start(m_program, {QStringLiteral("-indev"), m_device, QStringLiteral("-compare_r"), m_folder, QStringLiteral("/")});
 }
 
 void DiscBurner::finish(bool ok, const QString &message)

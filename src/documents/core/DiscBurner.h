@@ -32,13 +32,14 @@ public:
     // The steps of a write, for the progress bar and the messages.
     enum class Step { Writing, Verifying };
 
-    explicit DiscBurner(QObject *parent = nullptr);
-    ~DiscBurner() override;
-
-    // The program run (a name looked for on PATH, or a path); tests may point it elsewhere.
-    static inline QString Program = QStringLiteral("xorriso");
+    // The program the burner runs unless it is given another (a name looked for on PATH).
+    static QString DefaultProgram() { return QStringLiteral("xorriso"); }
     // How long listing the drives or reading a disc's state may take before it is given up.
-    static inline int QueryTimeoutMs = 60000;
+    static constexpr int kQueryTimeoutMs = 60000;
+
+    // program: xorriso, or a program that answers as it does (a name looked for on PATH, or a path).
+    explicit DiscBurner(const QString &program = DefaultProgram(), QObject *parent = nullptr);
+    ~DiscBurner() override;
 
     // Parsers of xorriso's output (public for tests).
     static QVector<Drive> ParseDevices(const QString &output);
@@ -49,7 +50,7 @@ public:
     // the file system's own tables.
     static qint64 NeededBytes(const QString &folder);
 
-    // Synchronous queries (bounded by QueryTimeoutMs); error receives the reason when they fail.
+    // Synchronous queries (bounded by kQueryTimeoutMs); error receives the reason when they fail.
     QVector<Drive> ListDrives(QString *error);
     Media QueryMedia(const QString &device, QString *error);
 
@@ -76,6 +77,10 @@ private:
     void finish(bool ok, const QString &message);
     QProcess *newProcess();
 
+    // Runs the program with these arguments and returns what it wrote (both channels).
+    bool runQuery(const QStringList &arguments, QString *output, QString *error) const;
+
+    QString m_program;
     QPointer<QProcess> m_process;
     QString m_device, m_folder, m_isoTarget, m_isoPart;
     QString m_output;

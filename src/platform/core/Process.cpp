@@ -4,12 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <atomic>
-
 namespace Process {
 namespace {
-std::atomic<int> g_timeLimitMs{kDefaultTimeLimitMs};
-
 bool programExists(const QString &program)
 {
     if (program.isEmpty())
@@ -20,17 +16,7 @@ bool programExists(const QString &program)
 }
 } // namespace
 
-int TimeLimitMs()
-{
-    return g_timeLimitMs.load();
-}
-
-void SetTimeLimitMs(int milliseconds)
-{
-    g_timeLimitMs.store(milliseconds);
-}
-
-RunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder)
+RunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder, int timeLimitMs)
 {
     RunResult result;
     if (!programExists(program)) {
@@ -51,11 +37,11 @@ RunResult RunAndWait(const QString &program, const QStringList &arguments, const
         return result;
     }
     result.started = true;
-    if (!process.waitForFinished(TimeLimitMs()) && process.state() != QProcess::NotRunning) {
+    if (!process.waitForFinished(timeLimitMs) && process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(-1); // a killed process ends at once; this reaps it
         result.timedOut = true;
-        result.error = QStringLiteral("%1 ran longer than %2 s and was ended").arg(program).arg(TimeLimitMs() / 1000.0);
+        result.error = QStringLiteral("%1 ran longer than %2 s and was ended").arg(program).arg(timeLimitMs / 1000.0);
     }
     return result;
 }

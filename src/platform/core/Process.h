@@ -13,18 +13,22 @@ struct RunResult {
 };
 
 // How long an outside program may run for one piece of work (a converter on one image) before it is
-// ended and counted as failed: 60 seconds. RunAndWait starts with it as its limit (tests shorten that).
+// ended and counted as failed: 60 seconds.
 constexpr int kDefaultTimeLimitMs = 60000;
-int TimeLimitMs();
-void SetTimeLimitMs(int milliseconds);
+// The same bound, for the callers that ask for it by a call.
+constexpr int TimeLimitMs()
+{
+    return kDefaultTimeLimitMs;
+}
 
-// Starts program with these arguments and waits for its end, at most TimeLimitMs(): a program still
+// Starts program with these arguments and waits for its end, at most timeLimitMs: a program still
 // running then is killed and the result says so (the calling thread, the user-interface thread
 // included, is blocked meanwhile). The exit code is not read. The program reads nothing (its
 // standard input is empty); what it writes goes to this process's standard output and error. A
 // program named without a folder is looked for on PATH. Failures are reported in the result, never
 // thrown.
-RunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder = {});
+RunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder = {},
+                     int timeLimitMs = kDefaultTimeLimitMs);
 
 // Starts program without waiting for it; it outlives this process. pid, when given, receives its
 // process id. False when it could not be started.

@@ -100,14 +100,15 @@ QString resolvedPath(const QString &path)
 }
 
 // Whether the sidecar of the image, links resolved, lies inside folder (the image's own folder when
-// folder is empty). Gives the resolved place.
+// folder is empty, or a lone separator: an image folder left empty in the settings gets one appended,
+// and the whole disk is no image folder). Gives the resolved place.
 bool placeAllowed(const QString &imagePath, const QString &folder, QString *resolved)
 {
     const QString native = Paths::ToNative(SidecarPath(imagePath));
     *resolved = resolvedPath(native);
-    const QString base = QFileInfo(folder.trimmed().isEmpty() ? QFileInfo(native).absolutePath()
-                                                              : Paths::ToNative(folder))
-                             .canonicalFilePath();
+    const QString given = folder.trimmed();
+    const bool unset = given.isEmpty() || given == QLatin1String("\\") || given == QLatin1String("/");
+    const QString base = QFileInfo(unset ? QFileInfo(native).absolutePath() : Paths::ToNative(folder)).canonicalFilePath();
     if (resolved->isEmpty() || base.isEmpty())
         return false;
     return resolved->startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));

@@ -5,7 +5,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DataControl.h"
 #include "shared/core/API.h"
-#include "shared/core/Settings.h"
 #include "viewer/core/Mesures.h"
 
 #include <QDate>
@@ -28,12 +27,12 @@ QString ViewerTitleLine(const QString &patientName, const QString &examDate)
     return line;
 }
 
-void HandOverImageRow(const DataControl &images, ViewerHandOver &handOver)
+void HandOverImageRow(const DataControl &images, QString &imageDir, ViewerHandOver &handOver)
 {
     handOver.ViewerExamDate = ViewerDateOf(images.Value(QStringLiteral("AcqDate")).toString(),
                                            images.Value(QStringLiteral("ImageDate")).toString());
     handOver.ViewerPatientName = images.Value(QStringLiteral("PatientName")).toString();
-    handOver.ViewerImagePath = AddBackslash(Settings().ConquestImageDir) + images.Value(QStringLiteral("ObjectFile")).toString();
+    handOver.ViewerImagePath = AddBackslash(imageDir) + images.Value(QStringLiteral("ObjectFile")).toString();
 }
 
 bool RecordPrint(DataControl &images)
@@ -71,24 +70,24 @@ QString SidecarKeeper::warnOnce(const QString &imagePath, const QString &text)
     return text;
 }
 
-QString SidecarKeeper::Load(GraphicsArray &graphics, const QString &imagePath)
+QString SidecarKeeper::Load(GraphicsArray &graphics, const QString &imagePath, const QString &imageDir)
 {
     graphics.Allocate();
     m_unreadable.clear();
-    if (imagePath.isEmpty() || LoadGraphicsFile(graphics, imagePath, Settings().ConquestImageDir))
+    if (imagePath.isEmpty() || LoadGraphicsFile(graphics, imagePath, imageDir))
         return {};
     graphics.Allocate();
     m_unreadable = imagePath;
     return warnOnce(imagePath, CannotReadText());
 }
 
-QString SidecarKeeper::Save(const GraphicsArray &graphics, const QString &imagePath)
+QString SidecarKeeper::Save(const GraphicsArray &graphics, const QString &imagePath, const QString &imageDir)
 {
     if (imagePath.isEmpty() || imagePath == m_unreadable)
         return {};
     // A path read from the database, or a link in the folder, must not lead the sidecar out of the
     // image folder.
-    if (!SaveGraphicsFile(graphics, imagePath, Settings().ConquestImageDir))
+    if (!SaveGraphicsFile(graphics, imagePath, imageDir))
         return warnOnce(imagePath, CannotSaveText());
     return {};
 }

@@ -31,8 +31,10 @@ QString ViewerDateOf(const QString &acqDate, const QString &imageDate);
 // when its value is not empty.
 QString ViewerTitleLine(const QString &patientName, const QString &examDate);
 
-// Sets ViewerExamDate, ViewerPatientName and ViewerImagePath of handOver from the current image row.
-void HandOverImageRow(const DataControl &images, ViewerHandOver &handOver);
+// Sets ViewerExamDate, ViewerPatientName and ViewerImagePath of handOver from the current image row,
+// the image's path being its ObjectFile in imageDir (the server's image folder), which keeps the
+// trailing "\" that AddBackslash leaves in the text it is given.
+void HandOverImageRow(const DataControl &images, QString &imageDir, ViewerHandOver &handOver);
 
 // Records a print on the current image row: Printed True and today's PrintDate, saved, the row
 // staying current. False when the list stands on no row or the row cannot be saved (the edit is
@@ -46,15 +48,15 @@ class SidecarKeeper
 {
 public:
     // Allocates graphics anew and reads the image's sidecar into it. A sidecar that exists but
-    // cannot be read (a read error, not a regular file, a link out of the image folder) leaves the
-    // overlay empty and is not written over when the image is left.
+    // cannot be read (a read error, not a regular file, a link out of imageDir, the server's image
+    // folder) leaves the overlay empty and is not written over when the image is left.
     // Returns the message for the user, or "" when there is nothing to say.
-    QString Load(GraphicsArray &graphics, const QString &imagePath);
+    QString Load(GraphicsArray &graphics, const QString &imagePath, const QString &imageDir);
     // Writes graphics into the image's sidecar. Nothing is written for an empty path, for an image
     // whose sidecar could not be read, nor where the sidecar, links resolved, lies outside
-    // ConquestImageDir (the image's own folder when it is not set), nor into anything but a regular file.
+    // imageDir (the image's own folder when it is empty), nor into anything but a regular file.
     // Returns the message for the user, or "".
-    QString Save(const GraphicsArray &graphics, const QString &imagePath);
+    QString Save(const GraphicsArray &graphics, const QString &imagePath, const QString &imageDir);
 
     static QString CannotSaveText();
     static QString CannotReadText();
