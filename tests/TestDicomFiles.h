@@ -2,7 +2,7 @@
 // DICOM files made for the tests: a server file (PacsSim) loaded into memory, to change its pixels or
 // attributes, and copies of a file with attributes, pixel data or fragments changed (damaged copies).
 #include "tools/pacssim/PacsSim.h"
-#include "viewer/core/DicomCodecs.h"
+#include "viewer/codecs/DicomCodecs.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -11,7 +11,7 @@
 // companions are copied rather than linked).
 #include "documents/core/Gravure.h"
 #include "tools/pacssim/PacsSim.h"
-#include "viewer/core/DicomCodecs.h"
+#include "viewer/codecs/DicomCodecs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "documents/core/Gravure.h"
 #include "documents/frmNero.h"
 #include "platform/core/MsgBox.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SqlFailureText.h"
 #include "shared/core/StartupConstants.h"
 #include "shared/core/Settings.h"
@@ -12,7 +13,22 @@
 
 namespace {
 const QString kBurnTitle = QStringLiteral("Gravure");
+
+// What the CD's preparation reads beside the examination's rows: the image and staging folders, the
+// disc's title (the print header as the settings dialog shows it) and the page's captions.
+BurnRequest CdRequest(const QString &patientCaption, const QString &dateCaption)
+{
+    BurnRequest request;
+    request.imageDir = Settings().ConquestImageDir;
+    request.structure = ReadSetting(SettingKeys::Entete);
+    request.patientCaption = patientCaption;
+    request.dateCaption = dateCaption;
+    request.programFolder = Paths::ProgramFolder();
+    request.burnFolder = Startup().BurnStagingPath;
+    request.dicomFolder = Startup().DicomStagingPath;
+    return request;
 }
+} // namespace
 
 void frmMain::Button10_Click()
 {
@@ -27,7 +43,7 @@ void frmMain::BurnExaminationCd()
         return;
     KeyPreview = false;
     const int rows = ConnExamen.RecordCount();
-    const BurnResult prepared = PrepareBurnFolder(ConnExamen, NomPatient->text(), DateExam->text());
+    const BurnResult prepared = PrepareBurnFolder(ConnExamen, CdRequest(NomPatient->text(), DateExam->text()));
     QString problem = prepared.error;
     if (problem.isEmpty() && rows == 0)
         problem = QStringLiteral("Cet examen ne contient pas d'images : il n'y a rien à graver.");

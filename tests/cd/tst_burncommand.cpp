@@ -140,6 +140,32 @@ private Q_SLOTS:
         QCOMPARE(isos.size(), write ? 1 : 0);
     }
 
+    // The disc's page ("Index.htm") is titled with the print header as the settings dialog shows it, or
+    // "Examen radiologique" without one, and names the patient and the date page 2 shows.
+    void discPageNamesTheHeaderAndTheExamination_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("print header") << "Cabinet du Parc" << "Cabinet du Parc";
+        QTest::newRow("no print header") << "" << "Examen radiologique";
+        QTest::newRow("a header of spaces") << "   " << "Examen radiologique";
+    }
+    void discPageNamesTheHeaderAndTheExamination()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, title);
+        WriteSetting(SettingKeys::Entete, header);
+        whenModal<frmNero>([](frmNero *window) { window->CloseButton->click(); });
+
+        ui().Button10->click();
+
+        const QString page = QString::fromLatin1(readBytes(Startup().BurnStagingPath + QStringLiteral("/Index.htm")));
+        QVERIFY2(page.contains(title), qPrintable(page));
+        QVERIFY(!ui().NomPatient->text().isEmpty() && !ui().DateExam->text().isEmpty());
+        QVERIFY(page.contains(QStringLiteral("Patient: ") + ui().NomPatient->text()));
+        QVERIFY(page.contains(QStringLiteral("Date de l'examen: ") + ui().DateExam->text()));
+    }
+
     void partialDiscNamesEveryImageLeftOutAndWhy()
     {
         // Image 1 is a link to another patient's image outside the image folder, image 3 is damaged.

@@ -589,9 +589,13 @@ private Q_SLOTS:
         QFETCH(QString, missing);
         const QVector<BurnImageRow> rows = storeSynthetic(1);
         writeBytes(m_burn + QStringLiteral("/previous.txt"), "kept");
-        const BurnResult result = BurnFolderBuilder(request(rows, programFolder({}, {missing}))).PrepareBurnFolder();
+        const QString folder = programFolder({}, {missing});
+        const BurnResult result = BurnFolderBuilder(request(rows, folder)).PrepareBurnFolder();
         QVERIFY(!result.prepared);
         QVERIFY2(result.error.contains(QLatin1Char('"') + missing + QLatin1Char('"')), qPrintable(result.error));
+        // The folder named is the one the program was looked for in.
+        QVERIFY2(result.error.contains(QStringLiteral("dans le dossier du programme (%1)").arg(QDir::toNativeSeparators(folder))),
+                 qPrintable(result.error));
         QCOMPARE(TreeOf(m_burn), QStringList{QStringLiteral("previous.txt")});
     }
 

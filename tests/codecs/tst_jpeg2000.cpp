@@ -2,7 +2,7 @@
 // image control, in the converters and through DCMTK's own paths; damaged codestreams refused.
 #include "TestImages.h"
 #include "TestSupport.h"
-#include "viewer/core/DicomCodecs.h"
+#include "viewer/codecs/DicomCodecs.h"
 #include "viewer/codecs/Jpeg2000Decoder.h"
 #include "viewer/ezDICOMX.h"
 

@@ -33,6 +33,13 @@ Q_DECLARE_METATYPE(WorkList::Boxes)
 Q_DECLARE_METATYPE(WorkList::Outcome)
 Q_DECLARE_METATYPE(WorkList::Box)
 
+// What a case of practitionerFileWithinBounds puts at the list's place (path), given a list file elsewhere (shared).
+using ListSetup = std::function<void(const QString &path, const QString &shared)>;
+Q_DECLARE_METATYPE(ListSetup)
+// What the form's closing leaves at the list's place.
+enum class AtClosing { Unchanged, TheSharedListWritten, AnEmptyFile };
+Q_DECLARE_METATYPE(AtClosing)
+
 namespace {
 const QDateTime kSent(QDate(2026, 3, 5), QTime(9, 7, 42));
 
@@ -480,60 +487,75 @@ private Q_SLOTS:
     // a link to /dev/zero filled the memory), a file beyond the bounds is read up to them.
     void practitionerFileWithinBounds_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<ListSetup>("setup"); // puts something at the list's place (path), given a file elsewhere
         QTest::addColumn<int>("read");
         QTest::addColumn<int>("names");
-        QTest::newRow("pipe") << QStringLiteral("pipe") << int(WorkList::ListRead::Refused) << 0;
-        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << int(WorkList::ListRead::Refused) << 0;
-        QTest::newRow("folder") << QStringLiteral("folder") << int(WorkList::ListRead::Refused) << 0;
-        QTest::newRow("link to a list") << QStringLiteral("link") << int(WorkList::ListRead::Read) << 2;
-        QTest::newRow("more names than the bound") << QStringLiteral("many") << int(WorkList::ListRead::Cut) << WorkList::kMaxPractitioners;
-        QTest::newRow("one line beyond the size bound") << QStringLiteral("huge") << int(WorkList::ListRead::Cut) << 1;
+        QTest::addColumn<AtClosing>("closing");
+        const auto row = [](const char *name, const ListSetup &setup, WorkList::ListRead read, int names, AtClosing closing) {
+            QTest::newRow(name) << setup << int(read) << names << closing;
+        };
+        row("pipe", [](const QString &path, const QString &) { QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0); },
+            WorkList::ListRead::Refused, 0, AtClosing::AnEmptyFile);
+        row("link to /dev/zero", [](const QString &path, const QString &) { QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path)); },
+            WorkList::ListRead::Refused, 0, AtClosing::AnEmptyFile);
+        row("folder", [](const QString &path, const QString &) { QVERIFY(QDir().mkdir(path)); }, WorkList::ListRead::Refused, 0,
+            AtClosing::AnEmptyFile);
+        row("link to a list",
+            [](const QString &path, const QString &shared) {
+                writeBytes(shared, "Dr B\r\nDr A\r\n");
+                QVERIFY(QFile::link(shared, path));
+            },
+            WorkList::ListRead::Read, 2, AtClosing::TheSharedListWritten);
+        row("more names than the bound",
+            [](const QString &path, const QString &) {
+                QByteArray bytes;
+                for (int i = 0; i < WorkList::kMaxPractitioners + 100; ++i)
+                    bytes += "Dr " + QByteArray::number(i) + "\r\n";
+                writeBytes(path, bytes);
+            },
+            WorkList::ListRead::Cut, WorkList::kMaxPractitioners, AtClosing::Unchanged);
+        row("one line beyond the size bound",
+            [](const QString &path, const QString &) {
+                writeBytes(path, "Dr A\r\n" + QByteArray(WorkList::kPractitionerFileBytes, 'x') + "\r\n");
+            },
+            WorkList::ListRead::Cut, 1, AtClosing::Unchanged);
     }
     void practitionerFileWithinBounds()
     {
-        QFETCH(QString, kind);
+        QFETCH(ListSetup, setup);
         QFETCH(int, read);
         QFETCH(int, names);
+        QFETCH(AtClosing, closing);
         const QString path = frmWorkList::PractitionerFile();
-        const QString list = m_dir.filePath(QStringLiteral("shared%1.txt").arg(m_serial));
-        if (kind == QLatin1String("pipe")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        } else if (kind == QLatin1String("zero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(path));
-        } else if (kind == QLatin1String("link")) {
-            writeBytes(list, "Dr B\r\nDr A\r\n");
-            QVERIFY(QFile::link(list, path));
-        } else if (kind == QLatin1String("many")) {
-            QByteArray bytes;
-            for (int i = 0; i < WorkList::kMaxPractitioners + 100; ++i)
-                bytes += "Dr " + QByteArray::number(i) + "\r\n";
-            writeBytes(path, bytes);
-        } else {
-            writeBytes(path, "Dr A\r\n" + QByteArray(WorkList::kPractitionerFileBytes, 'x') + "\r\n");
-        }
+        const QString shared = m_dir.filePath(QStringLiteral("shared%1.txt").arg(m_serial));
+        setup(path, shared);
+        if (QTest::currentTestFailed())
+            return;
         QStringList got;
         QCOMPARE(int(WorkList::ReadPractitioners(path, &got)), read);
         QCOMPARE(got.size(), names);
 
         // The form opens on what was read; at its closing a list cut at the bounds is left as it was, a
-        // pipe or a device link is replaced by a list file, a shared list reached by a link is written there.
-        const QByteArray before = kind == QLatin1String("many") || kind == QLatin1String("huge") ? readBytes(path) : QByteArray();
+        // pipe, a device link or an empty folder is replaced by a list file, a shared list reached by a link
+        // is written there.
+        const QByteArray before = closing == AtClosing::Unchanged ? readBytes(path) : QByteArray();
         {
             frmWorkList form(nullptr);
             QCOMPARE(form.Combo1[6]->count(), names);
             form.Button2_Click();
         }
-        if (!before.isEmpty()) {
+        switch (closing) {
+        case AtClosing::Unchanged:
             QCOMPARE(readBytes(path), before);
-        } else if (kind == QLatin1String("link")) {
+            break;
+        case AtClosing::TheSharedListWritten:
             QVERIFY(QFileInfo(path).isSymLink());
-            QCOMPARE(readBytes(list), QByteArray("Dr A\r\nDr B\r\n"));
-        } else if (kind != QLatin1String("folder")) {
+            QCOMPARE(readBytes(shared), QByteArray("Dr A\r\nDr B\r\n"));
+            break;
+        case AtClosing::AnEmptyFile:
             QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
             QCOMPARE(readBytes(path), QByteArray());
+            break;
         }
         QVERIFY(QFileInfo(QStringLiteral("/dev/zero")).exists() && !QFileInfo(QStringLiteral("/dev/zero")).isFile());
     }

@@ -8,10 +8,8 @@
 #include "platform/core/WaitNotice.h"
 #include "shared/core/API.h"
 #include "shared/core/ConquestDatabaseConnector.h"
-#include "shared/core/StartupConstants.h"
 #include "shared/core/Misc.h"
 #include "shared/core/OperationFichier.h"
-#include "shared/core/Settings.h"
 #include "shared/core/VbError.h"
 #include "shared/core/clsFindFile.h"
 
@@ -51,11 +49,12 @@ QString ConversionName(int index)
     return QStringLiteral("C%1").arg(index, 7, 10, QLatin1Char('0'));
 }
 
-QString MissingProgramMessage(const QString &name)
+// programFolder: the folder the program was looked for in.
+QString MissingProgramMessage(const QString &name, const QString &programFolder)
 {
     return QStringLiteral("Le fichier \"%1\" est introuvable dans le dossier du programme (%2).\n"
                           "La préparation du CD est impossible.")
-        .arg(name, QDir::toNativeSeparators(Paths::ProgramFolder()));
+        .arg(name, QDir::toNativeSeparators(Paths::ToNative(programFolder)));
 }
 
 QString UnwritableMessage(const QString &folder)
@@ -613,7 +612,7 @@ bool BurnFolderBuilder::runRound(const QVector<Candidate> &candidates, const QLi
     conversions.done += imagesInRound;
     for (size_t j = 0; j < outcomes.size(); ++j) {
         if (!outcomes[j].started) {
-            result->error = MissingProgramMessage(kConverter);
+            result->error = MissingProgramMessage(kConverter, m_request.programFolder);
             return false;
         }
         conversions.note(runs.at(qsizetype(j)), outcomes[j], candidates);
@@ -772,7 +771,7 @@ BurnResult BurnFolderBuilder::PrepareBurnFolder()
         return result;
     for (const QString &name : {kTemplate, kConverter, kDicomDirBuilder}) {
         if (!QFileInfo(program(name)).isFile()) {
-            result.error = MissingProgramMessage(name);
+            result.error = MissingProgramMessage(name, m_request.programFolder);
             return result;
         }
     }
@@ -789,7 +788,7 @@ BurnResult BurnFolderBuilder::PrepareBurnFolder()
     try {
         templateText = ReadTextFile(program(kTemplate));
     } catch (const VbError &) {
-        result.error = MissingProgramMessage(kTemplate);
+        result.error = MissingProgramMessage(kTemplate, m_request.programFolder);
         return result;
     }
     QDir().mkpath(burn + QStringLiteral("/JPG"));
@@ -853,25 +852,18 @@ BurnResult BurnFolderBuilder::PrepareBurnFolder()
     return result;
 }
 
-BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCaption, const QString &dateCaption)
+BurnResult PrepareBurnFolder(DataControl &ConnExamen, BurnRequest request)
 {
-    BurnRequest request;
+    request.images.clear();
     for (int row = 0; row < ConnExamen.RecordCount(); ++row)
         request.images.append({ConnExamen.ValueAt(row, QStringLiteral("ObjectFile")).toString(),
                                ConnExamen.ValueAt(row, QStringLiteral("NotToBurn")).toLongLong() != 0});
     ConnExamen.MoveFirst();
     if (request.images.isEmpty())
         return {};
-    request.imageDir = Settings().ConquestImageDir;
-    // The disc's title: the print header as the settings dialog shows it; a title of its own when empty.
-    request.structure = ReadSetting(SettingKeys::Entete);
+    // The disc's title: a title of its own when the print header is empty.
     if (request.structure.trimmed().isEmpty())
         request.structure = QStringLiteral("Examen radiologique");
-    request.patientCaption = patientCaption;
-    request.dateCaption = dateCaption;
-    request.programFolder = Paths::ProgramFolder();
-    request.burnFolder = Startup().BurnStagingPath;
-    request.dicomFolder = Startup().DicomStagingPath;
 
     WaitNotice::Show(QStringLiteral("Préparation des fichiers pour la gravure. Merci de patienter..."));
     BurnFolderBuilder builder(request);

@@ -142,7 +142,8 @@ private:
 };
 
 // The CD command's preparation of the examination shown on page 2: reads the image rows of
-// ConnExamen (then set back on its first row), the captions, the setting Print/Entete and the staging
-// folders, shows the wait box "Préparation des fichiers pour la gravure. Merci de patienter..." with
-// the conversions' progress, and closes it again whatever happens.
-BurnResult PrepareBurnFolder(DataControl &ConnExamen, const QString &patientCaption, const QString &dateCaption);
+// ConnExamen (then set back on its first row) into the request, which brings the rest (folders, title,
+// captions; an empty title becomes "Examen radiologique"), shows the wait box "Préparation des fichiers
+// pour la gravure. Merci de patienter..." with the conversions' progress, and closes it again whatever
+// happens.
+BurnResult PrepareBurnFolder(DataControl &ConnExamen, BurnRequest request);

@@ -12,8 +12,8 @@ struct Seams {
     std::function<QDate()> Today;
 };
 // The one set of clock seams of the program (tests reset it whole with TestSeams() = {}). Defined here,
-// inline, so that the server played for tests (tools/pacssim), which links no library of the console,
-// dates its rows by the same day.
+// inline, so that the server played for tests (tools/pacssim), which links no library of the console
+// but this header's own (velt_clock), dates its rows by the same day.
 inline Seams &TestSeams()
 {
     static Seams seams;

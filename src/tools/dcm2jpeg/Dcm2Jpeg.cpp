@@ -5,8 +5,8 @@
 // files and the server's dataset-only ".v2" files, uncompressed or compressed with JPEG, JPEG-LS, RLE or
 // JPEG 2000. Starts in a few milliseconds: DCMTK and libjpeg only, no Qt.
 // An image that cannot be read or rendered leaves no companion and ends with a non-zero exit code.
-#include "viewer/core/DicomCodecs.h"
-#include "viewer/core/DicomLimits.h"
+#include "viewer/codecs/DicomCodecs.h"
+#include "viewer/frame/DicomLimits.h"
 #include "viewer/frame/ImageIntegrity.h"
 #include "viewer/frame/SmallDictionary.h"
 

@@ -13,7 +13,7 @@
 // Exit code 0: every file was added and the DICOMDIR written; 2: the DICOMDIR was written but some
 // files were refused (each told on standard error); 1: no DICOMDIR could be written (told on standard
 // error even in quiet mode).
-#include "viewer/core/DicomLimits.h"
+#include "viewer/frame/DicomLimits.h"
 #include "viewer/frame/ImageIntegrity.h"
 
 #include <dcmtk/config/osconfig.h>

@@ -4,7 +4,7 @@
 // Several images may be converted by one run, each "-I <server file> -D <target file>" pair in turn
 // (the CD preparation does so to share the start-up cost of the program among images).
 // Reads a Part 10 file or the server's dataset-only ".v2" file in any transfer syntax that the
-// decoders registered in viewer/core/DicomCodecs.h read, and writes a Part 10 file in Explicit VR Little
+// decoders registered in viewer/codecs/DicomCodecs.h read, and writes a Part 10 file in Explicit VR Little
 // Endian, uncompressed, with a complete meta header: what the general-purpose CD-R profile of a
 // DICOMDIR accepts. The attributes a DICOMDIR record needs and the file lacks get the values a
 // DICOMDIR builder would invent, so that no image is left out of the DICOMDIR.
@@ -17,8 +17,8 @@
 // image (every frame passes the integrity check the viewer makes, and the copy holds every frame
 // declared) gets a message naming the damage on standard error, "<program>: refusé : <image> :
 // <reason>", and no target file; the exit code is not 0 when any image failed.
-#include "viewer/core/DicomCodecs.h"
-#include "viewer/core/DicomLimits.h"
+#include "viewer/codecs/DicomCodecs.h"
+#include "viewer/frame/DicomLimits.h"
 #include "viewer/frame/ImageIntegrity.h"
 
 #include <dcmtk/dcmdata/dccodec.h>

@@ -1,6 +1,6 @@
 #include "viewer/frame/FirstFrame.h"
-#include "viewer/core/DicomCodecs.h"
-#include "viewer/core/DicomLimits.h"
+#include "viewer/codecs/DicomCodecs.h"
+#include "viewer/frame/DicomLimits.h"
 #include "viewer/frame/ImageIntegrity.h"
 
 #include <dcmtk/dcmdata/dccodec.h>

@@ -1,8 +1,7 @@
 #pragma once
 // Checks of a DICOM file made before it is read, shared by the image control and the outside programs: an element
 // declaring more bytes than the file holds is refused before anything is reserved for it; and the reasons of DCMTK
-// and of the system in French. The checks of the image itself are ImageIntegrity's (viewer/frame). No Qt: the
-// converters use it.
+// and of the system in French. The checks of the image itself are ImageIntegrity's. No Qt: the converters use it.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcistrmf.h>
